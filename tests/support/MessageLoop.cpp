@@ -1,0 +1,32 @@
+#include "support/MessageLoop.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace orvala::test
+{
+
+void ensureJuceStarted()
+{
+    // JuceTestMain.cpp starts JUCE on the main thread; this only checks that it did.
+    jassert (juce::MessageManager::getInstanceWithoutCreating() != nullptr);
+    juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+}
+
+void pumpMessages (int milliseconds)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return condition();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return true;
+}
+
+} // namespace orvala::test
