@@ -16,6 +16,8 @@ struct FormatCase
     const char* name;
     std::function<std::unique_ptr<juce::AudioPluginFormat>()> makeFormat;
     juce::String path;
+
+    friend void PrintTo (const FormatCase& c, std::ostream* os) { *os << c.name; }
 };
 
 /** `path` is the built bundle; LV2 plug-ins are found by URI once their folder was searched. */
