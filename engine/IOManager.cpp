@@ -68,20 +68,19 @@ template <typename Change>
 void IOManager::withRepreparation (Change&& change)
 {
     processor.suspendProcessing (true);
+    const bool prepared = processor.getSampleRate() > 0.0;
+    if (prepared)
+        processor.releaseResources();
     {
-        // The worker is stopped before the routing changes and prepared again afterwards; the
-        // processing lock keeps a block in progress from seeing a half-made change.
+        // Releasing stops the worker; the processing lock also keeps out a worker that was never
+        // stopped, so no block sees a half-made change.
         std::optional<juce::ScopedLock> hold;
         if (processingLock != nullptr)
             hold.emplace (*processingLock);
-
-        const bool prepared = processor.getSampleRate() > 0.0;
-        if (prepared)
-            processor.releaseResources();
         change();
-        if (prepared)
-            processor.prepareToPlay (processor.getSampleRate(), processor.getBlockSize());
     }
+    if (prepared)
+        processor.prepareToPlay (processor.getSampleRate(), processor.getBlockSize());
     processor.suspendProcessing (false);
 }
 

@@ -1,0 +1,290 @@
+#pragma once
+
+#include "engine/AudioSampleBufferWithMetaData.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <iostream>
+#include <type_traits>
+#include <vector>
+
+namespace Audio
+{
+
+/** The worker thread "ThreadedAudioProcessing" and its ring of block records.
+
+    The host's audio thread hands blocks over with `push` (single producer); the worker takes them
+    out one at a time (single consumer) and runs the processing function on each, holding `lock`.
+    In real-time mode `push` never locks, allocates or waits: a full ring drops the block (counted
+    in `getNumDroppedBlocks`). In non-real-time mode `push` waits for a free slot instead of dropping
+    and returns only after the worker has processed the block it handed over.
+
+    `configure` sizes the ring to about one second of blocks (at least one block), the wake interval
+    to about one block duration (at least 1 ms) and starts the thread; call it, `setProcessingFunction`
+    and `stop` on a thread that is not the worker while no `push` is running. */
+template <typename MetaData>
+class ThreadedAudioProcessing : public juce::Thread
+{
+public:
+    using Record = AudioSampleBufferWithMetaData<MetaData>;
+    using ProcessingFunction = std::function<void (Record&)>;
+
+    ThreadedAudioProcessing() : juce::Thread ("ThreadedAudioProcessing") {}
+
+    ~ThreadedAudioProcessing() override { stop(); }
+
+    /** Rebuilds the ring and starts the thread when the configuration changed or the thread is not
+        running; returns whether it rebuilt. `numChannels` is the measured channel count; slots hold
+        `maxHostChannels` (at least `numChannels`) channels of `blockSizeToUse` samples. */
+    bool configure (double sampleRateToUse, int blockSizeToUse, int numChannelsToUse, int maxHostChannels)
+    {
+        const juce::ScopedLock sl (lock);
+        const int slotChannels = std::max (numChannelsToUse, maxHostChannels);
+        if (sampleRateToUse == sampleRate && blockSizeToUse == blockSize && numChannelsToUse == numChannels
+            && slotChannels == storageChannels && isThreadRunning())
+            return false;
+
+        // The worker reads the ring's bookkeeping without the lock; it must not run while the ring
+        // is rebuilt. Holding the lock, it is never inside a block here.
+        stopThread (100);
+
+        sampleRate = sampleRateToUse;
+        blockSize = std::max (1, blockSizeToUse);
+        numChannels = numChannelsToUse;
+        storageChannels = slotChannels;
+
+        // About one second of blocks, and never fewer than one: a block longer than a second still
+        // needs a slot, since a ring of capacity C holds C - 1 records.
+        const auto blocksPerSecond = (std::uint32_t) std::max (0.0f, (float) sampleRate / (float) blockSize);
+        const auto numSlots = std::max<std::uint32_t> (1, blocksPerSecond);
+
+        records.clear();
+        records.resize (numSlots + 1);
+        for (auto& r : records)
+            r.allocate (storageChannels, blockSize);
+        local.allocate (storageChannels, blockSize);
+        fifo.setTotalSize ((int) numSlots + 1);
+
+        // One block duration, but at least 1 ms so that small blocks do not make the worker spin.
+        waitIntervalMs.store (std::max<std::int64_t> (1, (std::int64_t) (1000.0f / (float) numSlots)));
+
+        startThread (juce::Thread::Priority::high);
+        return true;
+    }
+
+    /** Installs the per-block function (under `lock`, so never during a block). */
+    void setProcessingFunction (ProcessingFunction function)
+    {
+        const juce::ScopedLock sl (lock);
+        processingFunction = std::move (function);
+        hasFunction.store ((bool) processingFunction);
+    }
+
+    /** Hands a block over; see the class comment. Blocks longer than the prepared block size are
+        split into several records. Host buffers with more channels than the slots have lose the
+        extra channels. */
+    void push (const Record& block, bool nonRealtime)
+    {
+        if (fifo.getTotalSize() < 2)
+        {
+            // Not configured yet: there is no slot at all.
+            droppedCount.fetch_add (1, std::memory_order_relaxed);
+            return;
+        }
+        if (nonRealtime && ! canWaitForWorker())
+            nonRealtime = false;
+
+        const int total = std::max (0, block.numSamples);
+        std::uint64_t lastWritten = writtenCount.load();
+        for (int offset = 0; offset < total || (total == 0 && offset == 0); offset += blockSize)
+        {
+            const int count = std::min (blockSize, total - offset);
+
+            if (nonRealtime)
+                waitUntil ([this] { return fifo.getFreeSpace() > 0; });
+
+            int start1, size1, start2, size2;
+            fifo.prepareToWrite (1, start1, size1, start2, size2);
+            if (size1 + size2 == 0)
+            {
+                droppedCount.fetch_add (1, std::memory_order_relaxed);
+                continue;
+            }
+
+            auto& slot = records[(size_t) (size1 > 0 ? start1 : start2)];
+            slot.copyFrom (block, offset, count);
+            advancePosition (slot.metaData, offset);
+            fifo.finishedWrite (1);
+            lastWritten = writtenCount.fetch_add (1) + 1;
+
+            if (total == 0)
+                break;
+        }
+
+        if (nonRealtime)
+        {
+            notify();
+            waitUntil ([this, lastWritten] { return processedCount.load() >= lastWritten; });
+        }
+    }
+
+    /** Waits until every record handed over so far was processed, or `timeoutMs` passed, or the
+        thread stopped. Do not call it while holding `lock`. */
+    bool waitUntilDrained (int timeoutMs)
+    {
+        const auto target = writtenCount.load();
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (processedCount.load() < target && canWaitForWorker())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+            notify();
+            processedEvent.wait (5);
+        }
+        return processedCount.load() >= target;
+    }
+
+    /** Stops the thread under `lock` (never during a block), waiting up to 100 ms. */
+    void stop()
+    {
+        const juce::ScopedLock sl (lock);
+        stopThread (100);
+    }
+
+    const juce::CriticalSection& getLock() const noexcept { return lock; }
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getBlockSize() const noexcept { return blockSize; }
+    int getNumChannels() const noexcept { return numChannels; }
+    int getCapacity() const noexcept { return fifo.getTotalSize(); }
+    std::int64_t getWaitIntervalMs() const noexcept { return waitIntervalMs.load(); }
+    std::uint64_t getNumDroppedBlocks() const noexcept { return droppedCount.load (std::memory_order_relaxed); }
+    std::uint64_t getNumProcessedBlocks() const noexcept { return processedCount.load(); }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            const auto start = juce::Time::getMillisecondCounterHiRes();
+            int busyRetries = 0;
+
+            while (! threadShouldExit())
+            {
+                if (fifo.getNumReady() == 0 || ! hasFunction.load())
+                    break;
+
+                if (! lock.tryEnter())
+                {
+                    // Preparation or stopping holds the lock; retry without holding up the core.
+                    if (++busyRetries < 16)
+                        juce::Thread::yield();
+                    else
+                        juce::Thread::sleep (1);
+                    continue;
+                }
+                busyRetries = 0;
+                processOneRecord();
+                lock.exit();
+            }
+
+            processedEvent.signal();
+
+            const auto elapsed = (std::int64_t) (juce::Time::getMillisecondCounterHiRes() - start);
+            const auto remaining = waitIntervalMs.load() - elapsed;
+            if (remaining > 0 && ! threadShouldExit())
+                wait ((int) remaining);
+        }
+        processedEvent.signal();
+    }
+
+private:
+    /** With `lock` held: takes one record out of the ring and processes it. */
+    void processOneRecord()
+    {
+        int start1, size1, start2, size2;
+        fifo.prepareToRead (1, start1, size1, start2, size2);
+        const bool taken = size1 + size2 > 0;
+        if (taken)
+            local.copyFrom (records[(size_t) (size1 > 0 ? start1 : start2)], 0, blockSize);
+        fifo.finishedRead (taken ? 1 : 0);
+        if (! taken)
+            return;
+
+        if (! threadShouldExit() && processingFunction)
+        {
+            try
+            {
+                processingFunction (local);
+            }
+            catch (const std::exception& e)
+            {
+                std::cerr << "ThreadedAudioProcessing: block failed: " << e.what() << "\n" << std::flush;
+            }
+            catch (const char* text)
+            {
+                std::cerr << "ThreadedAudioProcessing: block failed: " << (text != nullptr ? text : "") << "\n"
+                          << std::flush;
+            }
+            catch (...)
+            {
+                std::cerr << "ThreadedAudioProcessing: block failed\n" << std::flush;
+            }
+        }
+        processedCount.fetch_add (1);
+        processedEvent.signal();
+    }
+
+    bool canWaitForWorker() const noexcept { return isThreadRunning() && hasFunction.load() && ! threadShouldExit(); }
+
+    template <typename Condition>
+    void waitUntil (Condition condition)
+    {
+        while (! condition() && canWaitForWorker())
+        {
+            notify();
+            processedEvent.wait (5);
+        }
+    }
+
+    /** Moves a split block's position on by the samples before it. */
+    void advancePosition (MetaData& meta, int offset) const noexcept
+    {
+        if constexpr (std::is_same_v<MetaData, juce::AudioPlayHead::PositionInfo>)
+        {
+            if (offset == 0)
+                return;
+            if (auto samples = meta.getTimeInSamples())
+                meta.setTimeInSamples (*samples + offset);
+            if (auto seconds = meta.getTimeInSeconds(); seconds && sampleRate > 0.0)
+                meta.setTimeInSeconds (*seconds + offset / sampleRate);
+        }
+        else
+        {
+            juce::ignoreUnused (meta, offset);
+        }
+    }
+
+    double sampleRate = 0.0;
+    int blockSize = 1;
+    int numChannels = 0;
+    int storageChannels = 0;
+    ProcessingFunction processingFunction;
+    std::atomic<bool> hasFunction { false };
+    juce::AbstractFifo fifo { 1 };
+    std::vector<Record> records = std::vector<Record> (1);
+    Record local;
+    std::atomic<std::int64_t> waitIntervalMs { 1 };
+    juce::CriticalSection lock;
+    juce::WaitableEvent processedEvent;
+    std::atomic<std::uint64_t> writtenCount { 0 };
+    std::atomic<std::uint64_t> processedCount { 0 };
+    std::atomic<std::uint64_t> droppedCount { 0 };
+
+    JUCE_DECLARE_NON_COPYABLE (ThreadedAudioProcessing)
+};
+
+} // namespace Audio

@@ -1,0 +1,289 @@
+// The hand-off of blocks from the host's thread to the worker: ring sizing, dropping, splitting,
+// the non-real-time wait and stopping.
+
+#include "engine/ThreadedAudioProcessing.h"
+
+#include <gtest/gtest.h>
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace
+{
+
+using Worker = Audio::ThreadedAudioProcessing<juce::AudioPlayHead::PositionInfo>;
+using Record = Worker::Record;
+
+/** A host block whose samples all hold `value`, at host position `timeInSamples`. */
+struct HostBlock
+{
+    HostBlock (int channels, int samples, float value, juce::int64 timeInSamples = 0) : buffer (channels, samples)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), value + (float) ch, samples);
+        juce::AudioPlayHead::PositionInfo info;
+        info.setTimeInSamples (timeInSamples);
+        info.setIsPlaying (true);
+        record = std::make_unique<Record> (buffer, samples, info);
+    }
+
+    juce::AudioBuffer<float> buffer;
+    std::unique_ptr<Record> record;
+};
+
+struct Seen
+{
+    int numSamples;
+    int numChannels;
+    float first;
+    float last;
+    juce::int64 time;
+};
+
+/** Collects what the worker processed. */
+struct Collector
+{
+    std::mutex mutex;
+    std::vector<Seen> seen;
+
+    Worker::ProcessingFunction function()
+    {
+        return [this] (Record& r) {
+            const auto& b = *r.buffer;
+            std::lock_guard<std::mutex> g (mutex);
+            seen.push_back ({ r.numSamples, b.getNumChannels(), r.numSamples > 0 ? b.getSample (0, 0) : 0.0f,
+                              r.numSamples > 0 ? b.getSample (0, r.numSamples - 1) : 0.0f,
+                              r.metaData.getTimeInSamples().orFallback (-1) });
+        };
+    }
+
+    size_t size()
+    {
+        std::lock_guard<std::mutex> g (mutex);
+        return seen.size();
+    }
+};
+
+bool waitFor (const std::function<bool()>& condition, int timeoutMs = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+struct SizingCase
+{
+    double sampleRate;
+    int blockSize;
+    int capacity;
+    std::int64_t intervalMs;
+};
+
+class BlockHandOffSizing : public ::testing::TestWithParam<SizingCase>
+{
+};
+
+TEST_P (BlockHandOffSizing, RingHoldsAboutOneSecondAndTheWorkerWakesOncePerBlock)
+{
+    const auto c = GetParam();
+    Worker worker;
+    worker.configure (c.sampleRate, c.blockSize, 2, 2);
+    EXPECT_EQ (worker.getCapacity(), c.capacity);
+    EXPECT_EQ (worker.getWaitIntervalMs(), c.intervalMs);
+    EXPECT_TRUE (worker.isThreadRunning());
+    worker.stop();
+}
+
+INSTANTIATE_TEST_SUITE_P (Rates, BlockHandOffSizing,
+                          ::testing::Values (SizingCase { 48000, 512, 94, 10 }, SizingCase { 44100, 512, 87, 11 },
+                                             // small blocks: at least 1 ms between wake-ups, no spinning
+                                             SizingCase { 96000, 32, 3001, 1 },
+                                             // a block longer than a second still has a slot
+                                             SizingCase { 48000, 96000, 2, 1000 }));
+
+TEST (BlockHandOff, FullRingKeepsCapacityMinusOneBlocksAndDropsTheNext)
+{
+    Worker worker;
+    worker.configure (48000, 512, 2, 2); // 94 slots; no function yet, so nothing is drained
+    const int kept = worker.getCapacity() - 1;
+    for (int i = 0; i < kept; ++i)
+    {
+        HostBlock block (2, 512, (float) i);
+        worker.push (*block.record, false);
+    }
+    EXPECT_EQ (worker.getNumDroppedBlocks(), 0u);
+    HostBlock extra (2, 512, 999.0f);
+    worker.push (*extra.record, false);
+    EXPECT_EQ (worker.getNumDroppedBlocks(), 1u);
+
+    Collector collector;
+    worker.setProcessingFunction (collector.function());
+    ASSERT_TRUE (waitFor ([&] { return collector.size() == (size_t) kept; }));
+    for (int i = 0; i < kept; ++i)
+        EXPECT_EQ (collector.seen[(size_t) i].first, (float) i) << "blocks arrive in order";
+    worker.stop();
+}
+
+TEST (BlockHandOff, PushBeforeConfigurationDropsEverything)
+{
+    Worker worker;
+    HostBlock block (2, 64, 1.0f);
+    worker.push (*block.record, true); // non-real-time must not wait for a worker that never ran
+    EXPECT_EQ (worker.getNumDroppedBlocks(), 1u);
+}
+
+TEST (BlockHandOff, LongHostBlocksAreSplitAndExtraChannelsClipped)
+{
+    Worker worker;
+    Collector collector;
+    worker.configure (48000, 512, 2, 2);
+    worker.setProcessingFunction (collector.function());
+
+    juce::AudioBuffer<float> buffer (3, 1300);
+    for (int i = 0; i < 1300; ++i)
+        for (int ch = 0; ch < 3; ++ch)
+            buffer.setSample (ch, i, (float) i);
+    juce::AudioPlayHead::PositionInfo info;
+    info.setTimeInSamples (10000);
+    worker.push (Record (buffer, 1300, info), true);
+
+    ASSERT_EQ (collector.size(), 3u);
+    const int expectedLengths[] = { 512, 512, 276 };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        const auto& s = collector.seen[i];
+        EXPECT_EQ (s.numSamples, expectedLengths[i]);
+        EXPECT_EQ (s.numChannels, 2);
+        EXPECT_EQ (s.first, (float) (512 * i));
+        EXPECT_EQ (s.last, (float) (512 * i + (size_t) expectedLengths[i] - 1));
+        EXPECT_EQ (s.time, 10000 + 512 * (juce::int64) i);
+    }
+    worker.stop();
+}
+
+TEST (BlockHandOff, ClearedHostBufferArrivesSilent)
+{
+    Worker worker;
+    Collector collector;
+    worker.configure (48000, 256, 2, 2);
+    worker.setProcessingFunction (collector.function());
+    HostBlock noisy (2, 256, 5.0f);
+    worker.push (*noisy.record, true);
+    HostBlock silent (2, 256, 0.0f);
+    silent.buffer.clear();
+    worker.push (*silent.record, true);
+    ASSERT_EQ (collector.size(), 2u);
+    EXPECT_EQ (collector.seen[1].first, 0.0f);
+    EXPECT_EQ (collector.seen[1].last, 0.0f);
+    worker.stop();
+}
+
+TEST (BlockHandOff, ExceptionInTheProcessingFunctionStaysInTheWorker)
+{
+    Worker worker;
+    worker.configure (48000, 256, 2, 2);
+    std::atomic<int> calls { 0 };
+    worker.setProcessingFunction ([&] (Record&) {
+        ++calls;
+        throw std::runtime_error ("meter failed");
+    });
+    HostBlock block (2, 256, 1.0f);
+    worker.push (*block.record, true);
+    worker.push (*block.record, true);
+    EXPECT_EQ (calls.load(), 2);
+    EXPECT_TRUE (worker.isThreadRunning());
+    worker.stop();
+}
+
+TEST (BlockHandOffThreaded, OfflineLosesNoBlockWithASlowWorkerAndReturnsAfterItsOwnBlock)
+{
+    Worker worker;
+    worker.configure (48000, 4800, 2, 2); // a ring of 10 slots, smaller than the burst below
+    std::atomic<int> processed { 0 };
+    worker.setProcessingFunction ([&] (Record& r) {
+        juce::Thread::sleep (1);
+        EXPECT_EQ (r.buffer->getSample (0, 0), (float) processed.load());
+        processed.fetch_add (1);
+    });
+
+    int ownBlockNotDone = 0;
+    std::thread producer ([&] {
+        for (int i = 0; i < 60; ++i)
+        {
+            HostBlock block (2, 4800, (float) i);
+            worker.push (*block.record, true);
+            if (processed.load() < i + 1)
+                ++ownBlockNotDone;
+        }
+    });
+    producer.join();
+    EXPECT_EQ (processed.load(), 60);
+    EXPECT_EQ (ownBlockNotDone, 0);
+    EXPECT_EQ (worker.getNumDroppedBlocks(), 0u);
+    worker.stop();
+}
+
+TEST (BlockHandOffThreaded, RealTimeStreamArrivesIntactWhileTheWorkerDrains)
+{
+    Worker worker;
+    worker.configure (48000, 64, 2, 2);
+    std::atomic<int> received { 0 };
+    std::atomic<int> corrupt { 0 };
+    std::atomic<float> last { -1.0f };
+    worker.setProcessingFunction ([&] (Record& r) {
+        const float v = r.buffer->getSample (0, 0);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < r.numSamples; ++i)
+                if (r.buffer->getSample (ch, i) != v + (float) ch)
+                    ++corrupt;
+        if (v <= last.load())
+            ++corrupt;
+        last = v;
+        ++received;
+    });
+
+    std::thread audio ([&] {
+        for (int i = 0; i < 3000; ++i)
+        {
+            HostBlock block (2, 64, (float) i);
+            worker.push (*block.record, false);
+            if (i % 50 == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    audio.join();
+    ASSERT_TRUE (worker.waitUntilDrained (5000));
+    EXPECT_EQ (corrupt.load(), 0);
+    EXPECT_EQ ((std::uint64_t) received.load() + worker.getNumDroppedBlocks(), 3000u);
+    worker.stop();
+}
+
+TEST (BlockHandOffThreaded, StopWaitsForTheBlockInProgress)
+{
+    Worker worker;
+    worker.configure (48000, 256, 2, 2);
+    std::atomic<bool> inside { false };
+    std::atomic<bool> finished { false };
+    worker.setProcessingFunction ([&] (Record&) {
+        inside = true;
+        juce::Thread::sleep (50);
+        finished = true;
+    });
+    HostBlock block (2, 256, 1.0f);
+    worker.push (*block.record, false);
+    ASSERT_TRUE (waitFor ([&] { return inside.load(); }));
+    worker.stop();
+    EXPECT_TRUE (finished.load());
+    EXPECT_FALSE (worker.isThreadRunning());
+}
+
+} // namespace
