@@ -230,7 +230,7 @@ void IOManager::removeListener (Listener* listener)
     listeners.remove (listener);
 }
 
-int IOManager::save (juce::ValueTree& tree)
+int IOManager::save (juce::ValueTree tree)
 {
     tree.setProperty (extLayoutKey, layoutToVar (externalLayout), nullptr);
     tree.setProperty (extLabelKey, labelsToVar (externalLabels), nullptr);

@@ -39,7 +39,7 @@ public:
     explicit IOManager (juce::AudioProcessor& processor);
     ~IOManager() override;
 
-    int save (juce::ValueTree& tree) override;
+    int save (juce::ValueTree tree) override;
 
     /** Takes layouts, labels and routing from `tree` as they stand (no re-preparation). Channel types
         that are negative or beyond the discrete range are ignored. */
