@@ -9,4 +9,46 @@
 namespace tulmar::Metering::Keys
 {
 
+// Preparation parameters shared by the meters.
+/** Largest host block a meter accepts, in samples (unsigned int). */
+inline constexpr const char* maxInputBlockSize = "maxInputBlockSize";
+
+// Loudness meters: preparation parameters.
+/** Hop length in samples (unsigned int). */
+inline constexpr const char* hopSize = "hopSize";
+/** Hops per loudness block (unsigned int): 4 hops of 0.1 s give 0.4 s blocks. */
+inline constexpr const char* numHopsPerBlock = "numHopsPerBlock";
+/** Absolute gate in LUFS (float). */
+inline constexpr const char* absoluteGatingThresholdInLUFS = "absoluteGatingThresholdInLUFS";
+/** Relative gate in LU (float). */
+inline constexpr const char* relativeGatingThresholdInLU = "relativeGatingThresholdInLU";
+/** Histogram bin width as decimal places of a LU (unsigned int, default 1). */
+inline constexpr const char* resultResolutionInDecimalPlaces = "resultResolutionInDecimalPlaces";
+/** Measure without K-weighting (bool, default false). */
+inline constexpr const char* disableKFilter = "disableKFilter";
+
+// Loudness meters: runtime parameters.
+/** Hop index of the next input hop of the time-aligned loudness meter (int). */
+inline constexpr const char* timeIndexOfNextInput = "timeIndexOfNextInput";
+inline constexpr const char* resetTimeIndexRangeOfModifiedInstantaneousLoudness = "resetTimeIndexRangeOfModifiedInstantaneousLoudness";
+inline constexpr const char* resetTimeIndexRangeOfContinuousModifiedInstantaneousLoudness = "resetTimeIndexRangeOfContinuousModifiedInstantaneousLoudness";
+inline constexpr const char* resetTimeStampRangeOfModifiedInstantaneousLoudness = "resetTimeStampRangeOfModifiedInstantaneousLoudness";
+inline constexpr const char* resetTimeStampRangeOfContinuousModifiedInstantaneousLoudness = "resetTimeStampRangeOfContinuousModifiedInstantaneousLoudness";
+
+// Loudness meters: aux outputs.
+inline constexpr const char* integratedLoudnessInLUFS = "integratedLoudnessInLUFS";
+/** The time-aligned meter's gating threshold (stored spelling). */
+inline constexpr const char* gatingThesholdInLUFS = "gatingThesholdInLUFS";
+/** The meter with history's gating threshold. */
+inline constexpr const char* gatingThresholdInLUFS = "gatingThresholdInLUFS";
+inline constexpr const char* loudnessRangeInLUFS = "loudnessRangeInLUFS";
+inline constexpr const char* latestInstantaneousLoudnessInLUFS = "latestInstantaneousLoudnessInLUFS";
+inline constexpr const char* maxInstantaneousLoudnessInLUFS = "maxInstantaneousLoudnessInLUFS";
+inline constexpr const char* loudnessHistogram = "loudnessHistogram";
+inline constexpr const char* timeIndexRangeOfModifiedInstantaneousLoudness = "timeIndexRangeOfModifiedInstantaneousLoudness";
+/** Stored spelling. */
+inline constexpr const char* timeIndexRangeOfContiniousModifiedInstantaneousLoudness = "timeIndexRangeOfContiniousModifiedInstantaneousLoudness";
+inline constexpr const char* timeStampRangeOfModifiedInstantaneousLoudnessInS = "timeStampRangeOfModifiedInstantaneousLoudnessInS";
+inline constexpr const char* timeStampRangeOfContinuousModifiedInstantaneousLoudnessInS = "timeStampRangeOfContinuousModifiedInstantaneousLoudnessInS";
+
 } // namespace tulmar::Metering::Keys
