@@ -20,7 +20,7 @@ struct VecOperationSet
 /** The portable set: plain loops in index order. */
 const VecOperationSet& tlmfVecPortableSet();
 
-/** The fast set for this machine: 8-wide SIMD where the processor has AVX, else 4-wide SSE2. */
+/** The fast set for this machine: the widest of the variants below that the processor has. */
 const VecOperationSet& tlmfVecFastSet();
 
 /** The fast set's 4-wide variant (always available on x86-64). */
@@ -28,6 +28,9 @@ const VecOperationSet& tlmfVecFastSetSse2();
 
 /** The fast set's 8-wide variant, or null when this processor (or its OS) lacks AVX. */
 const VecOperationSet* tlmfVecFastSetAvx();
+
+/** The fast set's 16-wide variant, or null when this processor (or its OS) lacks AVX-512F. */
+const VecOperationSet* tlmfVecFastSetAvx512();
 
 /** Empties the table and marks it uninitialised, so that the next tlmfVecInit starts afresh.
     For tests of the start-up only: never while any other thread may call an entry. */

@@ -1,6 +1,7 @@
 // The fast set of the vector-operation table on this platform: SIMD kernels for the operations
-// on the meters' hot paths (8-wide AVX when the processor has it, chosen at run time, else
-// 4-wide SSE2), the portable loops everywhere else, and the split packed-spectrum layout.
+// on the meters' hot paths (16-wide AVX-512 or 8-wide AVX when the processor has it, chosen at
+// run time, else 4-wide SSE2), the portable loops everywhere else, and the split packed-spectrum
+// layout.
 // No compiler flag raises the instruction set of the build: binaries run on any x86-64.
 
 #include <cmath>
@@ -68,9 +69,43 @@ TULMAR_SIMD_TARGET inline float horizontalSum (V x)
     #undef TULMAR_SIMD_TARGET
 } // namespace avx
 
-bool processorHasAvx()
+namespace avx512
+{
+    #define TULMAR_SIMD_TARGET __attribute__ ((target ("avx512f")))
+using V = __m512;
+constexpr std::int32_t width = 16;
+TULMAR_SIMD_TARGET inline V load (const float* p) { return _mm512_loadu_ps (p); }
+TULMAR_SIMD_TARGET inline void store (float* p, V x) { _mm512_storeu_ps (p, x); }
+TULMAR_SIMD_TARGET inline V add (V a, V b) { return _mm512_add_ps (a, b); }
+TULMAR_SIMD_TARGET inline V sub (V a, V b) { return _mm512_sub_ps (a, b); }
+TULMAR_SIMD_TARGET inline V mul (V a, V b) { return _mm512_mul_ps (a, b); }
+// The masked form with every lane selected: the plain one trips a false warning in GCC 12.
+TULMAR_SIMD_TARGET inline V maximum (V a, V b) { return _mm512_mask_max_ps (a, (__mmask16) 0xffff, a, b); }
+TULMAR_SIMD_TARGET inline V absolute (V x)
+{
+    return _mm512_castsi512_ps (_mm512_and_si512 (_mm512_castps_si512 (x), _mm512_set1_epi32 (0x7fffffff)));
+}
+TULMAR_SIMD_TARGET inline V splat (float x) { return _mm512_set1_ps (x); }
+TULMAR_SIMD_TARGET inline V zero() { return _mm512_setzero_ps(); }
+TULMAR_SIMD_TARGET inline float horizontalSum (V x)
+{
+    alignas (64) float lanes[16];
+    _mm512_store_ps (lanes, x);
+    float quarters[4];
+    for (int q = 0; q < 4; ++q)
+        quarters[q] = (lanes[4 * q] + lanes[4 * q + 1]) + (lanes[4 * q + 2] + lanes[4 * q + 3]);
+    return (quarters[0] + quarters[1]) + (quarters[2] + quarters[3]);
+}
+    #include "dsp/framework/VectorKernels.inc"
+    #undef TULMAR_SIMD_TARGET
+} // namespace avx512
+
+/** True when the processor and the operating system support the instruction set. */
+bool processorHas (const char* instructionSet)
 {
     __builtin_cpu_init(); // may run from a static initialiser
+    if (std::strcmp (instructionSet, "avx512f") == 0)
+        return __builtin_cpu_supports ("avx512f") != 0;
     return __builtin_cpu_supports ("avx") != 0;
 }
 
@@ -222,7 +257,18 @@ const VecOperationSet* tlmfVecFastSetAvx()
 {
 #if TULMAR_VEC_X86
     static const VecOperationSet set = avx::withKernels (fastSetWithoutKernels());
-    static const bool available = processorHasAvx();
+    static const bool available = processorHas ("avx");
+    return available ? &set : nullptr;
+#else
+    return nullptr;
+#endif
+}
+
+const VecOperationSet* tlmfVecFastSetAvx512()
+{
+#if TULMAR_VEC_X86
+    static const VecOperationSet set = avx512::withKernels (fastSetWithoutKernels());
+    static const bool available = processorHas ("avx512f");
     return available ? &set : nullptr;
 #else
     return nullptr;
@@ -231,8 +277,11 @@ const VecOperationSet* tlmfVecFastSetAvx()
 
 const VecOperationSet& tlmfVecFastSet()
 {
-    const VecOperationSet* wide = tlmfVecFastSetAvx();
-    return wide != nullptr ? *wide : tlmfVecFastSetSse2();
+    if (const VecOperationSet* widest = tlmfVecFastSetAvx512())
+        return *widest;
+    if (const VecOperationSet* wide = tlmfVecFastSetAvx())
+        return *wide;
+    return tlmfVecFastSetSse2();
 }
 
 } // namespace tulmar
