@@ -1,0 +1,154 @@
+#include "engine/units/ContiniousAudioSampleCache.h"
+#include "engine/units/ContiniousAudioSampleCacheRestorable.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A buffer whose channel c holds first + c * 100, first + 1 + c * 100, ... */
+juce::AudioBuffer<float> ramp (int numChannels, int numSamples, float first)
+{
+    juce::AudioBuffer<float> buffer (numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        for (int k = 0; k < numSamples; ++k)
+            buffer.setSample (c, k, first + static_cast<float> (k + c * 100));
+    return buffer;
+}
+
+std::vector<float> channel (const juce::AudioBuffer<float>& buffer, int c)
+{
+    return { buffer.getReadPointer (c), buffer.getReadPointer (c) + buffer.getNumSamples() };
+}
+} // namespace
+
+TEST (AudioSampleCache, KeepsTheNewestSamplesInOrder)
+{
+    ContiniousAudioSampleCache cache;
+    cache.resize (2, 4);
+    cache.setPosition (100);
+
+    auto first = ramp (2, 3, 1.0f);
+    cache.write ({ &first, 0, 3 });
+    EXPECT_EQ (cache.getPosition(), 103);
+    const auto& ring = cache.getChannels()[0];
+    EXPECT_EQ (ring.numCached, 3u);
+    EXPECT_EQ (ring.writeIndex, 3u);
+    EXPECT_EQ (ring.readIndex, 0u);
+
+    auto second = ramp (2, 3, 4.0f);
+    cache.write ({ &second, 0, 3 });
+    EXPECT_EQ (ring.numCached, 4u);
+    EXPECT_EQ (ring.writeIndex, 2u);
+    EXPECT_EQ (ring.readIndex, 2u);
+
+    const auto copy = cache.copyToBuffer();
+    EXPECT_EQ (channel (copy, 0), (std::vector<float> { 3, 4, 5, 6 }));
+    EXPECT_EQ (channel (copy, 1), (std::vector<float> { 103, 104, 105, 106 }));
+}
+
+TEST (AudioSampleCache, ALongBlockKeepsItsLastSamplesAndAJumpEmptiesTheRings)
+{
+    ContiniousAudioSampleCache cache;
+    cache.resize (1, 4);
+
+    auto buffer = ramp (1, 12, 0.0f);
+    cache.write ({ &buffer, 2, 10 }); // samples 2 ... 11
+    EXPECT_EQ (channel (cache.copyToBuffer(), 0), (std::vector<float> { 8, 9, 10, 11 }));
+
+    cache.setPosition (cache.getPosition()); // the same position keeps the rings
+    EXPECT_EQ (cache.getNumCached(), 4);
+
+    cache.setPosition (5000);
+    EXPECT_EQ (cache.getNumCached(), 0);
+    EXPECT_EQ (cache.copyToBuffer().getNumSamples(), 0);
+}
+
+TEST (AudioSampleCache, CapacityZeroIgnoresSamples)
+{
+    ContiniousAudioSampleCache cache;
+    cache.resize (2, 0);
+    auto buffer = ramp (2, 8, 0.0f);
+    cache.write ({ &buffer, 0, 8 });
+
+    EXPECT_EQ (cache.getNumCached(), 0);
+    EXPECT_EQ (cache.getPosition(), 8);
+    EXPECT_EQ (cache.copyToBuffer().getNumSamples(), 0);
+}
+
+TEST (AudioSampleCache, ChannelsWithoutRingAreNotCached)
+{
+    ContiniousAudioSampleCache cache;
+    cache.resize (1, 4);
+    auto buffer = ramp (3, 2, 0.0f);
+    cache.write ({ &buffer, 0, 2 });
+    EXPECT_EQ (cache.copyToBuffer().getNumChannels(), 1);
+}
+
+TEST (AudioSampleCacheRestorable, RoundTrip)
+{
+    ContiniousAudioSampleCache cache;
+    cache.resize (2, 4);
+    cache.setPosition (1000);
+    auto buffer = ramp (2, 6, 0.5f);
+    cache.write ({ &buffer, 0, 6 });
+
+    juce::ValueTree tree (ContiniousAudioSampleCacheRestorable::getIdentifier());
+    ASSERT_EQ (ContiniousAudioSampleCacheRestorable (cache).save (tree), 0);
+    EXPECT_EQ (tree.getType().toString(), "RestorableContiniousAudioSampleCache");
+    EXPECT_EQ (static_cast<int> (tree.getProperty ("CACHESIZE")), 4);
+    EXPECT_EQ (static_cast<int> (tree.getProperty ("NUMSAMPLESCACHED")), 4);
+    EXPECT_TRUE (tree.getProperty ("CHANNELDATA1").toString().startsWith ("16."));
+
+    ContiniousAudioSampleCache restored;
+    ASSERT_EQ (ContiniousAudioSampleCacheRestorable (restored).restore (tree, juce::dontSendNotification), 0);
+    EXPECT_EQ (restored.getPosition(), 1006);
+    EXPECT_EQ (restored.getCapacity(), 4);
+    EXPECT_EQ (restored.getNumCached(), 4);
+    for (int c = 0; c < 2; ++c)
+        EXPECT_EQ (channel (restored.copyToBuffer(), c), channel (cache.copyToBuffer(), c));
+
+    EXPECT_EQ (ContiniousAudioSampleCacheRestorable (cache).save (juce::ValueTree()), 1);
+}
+
+TEST (AudioSampleCacheRestorable, MissingOrDamagedDataLeaveTheCacheAlone)
+{
+    ContiniousAudioSampleCache empty;
+    empty.resize (2, 4);
+    juce::ValueTree nothingCached ("cache");
+    ContiniousAudioSampleCacheRestorable (empty).save (nothingCached); // "NUMSAMPLESCACHED" 0
+
+    ContiniousAudioSampleCache target;
+    target.resize (1, 8);
+    target.setPosition (77);
+    auto buffer = ramp (1, 3, 1.0f);
+    target.write ({ &buffer, 0, 3 });
+
+    const auto unchanged = [&target]
+    {
+        return target.getPosition() == 80 && target.getCapacity() == 8 && target.getNumCached() == 3;
+    };
+
+    EXPECT_EQ (ContiniousAudioSampleCacheRestorable (target).restore (nothingCached, juce::dontSendNotification), 0);
+    EXPECT_TRUE (unchanged());
+
+    struct Case
+    {
+        const char* key;
+        juce::var value;
+    };
+    for (const auto& damage : { Case { "NUMCHANNELS", -1 }, Case { "NUMCHANNELS", 100000 }, Case { "CACHESIZE", -4 },
+                                Case { "CACHESIZE", 2000000000 }, Case { "NUMSAMPLESCACHED", 9 } })
+    {
+        juce::ValueTree tree ("cache");
+        ContiniousAudioSampleCacheRestorable (target).save (tree);
+        tree.setProperty (damage.key, damage.value, nullptr);
+        EXPECT_EQ (ContiniousAudioSampleCacheRestorable (target).restore (tree, juce::dontSendNotification), 1) << damage.key;
+        EXPECT_TRUE (unchanged()) << damage.key;
+    }
+
+    juce::ValueTree missingData ("cache");
+    ContiniousAudioSampleCacheRestorable (target).save (missingData);
+    missingData.removeProperty ("CHANNELDATA0", nullptr);
+    EXPECT_EQ (ContiniousAudioSampleCacheRestorable (target).restore (missingData, juce::dontSendNotification), 0);
+    EXPECT_TRUE (unchanged());
+}
