@@ -21,4 +21,13 @@ inline constexpr const char* sampleRate = "sampleRate";
     sample of the next block. */
 inline constexpr const char* startTimeOfNextInputInSamples = "startTimeOfNextInputInSamples";
 
+// Biquad filter.
+/** Runtime parameter: the filter's coefficients, ReferenceWrapper<Filter::Coefficients const>. */
+inline constexpr const char* coefficients = "coefficients";
+/** Runtime parameter and aux output: the filter memory (two state values),
+    ReferenceWrapper<Vector<float> const>. */
+inline constexpr const char* delayContent = "delayContent";
+/** Order of a filter (int); the biquad's is fixed at 2 and nothing registers this key. */
+inline constexpr const char* filterOrder = "filterOrder";
+
 } // namespace tulmar::Keys

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+
+#include "dsp/framework/Algorithm.h"
+#include "dsp/framework/FilterCoefficients.h"
+#include "dsp/framework/ReferenceWrapper.h"
+
+namespace tulmar
+{
+
+/** One second-order IIR section (transposed direct form II, single precision) filtering one
+    channel's block into an output block of the same length; in place is allowed.
+
+    Coefficients and filter memory are set at run time: the runtime parameter "coefficients"
+    (ReferenceWrapper<Filter::Coefficients const>, order 2, a0 != 0; normalised by a0 and copied),
+    and "delayContent" (ReferenceWrapper<Vector<float> const> of two values). The aux output
+    "delayContent" is a live view of the two state values, for saving the filter memory. A
+    rejected value changes nothing. Until the first accepted coefficients the filter passes its
+    input through.
+
+    About 1e-20 of fixed triangular noise is added to every input sample (the same 512 values in
+    every block, starting again at the first), which keeps the recursion out of denormal numbers
+    when the input falls silent. Blocks allocate nothing. One thread at a time. */
+class BiquadFilter : public Algorithm<Vector<float>, Vector<float>>
+{
+public:
+    using CoefficientsReference = ReferenceWrapper<Filter::Coefficients const>;
+    using DelayContentReference = ReferenceWrapper<Vector<float> const>;
+
+    explicit BiquadFilter (std::string instanceName);
+    ~BiquadFilter() override;
+
+    BiquadFilter (const BiquadFilter&) = delete;
+    BiquadFilter& operator= (const BiquadFilter&) = delete;
+
+    /** Runtime parameter "coefficients". */
+    static const Parameter<CoefficientsReference>& getCoefficientsParameter();
+
+    /** Runtime parameter and aux output "delayContent". */
+    static const Parameter<DelayContentReference>& getDelayContentParameter();
+
+    /** Fails with "input and output must have the same length" unless they have. */
+    Result process (const Vector<float>& input, Vector<float>& output) override;
+
+protected:
+    FlaggedResult onRuntimeParameterChange (const std::string& key, const any& value) override;
+    any computeAuxOutput (const std::string& key) override;
+
+    /** Zeroes the filter memory. */
+    void onReset() override;
+
+    void doProcess (const Vector<float>& input, Vector<float>& output) override;
+
+private:
+    static constexpr int noiseLength = 512;
+
+    Result setCoefficients (const Filter::Coefficients& coefficients);
+    Result setDelayContent (const Vector<float>& content);
+
+    std::array<float, noiseLength> noise {};
+    float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
+    float a1 = 0.0f, a2 = 0.0f; // negated and normalised feedback: a'1 = -a1 / a0, a'2 = -a2 / a0
+    float state[2] = { 0.0f, 0.0f };
+    Vector<float>::Section delayContentView { 2, state };
+};
+
+} // namespace tulmar
