@@ -1,0 +1,120 @@
+#include "profiles/ProfileManager.h"
+
+#include "profiles/ProfileKeys.h"
+
+#include <iostream>
+
+namespace Processing
+{
+
+namespace
+{
+Profile& emptyProfile()
+{
+    static Profile profile;
+    return profile;
+}
+
+juce::Identifier nameFromText (const juce::var& text)
+{
+    const auto s = text.isString() ? text.toString() : juce::String();
+    return s.isEmpty() ? juce::Identifier() : juce::Identifier (s);
+}
+} // namespace
+
+ProfileManager::ProfileManager()
+{
+    changeListener = std::make_unique<ProfileManagerChangeListener> (
+        *this, [this] (ProfileManagerChangeListener::ChangeType change) { dispatch (change); });
+    activeProfileId.addListener (this);
+}
+
+ProfileManager::~ProfileManager()
+{
+    activeProfileId.removeListener (this);
+    changeListener.reset();
+}
+
+void ProfileManager::dispatch (ProfileManagerChangeListener::ChangeType change)
+{
+    auto& event = change == ProfileManagerChangeListener::ChangeType::otherProfileActive ? otherProfileActiveEvent
+                                                                                         : activeProfileEditedEvent;
+    // One failing subscriber must not keep the change from the others.
+    event.notifyCatching ([] (std::exception_ptr error)
+    {
+        try
+        {
+            std::rethrow_exception (error);
+        }
+        catch (const std::exception& e)
+        {
+            std::cerr << "ProfileManager: subscriber failed: " << e.what() << "\n" << std::flush;
+        }
+        catch (const char* text)
+        {
+            std::cerr << "ProfileManager: subscriber failed: " << text << "\n" << std::flush;
+        }
+        catch (...)
+        {
+            std::cerr << "ProfileManager: subscriber failed\n" << std::flush;
+        }
+    });
+}
+
+void ProfileManager::addProfile (const Profile& profile, bool makeActive)
+{
+    profiles.push_back (profile);
+    if (makeActive)
+        activeProfileId = profile.identifier.toString();
+}
+
+Profile* ProfileManager::findProfile (const juce::Identifier& name)
+{
+    for (auto& profile : profiles)
+        if (profile.identifier == name)
+            return &profile;
+    return nullptr;
+}
+
+Profile& ProfileManager::getActiveProfile()
+{
+    if (auto* profile = findProfile (nameFromText (activeProfileId.getValue())))
+        return *profile;
+    return emptyProfile();
+}
+
+const Profile& ProfileManager::getActiveProfile() const
+{
+    return const_cast<ProfileManager*> (this)->getActiveProfile();
+}
+
+int ProfileManager::save (juce::ValueTree tree)
+{
+    tree.setProperty (Keys::activeProfileId, activeProfileId.getValue(), nullptr);
+    for (auto& profile : profiles)
+        if (profile.identifier.isValid())
+            profile.save (tree.getOrCreateChildWithName (profile.identifier, nullptr));
+    return saved;
+}
+
+int ProfileManager::restore (const juce::ValueTree& tree, juce::NotificationType notification)
+{
+    for (const auto& child : tree)
+    {
+        if (auto* held = findProfile (child.getType()))
+            held->restore (child, notification);
+        else
+            profiles.emplace_back (child);
+    }
+
+    if (profiles.empty())
+        return nothingFound;
+
+    const auto stored = nameFromText (tree.getProperty (Keys::activeProfileId));
+    activeProfileId = (findProfile (stored) != nullptr ? stored : profiles.front().identifier).toString();
+
+    changeListener->setLastSeenProfile (getActiveProfile());
+    return restored;
+}
+
+} // namespace Processing

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "profiles/Profile.h"
+#include "profiles/ProfileManagerChangeListener.h"
+#include "ui/controllers/Event.h"
+
+#include <memory>
+#include <vector>
+
+namespace Processing
+{
+
+/** Owns the measurement profiles and the choice of the active one. Nothing is called back
+    directly when a profile is edited or another one activated: the manager's own change listener
+    polls every 50 ms and raises `otherProfileActiveEvent` or `activeProfileEditedEvent` on the
+    message thread. No lock: use it on the message thread.
+
+    Stored form: property "activeProfileId" and one child per profile, named after it. */
+class ProfileManager : private juce::Value::Listener,
+                       public Restorable
+{
+public:
+    ProfileManager();
+    ~ProfileManager() override;
+
+    /** Appends a copy; with `makeActive`, activates it. References returned by
+        `getActiveProfile` may be invalidated. */
+    void addProfile (const Profile& profile, bool makeActive);
+
+    /** The first profile named by `activeProfileId`, or the shared empty profile (no values)
+        when none matches. Callers edit the active profile through this reference; it is not
+        kept across `addProfile` or `restore`. */
+    Profile& getActiveProfile();
+    const Profile& getActiveProfile() const;
+
+    const std::vector<Profile>& getProfiles() const noexcept { return profiles; }
+
+    /** Writes "activeProfileId" and one child per profile into `tree`. */
+    int save (juce::ValueTree tree) override;
+
+    /** Profiles stored under the name of a held profile replace its content in place; others are
+        appended. The stored "activeProfileId" becomes active; when it is missing or names no
+        profile, the first profile does. The restore itself raises no event. Returns 1 when the
+        manager holds no profile afterwards, else 0. */
+    int restore (const juce::ValueTree& tree, juce::NotificationType notification) override;
+
+    /** Subscribers told when another profile became active (message thread). */
+    Events::Event<> otherProfileActiveEvent;
+    /** Subscribers told when the active profile was edited (message thread). */
+    Events::Event<> activeProfileEditedEvent;
+
+    /** The active profile's identifier as text; void until a profile is activated. Set it to
+        another profile's name to switch profiles. */
+    juce::Value activeProfileId;
+
+private:
+    void valueChanged (juce::Value&) override {}
+    Profile* findProfile (const juce::Identifier& name);
+    void dispatch (ProfileManagerChangeListener::ChangeType change);
+
+    std::vector<Profile> profiles;
+    std::unique_ptr<ProfileManagerChangeListener> changeListener;
+
+    JUCE_DECLARE_NON_COPYABLE (ProfileManager)
+};
+
+} // namespace Processing

@@ -1,0 +1,90 @@
+#include "profiles/ProfileManagerChangeListener.h"
+
+#include "profiles/ProfileManager.h"
+
+#include <iostream>
+
+namespace Processing
+{
+
+class ProfileManagerChangeListener::Impl : public juce::Timer
+{
+public:
+    static constexpr int intervalMs = 50;
+
+    Impl (ProfileManager& m, std::function<void (ChangeType)> cb)
+        : manager (m), callback (std::move (cb))
+    {
+        startTimer (intervalMs);
+    }
+
+    ~Impl() override { stopTimer(); }
+
+    void timerCallback() override { poll(); }
+
+    void poll()
+    {
+        try
+        {
+            if (manager.getProfiles().empty())
+                return;
+
+            const auto& active = manager.getActiveProfile();
+            ChangeType change;
+            if (active.identifier == lastSeenProfile.identifier)
+            {
+                if (! (active != lastSeenProfile))
+                    return;
+                change = ChangeType::activeProfileEdited;
+            }
+            else
+            {
+                change = ChangeType::otherProfileActive;
+            }
+
+            lastSeenProfile = active;
+            if (callback)
+                callback (change);
+        }
+        catch (const std::exception& e)
+        {
+            report (e.what());
+        }
+        catch (const char* text)
+        {
+            report (text);
+        }
+        catch (...)
+        {
+            report ("unknown exception");
+        }
+    }
+
+    static void report (const char* text)
+    {
+        std::cerr << "ProfileManagerChangeListener: " << text << "\n" << std::flush;
+    }
+
+    ProfileManager& manager;
+    Profile lastSeenProfile;
+    std::function<void (ChangeType)> callback;
+};
+
+ProfileManagerChangeListener::ProfileManagerChangeListener (ProfileManager& manager, std::function<void (ChangeType)> callback)
+    : impl (std::make_unique<Impl> (manager, std::move (callback)))
+{
+}
+
+ProfileManagerChangeListener::~ProfileManagerChangeListener() = default;
+
+void ProfileManagerChangeListener::setLastSeenProfile (const Profile& profile)
+{
+    impl->lastSeenProfile = profile;
+}
+
+void ProfileManagerChangeListener::poll()
+{
+    impl->poll();
+}
+
+} // namespace Processing

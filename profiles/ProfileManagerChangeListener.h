@@ -1,0 +1,41 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace Processing
+{
+
+class Profile;
+class ProfileManager;
+
+/** Watches a profile manager: every 50 ms on the message thread it compares the active profile
+    with the copy it saw last and reports at most one change per tick, merging edits. Create and
+    destroy it on the message thread; it reports until destroyed and never after. */
+class ProfileManagerChangeListener
+{
+public:
+    enum class ChangeType
+    {
+        otherProfileActive = 0,  ///< the active profile has another identifier than the one seen last
+        activeProfileEdited = 1  ///< same identifier, different content
+    };
+
+    /** Starts polling `manager`, which must outlive this listener. The first tick after a profile
+        became active reports `otherProfileActive`. An exception thrown by `callback` is caught and
+        written to standard error; it never reaches the message loop. */
+    ProfileManagerChangeListener (ProfileManager& manager, std::function<void (ChangeType)> callback);
+    virtual ~ProfileManagerChangeListener();
+
+    /** Takes `profile` as the one seen last, so that it is not reported as a change. */
+    void setLastSeenProfile (const Profile& profile);
+
+    /** One poll, as the timer does it (the timer calls this; tests may too). */
+    void poll();
+
+private:
+    class Impl;
+    std::unique_ptr<Impl> impl;
+};
+
+} // namespace Processing
