@@ -1,0 +1,45 @@
+#pragma once
+
+#include "dsp/framework/Algorithm.h"
+#include "dsp/framework/BiquadFilter.h"
+
+namespace tulmar::Metering
+{
+
+/** The K-weighting of ITU-R BS.1770 for one channel: the high-shelf pre-filter followed by the RLB
+    high-pass, each a biquad. Maps a block to a block of the same length; input and output may be
+    the same vector.
+
+    Parameters: "sampleRate" (float, > 0) and "maxInputBlockSize" (unsigned int, > 0), the longest
+    block it accepts. Preparing designs both stages for the rate (see KWeightingDesign.h) and
+    allocates the work buffer; nothing is allocated while processing. */
+class KFilter : public Algorithm<Vector<float>, Vector<float>>
+{
+public:
+    explicit KFilter (std::string instanceName);
+
+    static const Parameter<float>& getSampleRateParameter();
+    static const Parameter<unsigned int>& getMaxInputBlockSizeParameter();
+
+    Specification<Vector<float>> getMaxInputSpecification() const override;
+    Specification<Vector<float>> getInputSpecification() const override;
+    Specification<Vector<float>> getMaxOutputSpecification() const override;
+    Specification<Vector<float>> getOutputSpecification() const override;
+
+    /** "input and output must have the same length" and/or "input and output length must not be
+        greater than maxInputBlockSize"; an unprepared filter refuses every non-empty block. */
+    Result process (const Vector<float>& input, Vector<float>& output) override;
+
+protected:
+    Result canPrepareChild (const ParameterMap& parameters, AlgorithmBase& child) override;
+    void prepareChild (const ParameterMap& parameters, AlgorithmBase& child) override;
+    void onPrepare (const ParameterMap& parameters) override;
+    void doProcess (const Vector<float>& input, Vector<float>& output) override;
+
+private:
+    BiquadFilter shelf { "" };
+    BiquadFilter highPass { "" };
+    Vector<float> scratch;
+};
+
+} // namespace tulmar::Metering

@@ -1,0 +1,644 @@
+#include "dsp/metering/TimeAlignedLoudnessMeter.h"
+
+#include "dsp/framework/Keys.h"
+#include "dsp/metering/KFilter.h"
+#include "dsp/metering/MeteringKeys.h"
+#include "dsp/metering/ProgressStepper.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tulmar::Metering
+{
+
+namespace
+{
+    constexpr float loudnessOffset = -0.691f;
+    constexpr float smallestNormalFloat = 1.1754944e-38f;
+    constexpr float lowPercentile = 10.0f;
+    constexpr float highPercentile = 95.0f;
+
+    bool isFiniteSample (float x) noexcept { return std::isfinite (x); }
+} // namespace
+
+//==================================================================================================
+const Parameter<float>& TimeAlignedLoudnessMeter::getSampleRateParameter()
+{
+    static const Parameter<float> p (tulmar::Keys::sampleRate, IsGreaterThan<float> (0.0f));
+    return p;
+}
+
+const Parameter<TimeAlignedLoudnessMeter::LayoutReference>& TimeAlignedLoudnessMeter::getChannelLayoutParameter()
+{
+    static const Parameter<LayoutReference> p (tulmar::Keys::channelLayout, NumChannelsIsGreaterOrEqualThan<SurroundChannelLayout const> (1));
+    return p;
+}
+
+const Parameter<unsigned int>& TimeAlignedLoudnessMeter::getHopSizeParameter()
+{
+    static const Parameter<unsigned int> p (Keys::hopSize, IsGreaterThan<unsigned int> (0u));
+    return p;
+}
+
+const Parameter<unsigned int>& TimeAlignedLoudnessMeter::getNumHopsPerBlockParameter()
+{
+    static const Parameter<unsigned int> p (Keys::numHopsPerBlock, IsGreaterThan<unsigned int> (0u));
+    return p;
+}
+
+const Parameter<float>& TimeAlignedLoudnessMeter::getAbsoluteGateParameter()
+{
+    static const Parameter<float> p (Keys::absoluteGatingThresholdInLUFS, IsLessThanOrEqual<float> (0.0f));
+    return p;
+}
+
+const Parameter<float>& TimeAlignedLoudnessMeter::getRelativeGateParameter()
+{
+    static const Parameter<float> p (Keys::relativeGatingThresholdInLU);
+    return p;
+}
+
+const OptionalParameter<unsigned int>& TimeAlignedLoudnessMeter::getResolutionParameter()
+{
+    static const OptionalParameter<unsigned int> p (Keys::resultResolutionInDecimalPlaces, 1u, IsGreaterThan<unsigned int> (0u));
+    return p;
+}
+
+const OptionalParameter<bool>& TimeAlignedLoudnessMeter::getDisableKFilterParameter()
+{
+    static const OptionalParameter<bool> p (Keys::disableKFilter, false);
+    return p;
+}
+
+const Parameter<float>& TimeAlignedLoudnessMeter::getIntegratedLoudnessOutput()
+{
+    static const Parameter<float> p (Keys::integratedLoudnessInLUFS);
+    return p;
+}
+
+const Parameter<float>& TimeAlignedLoudnessMeter::getGatingThresholdOutput()
+{
+    static const Parameter<float> p (Keys::gatingThesholdInLUFS);
+    return p;
+}
+
+const Parameter<Range<float>>& TimeAlignedLoudnessMeter::getLoudnessRangeOutput()
+{
+    static const Parameter<Range<float>> p (Keys::loudnessRangeInLUFS);
+    return p;
+}
+
+const Parameter<float>& TimeAlignedLoudnessMeter::getLatestLoudnessOutput()
+{
+    static const Parameter<float> p (Keys::latestInstantaneousLoudnessInLUFS);
+    return p;
+}
+
+const Parameter<float>& TimeAlignedLoudnessMeter::getMaxLoudnessOutput()
+{
+    static const Parameter<float> p (Keys::maxInstantaneousLoudnessInLUFS);
+    return p;
+}
+
+const Parameter<optional<Range<int>>>& TimeAlignedLoudnessMeter::getModifiedRangeOutput()
+{
+    static const Parameter<optional<Range<int>>> p (Keys::timeIndexRangeOfModifiedInstantaneousLoudness);
+    return p;
+}
+
+const Parameter<optional<Range<int>>>& TimeAlignedLoudnessMeter::getContinuousModifiedRangeOutput()
+{
+    static const Parameter<optional<Range<int>>> p (Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness);
+    return p;
+}
+
+const Parameter<ReferenceWrapper<LoudnessHistogram const>>& TimeAlignedLoudnessMeter::getHistogramOutput()
+{
+    static const Parameter<ReferenceWrapper<LoudnessHistogram const>> p (Keys::loudnessHistogram);
+    return p;
+}
+
+//==================================================================================================
+TimeAlignedLoudnessMeter::TimeAlignedLoudnessMeter (std::string instanceName)
+    : Algorithm ("TimeAlignedLoudnessMeter", std::move (instanceName))
+{
+    addChild (&kFilters, ChildOptions::none);
+    addChild (&energyProcessor, ChildOptions::none);
+
+    registerRuntimeParameter (getSampleRateParameter());
+    registerRuntimeParameter (getChannelLayoutParameter());
+    registerRuntimeParameter (getHopSizeParameter());
+    registerRuntimeParameter (getNumHopsPerBlockParameter());
+    registerRuntimeParameter (getAbsoluteGateParameter());
+    registerRuntimeParameter (getRelativeGateParameter());
+    registerParameter (getResolutionParameter());
+    registerParameter (getDisableKFilterParameter());
+
+    static const Parameter<int> nextIndex (Keys::timeIndexOfNextInput);
+    static const Parameter<bool> resetModified (Keys::resetTimeIndexRangeOfModifiedInstantaneousLoudness);
+    static const Parameter<bool> resetContinuous (Keys::resetTimeIndexRangeOfContinuousModifiedInstantaneousLoudness);
+    registerRuntimeParameter (nextIndex);
+    registerRuntimeParameter (resetModified);
+    registerRuntimeParameter (resetContinuous);
+
+    // The modified range is served without being listed.
+    registerAuxOutput (getIntegratedLoudnessOutput());
+    registerAuxOutput (getGatingThresholdOutput());
+    registerAuxOutput (getLoudnessRangeOutput());
+    registerAuxOutput (getLatestLoudnessOutput());
+    registerAuxOutput (getMaxLoudnessOutput());
+    registerAuxOutput (getContinuousModifiedRangeOutput());
+    registerAuxOutput (getHistogramOutput());
+}
+
+//==================================================================================================
+Result TimeAlignedLoudnessMeter::validateParameters (const ParameterMap& parameters)
+{
+    auto result = Algorithm::validateParameters (parameters);
+
+    const float absolute = getParameterValue (parameters, getAbsoluteGateParameter(), this);
+    const float relative = getParameterValue (parameters, getRelativeGateParameter(), this);
+    const float sum = absolute + relative;
+
+    if (! (sum <= 0.0f))
+        result.addError ("absoluteGatingThresholdInLUFS + relativeGatingThresholdInLU must not exceed 0 LUFS");
+
+    return result;
+}
+
+Result TimeAlignedLoudnessMeter::canPrepareChild (const ParameterMap& parameters, AlgorithmBase& child)
+{
+    if (&child == &kFilters)
+    {
+        ParameterMap filterParameters;
+        filterParameters[tulmar::Keys::sampleRate] = any (getParameterValue (parameters, getSampleRateParameter(), this));
+        filterParameters[Keys::maxInputBlockSize] = any (getParameterValue (parameters, getHopSizeParameter(), this));
+        KFilter probe ("");
+        return probe.canPrepare (filterParameters);
+    }
+
+    if (&child == &energyProcessor)
+    {
+        ParameterMap energyParameters;
+        energyParameters[tulmar::Keys::channelLayout] = any (getParameterValue (parameters, getChannelLayoutParameter(), this));
+        return child.canPrepare (energyParameters);
+    }
+
+    return Algorithm::canPrepareChild (parameters, child);
+}
+
+void TimeAlignedLoudnessMeter::prepareChild (const ParameterMap& parameters, AlgorithmBase& child)
+{
+    if (&child != &kFilters && &child != &energyProcessor)
+    {
+        Algorithm::prepareChild (parameters, child);
+        return;
+    }
+
+    const float sampleRate = getParameterValue (parameters, getSampleRateParameter(), this);
+    const unsigned int hop = getParameterValue (parameters, getHopSizeParameter(), this);
+    const auto layoutReference = getParameterValue (parameters, getChannelLayoutParameter(), this);
+
+    ParameterMap childParameters;
+    childParameters[tulmar::Keys::sampleRate] = any (sampleRate);
+    childParameters[Keys::maxInputBlockSize] = any (hop);
+
+    if (&child == &kFilters)
+    {
+        std::vector<Algorithm<Vector<float>, Vector<float>>*> filters;
+        for (int c = 0; c < layoutReference.get().getNumChannels(); ++c)
+            filters.push_back (new KFilter (""));
+        kFilters.setAlgorithms (filters, true);
+
+        childParameters[tulmar::Keys::channelLayout] = any (ReferenceWrapper<MultiChannelLayout const> (layoutReference.get()));
+        kFilters.prepare (childParameters, true);
+    }
+    else
+    {
+        childParameters[tulmar::Keys::channelLayout] = any (layoutReference);
+        energyProcessor.prepare (childParameters, true);
+    }
+}
+
+void TimeAlignedLoudnessMeter::onPrepare (const ParameterMap& parameters)
+{
+    layout = &getParameterValue (parameters, getChannelLayoutParameter(), this).get();
+    hopSize = getParameterValue (parameters, getHopSizeParameter(), this);
+    numHopsPerBlock = getParameterValue (parameters, getNumHopsPerBlockParameter(), this);
+    absoluteGate = getParameterValue (parameters, getAbsoluteGateParameter(), this);
+    relativeGate = getParameterValue (parameters, getRelativeGateParameter(), this);
+    const unsigned int decimals = getParameterValue (parameters, getResolutionParameter(), this);
+    kFilterDisabled = getParameterValue (parameters, getDisableKFilterParameter(), this);
+
+    hopBuffer = MultiChannel<Vector<float>> (*layout, Specification<Vector<float>> ((int) hopSize));
+
+    const float gateSum = absoluteGate + relativeGate;
+    histogram.init ((int) decimals, gateSum - (float) decimals, -gateSum);
+    blockSizeInSamples = numHopsPerBlock * hopSize;
+}
+
+//==================================================================================================
+FlaggedResult TimeAlignedLoudnessMeter::onRuntimeParameterChange (const std::string& key, const any& value)
+{
+    if (key == Keys::timeIndexOfNextInput)
+    {
+        const int index = any_cast<int> (value);
+        if (index != hopEnergies.getNextTimeIndex())
+        {
+            kFilters.reset();
+            hopEnergies.setNextTimeIndex (index);
+        }
+        return FlaggedResult::handled (Result (true));
+    }
+
+    if (key == Keys::resetTimeIndexRangeOfModifiedInstantaneousLoudness)
+    {
+        if (any_cast<bool> (value))
+            blockLoudness.clearModifiedRange();
+        return FlaggedResult::handled (Result (true));
+    }
+
+    if (key == Keys::resetTimeIndexRangeOfContinuousModifiedInstantaneousLoudness)
+    {
+        if (any_cast<bool> (value))
+            blockLoudness.clearContinuousModifiedRange();
+        return FlaggedResult::handled (Result (true));
+    }
+
+    return FlaggedResult::handled (Result (false));
+}
+
+Result TimeAlignedLoudnessMeter::checkGatedResultsAvailable() const
+{
+    if (! histogram.hasBins())
+        return Result (false, "No loudness blocks in histogram");
+    if (histogram.getCountFrom (histogram.getBinIndex (absoluteGate)) == 0)
+        return Result (false, "No loudness block above absolute threshold");
+    return Result (true);
+}
+
+FlaggedResult TimeAlignedLoudnessMeter::canComputeAuxOutput (const std::string& key, const std::type_info& type)
+{
+    if (key == Keys::integratedLoudnessInLUFS || key == Keys::gatingThesholdInLUFS || key == Keys::loudnessRangeInLUFS)
+        return FlaggedResult::handled (checkGatedResultsAvailable());
+
+    if (key == Keys::latestInstantaneousLoudnessInLUFS)
+        return FlaggedResult::handled (latestLoudness.hasValue()
+                                           ? Result (true)
+                                           : Result (false, "Not enough data to compute a full loudness block before the latest input hop."));
+
+    if (key == Keys::maxInstantaneousLoudnessInLUFS)
+        return FlaggedResult::handled (maxLoudness.hasValue() ? Result (true)
+                                                              : Result (false, "Not enough data to compute a full loudness block."));
+
+    if (key == Keys::timeIndexRangeOfModifiedInstantaneousLoudness
+        || key == Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness || key == Keys::loudnessHistogram)
+        return FlaggedResult::handled (Result (true));
+
+    return Algorithm::canComputeAuxOutput (key, type);
+}
+
+any TimeAlignedLoudnessMeter::computeAuxOutput (const std::string& key)
+{
+    if (key == Keys::integratedLoudnessInLUFS)
+    {
+        if (! integratedLoudnessCache.hasValue())
+        {
+            const float relativeThreshold = getAuxOutputValue (getGatingThresholdOutput());
+            const float threshold = relativeThreshold > absoluteGate ? relativeThreshold : absoluteGate;
+            integratedLoudnessCache = histogram.getGatedLoudness (threshold);
+        }
+        return any (*integratedLoudnessCache);
+    }
+
+    if (key == Keys::gatingThesholdInLUFS)
+    {
+        if (! gatingThresholdCache.hasValue())
+            gatingThresholdCache = histogram.getRelativeGate (absoluteGate, relativeGate);
+        return any (*gatingThresholdCache);
+    }
+
+    if (key == Keys::loudnessRangeInLUFS)
+    {
+        if (! loudnessRangeCache.hasValue())
+            loudnessRangeCache = histogram.getLoudnessRange (absoluteGate, relativeGate, lowPercentile, highPercentile);
+        return any (*loudnessRangeCache);
+    }
+
+    if (key == Keys::latestInstantaneousLoudnessInLUFS)
+        return any (latestLoudness.value());
+
+    if (key == Keys::maxInstantaneousLoudnessInLUFS)
+        return any (maxLoudness.value());
+
+    if (key == Keys::timeIndexRangeOfModifiedInstantaneousLoudness)
+        return any (blockLoudness.getModifiedRange());
+
+    if (key == Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness)
+        return any (blockLoudness.getContinuousModifiedRange());
+
+    if (key == Keys::loudnessHistogram)
+        return any (ReferenceWrapper<LoudnessHistogram const> (histogram));
+
+    return Algorithm::computeAuxOutput (key);
+}
+
+//==================================================================================================
+void TimeAlignedLoudnessMeter::clearCaches() noexcept
+{
+    integratedLoudnessCache.reset();
+    gatingThresholdCache.reset();
+    loudnessRangeCache.reset();
+}
+
+void TimeAlignedLoudnessMeter::onReset()
+{
+    hopEnergies.clear();
+    blockLoudness.clear();
+    if (histogram.hasBins())
+        histogram.clear();
+    clearCaches();
+    maxLoudness.reset();
+}
+
+void TimeAlignedLoudnessMeter::onUnprepare()
+{
+    hopBuffer = MultiChannel<Vector<float>>();
+    hopEnergies.clear();
+    blockLoudness.clear();
+    histogram.release();
+    clearCaches();
+    layout = nullptr;
+}
+
+Specification<MultiChannel<Vector<float>>> TimeAlignedLoudnessMeter::getInputSpecification() const
+{
+    const Specification<Vector<float>> samples ((int) hopSize);
+    if (layout == nullptr)
+        return Specification<MultiChannel<Vector<float>>> (samples, MultiChannelLayout::Default);
+    return Specification<MultiChannel<Vector<float>>> (samples, *layout);
+}
+
+Specification<MultiChannel<Vector<float>>> TimeAlignedLoudnessMeter::getMaxInputSpecification() const
+{
+    return getInputSpecification();
+}
+
+//==================================================================================================
+float TimeAlignedLoudnessMeter::blockLoudnessOf (double energySum, float blockSize) noexcept
+{
+    return 10.0f * std::log10 ((float) energySum / blockSize + smallestNormalFloat) + loudnessOffset;
+}
+
+float TimeAlignedLoudnessMeter::loudnessOf (double energySum) const noexcept
+{
+    return blockLoudnessOf (energySum, (float) blockSizeInSamples);
+}
+
+void TimeAlignedLoudnessMeter::replaceInHistogram (const optional<float>& old, float loudness)
+{
+    if (old.hasValue())
+        histogram.removeValue (*old);
+    histogram.addValue (loudness);
+}
+
+const MultiChannel<Vector<float>>& TimeAlignedLoudnessMeter::withoutNonFiniteSamples (const MultiChannel<Vector<float>>& input)
+{
+    const int numChannels = input.getNumChannels();
+    bool clean = true;
+
+    for (int c = 0; c < numChannels && clean; ++c)
+    {
+        const auto channel = input[c];
+        float check = 0.0f;
+        for (const float x : channel)
+            check += x * 0.0f; // NaN for NaN and infinite samples
+        clean = ! std::isnan (check);
+    }
+
+    if (clean)
+        return input;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const auto source = input[c];
+        auto target = hopBuffer[c];
+        for (int i = 0; i < source.numElements; ++i)
+            target[i] = isFiniteSample (source[i]) ? source[i] : 0.0f;
+    }
+    return hopBuffer;
+}
+
+void TimeAlignedLoudnessMeter::doProcess (const MultiChannel<Vector<float>>& input, NoInputOrOutput_t&)
+{
+    const auto* hop = &withoutNonFiniteSamples (input);
+
+    if (! kFilterDisabled)
+    {
+        kFilters.processOrThrow (*hop, hopBuffer);
+        hop = &hopBuffer;
+    }
+
+    float energy = 0.0f;
+    energyProcessor.processOrThrow (*hop, energy);
+
+    if (! std::isfinite (energy))
+    {
+        // Samples near the float range overflow the squares (or the filters): the hop counts as
+        // silence and the filters start again from rest.
+        energy = 0.0f;
+        kFilters.reset();
+    }
+
+    hopEnergies.write (energy);
+
+    const int n = (int) numHopsPerBlock;
+    const auto [first, end] = hopEnergies.getRunAround (1 - n, n - 1);
+    if (first == end || (long long) std::prev (end)->timeIndex - first->timeIndex + 1 < n)
+        return;
+
+    double sum = 0.0;
+    auto entering = first;
+    for (int i = 0; i < n; ++i, ++entering)
+        sum += (double) entering->value;
+
+    float loudness = loudnessOf (sum);
+    blockLoudness.setNextTimeIndex (first->timeIndex);
+    replaceInHistogram (blockLoudness.write (loudness), loudness);
+
+    if (first->timeIndex + (long long) n - 1 == (long long) hopEnergies.getNextTimeIndex() - 1)
+        latestLoudness = loudness;
+    else
+        latestLoudness.reset();
+
+    if (! maxLoudness.hasValue())
+        maxLoudness = latestLoudness;
+    else if (latestLoudness.hasValue() && loudness > *maxLoudness)
+        maxLoudness = loudness;
+
+    clearCaches();
+
+    for (auto leaving = first; entering != end; ++leaving, ++entering)
+    {
+        sum = std::max (0.0, (sum - (double) leaving->value) + (double) entering->value);
+        loudness = loudnessOf (sum);
+        replaceInHistogram (blockLoudness.write (loudness), loudness);
+    }
+}
+
+//==================================================================================================
+std::uint64_t TimeAlignedLoudnessMeter::getStateSize() const
+{
+    return BinaryData::Stream::sizeOfSize() + 8 * (std::uint64_t) hopEnergies.size() + BinaryData::Stream::sizeOfInt32()
+         + BinaryData::Stream::sizeOfInt8() + (latestLoudness.hasValue() ? BinaryData::Stream::sizeOfFloat() : 0);
+}
+
+bool TimeAlignedLoudnessMeter::saveState (BinaryData::Stream& stream, ProgressChangeCallback* progress) const
+{
+    const auto start = stream.getPosition();
+    bool ok = stream.writeSize ((std::uint64_t) hopEnergies.size());
+
+    for (auto it = hopEnergies.begin(); ok && it != hopEnergies.end(); ++it)
+        ok = stream.writeInt32 (it->timeIndex) && stream.writeFloat (it->value);
+
+    ok = ok && stream.writeInt32 (hopEnergies.getNextTimeIndex());
+
+    if (! ok)
+    {
+        stream.setPosition (start);
+        return false;
+    }
+
+    const auto beforeLatest = stream.getPosition();
+    ok = stream.writeInt8 (latestLoudness.hasValue() ? 1 : 0);
+    if (ok && latestLoudness.hasValue())
+        ok = stream.writeFloat (*latestLoudness);
+
+    if (! ok)
+    {
+        stream.setPosition (beforeLatest);
+        return false;
+    }
+
+    if (progress != nullptr)
+        progress->progressChanged (1.0f);
+    return true;
+}
+
+bool TimeAlignedLoudnessMeter::isValidState (const BinaryData::Stream& stream)
+{
+    auto reader = stream;
+    std::uint64_t numHops = 0;
+
+    if (! reader.readSize (numHops) || ! reader.hasBytesFor (numHops, 8))
+        return false;
+
+    for (std::uint64_t i = 0; i < numHops; ++i)
+    {
+        std::int32_t index = 0;
+        float energy = 0.0f;
+        if (! reader.readInt32 (index) || ! reader.readFloat (energy))
+            return false;
+        // The rebuild looks one hop past every stored one; energies are sums of squares.
+        if (index == std::numeric_limits<std::int32_t>::max() || ! std::isfinite (energy) || energy < 0.0f)
+            return false;
+    }
+
+    std::int32_t nextIndex = 0;
+    std::int8_t hasLatest = 0;
+    if (! reader.readInt32 (nextIndex) || ! reader.readInt8 (hasLatest))
+        return false;
+
+    if (hasLatest != 0)
+    {
+        float latest = 0.0f;
+        if (! reader.readFloat (latest) || std::isnan (latest))
+            return false;
+    }
+
+    return true;
+}
+
+bool TimeAlignedLoudnessMeter::restoreState (BinaryData::Stream& stream, ProgressChangeCallback* progress)
+{
+    if (! histogram.hasBins() || ! isValidState (stream))
+        return false;
+
+    float progressValue = 0.0f;
+    constexpr float share = 1.0f / 3.0f;
+
+    std::uint64_t numHops = 0;
+    stream.readSize (numHops);
+    for (std::uint64_t i = 0; i < numHops; ++i)
+    {
+        std::int32_t index = 0;
+        float energy = 0.0f;
+        stream.readInt32 (index);
+        stream.readFloat (energy);
+        hopEnergies.setNextTimeIndex (index);
+        hopEnergies.write (energy);
+    }
+    std::int32_t storedNextIndex = 0;
+    stream.readInt32 (storedNextIndex);
+
+    ProgressStepper reading (progress, 1, &progressValue, share);
+    reading.advance (1, false);
+
+    if (! hopEnergies.empty())
+    {
+        const int n = (int) numHopsPerBlock;
+        ProgressStepper rebuilding (progress, (int) hopEnergies.size(), &progressValue, share);
+
+        for (auto hop = hopEnergies.begin(); hop != hopEnergies.end(); ++hop)
+        {
+            rebuilding.advance (1, false);
+            hopEnergies.setNextTimeIndex (hop->timeIndex + 1);
+            const auto [first, end] = hopEnergies.getRunAround (1 - n, 0);
+            if (first == end || (long long) hop->timeIndex - first->timeIndex + 1 < n)
+                continue;
+
+            double sum = 0.0;
+            for (auto it = first; it != end; ++it)
+                sum += (double) it->value;
+
+            const float loudness = loudnessOf (sum);
+            blockLoudness.setNextTimeIndex (first->timeIndex);
+            blockLoudness.write (loudness);
+
+            if (! maxLoudness.hasValue() || loudness > *maxLoudness)
+                maxLoudness = loudness;
+        }
+    }
+
+    blockLoudness.clearModifiedRange();
+
+    // The histogram always counts exactly the stored blocks.
+    histogram.clear();
+    if (! blockLoudness.empty())
+    {
+        ProgressStepper counting (progress, (int) blockLoudness.size(), &progressValue, share);
+        for (const auto& block : blockLoudness)
+        {
+            histogram.addValue (block.value);
+            counting.advance (1, true);
+        }
+    }
+    clearCaches();
+
+    std::int8_t hasLatest = 0;
+    stream.readInt8 (hasLatest);
+    if (hasLatest != 0)
+    {
+        float latest = 0.0f;
+        stream.readFloat (latest);
+        latestLoudness = latest;
+    }
+    else
+    {
+        latestLoudness.reset();
+    }
+
+    return true;
+}
+
+} // namespace tulmar::Metering

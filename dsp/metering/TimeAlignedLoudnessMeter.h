@@ -1,0 +1,139 @@
+#pragma once
+
+#include "dsp/framework/Algorithm.h"
+#include "dsp/framework/BinaryDataStream.h"
+#include "dsp/framework/MultiMonoAlgorithmWrapper.h"
+#include "dsp/framework/Range.h"
+#include "dsp/framework/SurroundChannelLayout.h"
+#include "dsp/metering/InstantaneousEnergyProcessor.h"
+#include "dsp/metering/LoudnessHistogram.h"
+#include "dsp/metering/ProgressChangeCallback.h"
+#include "dsp/metering/TimeIndexedValueList.h"
+
+#include <cstdint>
+
+namespace tulmar::Metering
+{
+
+/** The loudness engine of ITU-R BS.1770 / EBU R128 on a grid of hops.
+
+    It takes one hop of hopSize samples per channel at a time, tagged with its hop index
+    ("timeIndexOfNextInput", advancing by one per hop), K-weights it, stores the hop's
+    channel-weighted energy under that index, and from every run of numHopsPerBlock consecutive
+    hops computes a block loudness (4 hops of 0.1 s: the 400 ms momentary blocks; 30: the 3 s
+    short-term blocks). Block loudness values are kept by the index of their first hop and counted
+    in a histogram, from which integrated loudness, the gating threshold and the loudness range are
+    computed on demand. Moving the next index back re-measures a stretch: the blocks that contain a
+    re-measured hop are recomputed and replace their old histogram counts.
+
+    A hop that holds NaN or infinite samples is measured with those samples as silence, so the
+    filters are never poisoned; a hop whose energy is not finite (samples near the float range)
+    counts as silence and restarts the filters.
+
+    Parameters: "sampleRate" (float > 0), "channelLayout" (ReferenceWrapper<SurroundChannelLayout
+    const>, must outlive the preparation), "hopSize", "numHopsPerBlock" (unsigned int > 0), the gates
+    "absoluteGatingThresholdInLUFS" (<= 0) and "relativeGatingThresholdInLU" (their sum <= 0),
+    optional "resultResolutionInDecimalPlaces" (histogram bin width, default 1) and
+    "disableKFilter" (default false). Used from one thread at a time. */
+class TimeAlignedLoudnessMeter : public Algorithm<MultiChannel<Vector<float>>, NoInputOrOutput_t>
+{
+public:
+    using LayoutReference = ReferenceWrapper<SurroundChannelLayout const>;
+    using ValueList = TimeIndexedValueList<float>;
+
+    explicit TimeAlignedLoudnessMeter (std::string instanceName);
+
+    /** Block loudness values (LUFS) by the hop index of each block's first hop. */
+    const ValueList& getBlockLoudnessList() const noexcept { return blockLoudness; }
+
+    /** Hop energies (weighted sums of squares) by hop index. */
+    const ValueList& getHopEnergyList() const noexcept { return hopEnergies; }
+
+    const LoudnessHistogram& getHistogram() const noexcept { return histogram; }
+
+    Specification<MultiChannel<Vector<float>>> getMaxInputSpecification() const override;
+    Specification<MultiChannel<Vector<float>>> getInputSpecification() const override;
+
+    //==============================================================================================
+    /** Bytes that saveState writes now. */
+    std::uint64_t getStateSize() const;
+
+    /** Writes the stored hops, the next hop index and the latest loudness. Returns false without
+        room, with the position moved back. Reports 1.0 to the listener (may be null) on success. */
+    bool saveState (BinaryData::Stream& stream, ProgressChangeCallback* progress) const;
+
+    /** Restores a saved state into this prepared meter: the hops are merged into what is there and
+        the block loudness values, histogram and maximum are rebuilt. The bytes are untrusted: the
+        whole state is checked before anything changes, and a damaged state (short, inconsistent
+        or with non-finite values) is refused with false and the stream's position unchanged. */
+    bool restoreState (BinaryData::Stream& stream, ProgressChangeCallback* progress);
+
+    /** Whether the next bytes of the stream hold a complete, well-formed state. Does not move the
+        stream. */
+    static bool isValidState (const BinaryData::Stream& stream);
+
+    /** The loudness (LUFS) of a block with this energy sum over blockSizeInSamples samples. */
+    static float blockLoudnessOf (double energySum, float blockSizeInSamples) noexcept;
+
+    //==============================================================================================
+    static const Parameter<float>& getSampleRateParameter();
+    static const Parameter<LayoutReference>& getChannelLayoutParameter();
+    static const Parameter<unsigned int>& getHopSizeParameter();
+    static const Parameter<unsigned int>& getNumHopsPerBlockParameter();
+    static const Parameter<float>& getAbsoluteGateParameter();
+    static const Parameter<float>& getRelativeGateParameter();
+    static const OptionalParameter<unsigned int>& getResolutionParameter();
+    static const OptionalParameter<bool>& getDisableKFilterParameter();
+
+    static const Parameter<float>& getIntegratedLoudnessOutput();
+    static const Parameter<float>& getGatingThresholdOutput();
+    static const Parameter<Range<float>>& getLoudnessRangeOutput();
+    static const Parameter<float>& getLatestLoudnessOutput();
+    static const Parameter<float>& getMaxLoudnessOutput();
+    static const Parameter<optional<Range<int>>>& getModifiedRangeOutput();
+    static const Parameter<optional<Range<int>>>& getContinuousModifiedRangeOutput();
+    static const Parameter<ReferenceWrapper<LoudnessHistogram const>>& getHistogramOutput();
+
+protected:
+    Result validateParameters (const ParameterMap& parameters) override;
+    Result canPrepareChild (const ParameterMap& parameters, AlgorithmBase& child) override;
+    void prepareChild (const ParameterMap& parameters, AlgorithmBase& child) override;
+    void onPrepare (const ParameterMap& parameters) override;
+    FlaggedResult onRuntimeParameterChange (const std::string& key, const any& value) override;
+    FlaggedResult canComputeAuxOutput (const std::string& key, const std::type_info& type) override;
+    any computeAuxOutput (const std::string& key) override;
+    void onReset() override;
+    void onUnprepare() override;
+    void doProcess (const MultiChannel<Vector<float>>& input, NoInputOrOutput_t& output) override;
+
+private:
+    Result checkGatedResultsAvailable() const;
+    void replaceInHistogram (const optional<float>& old, float loudness);
+    void clearCaches() noexcept;
+    float loudnessOf (double energySum) const noexcept;
+    const MultiChannel<Vector<float>>& withoutNonFiniteSamples (const MultiChannel<Vector<float>>& input);
+
+    MultiMonoAlgorithmWrapper<Vector<float>, Vector<float>> kFilters { "" };
+    InstantaneousEnergyProcessor energyProcessor { "" };
+
+    MultiChannel<Vector<float>> hopBuffer;
+    ValueList hopEnergies;
+    ValueList blockLoudness;
+    LoudnessHistogram histogram;
+
+    const SurroundChannelLayout* layout = nullptr;
+    unsigned int hopSize = 0;
+    unsigned int numHopsPerBlock = 0;
+    std::uint32_t blockSizeInSamples = 0;
+    float absoluteGate = 0.0f;
+    float relativeGate = 0.0f;
+    bool kFilterDisabled = false;
+
+    optional<float> integratedLoudnessCache;
+    optional<float> gatingThresholdCache;
+    optional<Range<float>> loudnessRangeCache;
+    optional<float> latestLoudness;
+    optional<float> maxLoudness;
+};
+
+} // namespace tulmar::Metering
