@@ -51,4 +51,23 @@ inline constexpr const char* timeIndexRangeOfContiniousModifiedInstantaneousLoud
 inline constexpr const char* timeStampRangeOfModifiedInstantaneousLoudnessInS = "timeStampRangeOfModifiedInstantaneousLoudnessInS";
 inline constexpr const char* timeStampRangeOfContinuousModifiedInstantaneousLoudnessInS = "timeStampRangeOfContinuousModifiedInstantaneousLoudnessInS";
 
+// True-peak meters: preparation parameters.
+/** Oversampling ratio of the true-peak upsampler (int, 4 or 6). */
+inline constexpr const char* upsampleRatio = "upsampleRatio";
+/** Samples per internal block of the true-peak meter with history (unsigned int). */
+inline constexpr const char* internalBlockSize = "internalBlockSize";
+/** A channel whose block true peak is above this is an over (float, dB). */
+inline constexpr const char* truePeakThresholdInDb = "truePeakThresholdInDb";
+
+// True-peak meter with history: runtime parameters.
+/** True clears the history's modified range (bool). */
+inline constexpr const char* resetTimeStampRangeOfModifiedTruePeakOvers = "resetTimeStampRangeOfModifiedTruePeakOvers";
+
+// True-peak meter with history: aux outputs.
+inline constexpr const char* truePeaksOfLatestBlockInDBTP = "truePeaksOfLatestBlockInDBTP";
+inline constexpr const char* truePeakOversOfLatestBlockInDBTP = "truePeakOversOfLatestBlockInDBTP";
+inline constexpr const char* maxTruePeakInDBTP = "maxTruePeakInDBTP";
+inline constexpr const char* timeStampRangeOfModifiedTruePeakOversInS = "timeStampRangeOfModifiedTruePeakOversInS";
+inline constexpr const char* timeStampRangeOfContinuousModifiedTruePeakOversInS = "timeStampRangeOfContinuousModifiedTruePeakOversInS";
+
 } // namespace tulmar::Metering::Keys
