@@ -1,10 +1,14 @@
 #pragma once
 
+#include "dsp/framework/Optional.h"
+#include "dsp/framework/Range.h"
+
 #include <exception>
 #include <memory>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+#include <vector>
 
 namespace tulmar
 {
@@ -17,11 +21,24 @@ class bad_any_cast : public std::exception
 namespace AnyDetail
 {
 template <typename T, typename = void>
-struct IsEqualityComparable : std::false_type {};
+struct HasEqualityOperator : std::false_type {};
 
 template <typename T>
-struct IsEqualityComparable<T, std::void_t<decltype (std::declval<const T&>() == std::declval<const T&>())>>
-    : std::true_type {};
+struct HasEqualityOperator<T, std::void_t<decltype (std::declval<const T&>() == std::declval<const T&>())>> : std::true_type {};
+
+/** Whether two values of T can be compared. Containers declare == whether or not their elements
+    have one, so for them the elements decide. */
+template <typename T>
+struct IsEqualityComparable : HasEqualityOperator<T> {};
+
+template <typename X, typename A>
+struct IsEqualityComparable<std::vector<X, A>> : IsEqualityComparable<X> {};
+
+template <typename X>
+struct IsEqualityComparable<optional<X>> : IsEqualityComparable<X> {};
+
+template <typename X>
+struct IsEqualityComparable<Range<X>> : IsEqualityComparable<X> {};
 } // namespace AnyDetail
 
 /** An owning, copyable, type-erased value: the values of parameter maps, runtime parameters and

@@ -94,6 +94,15 @@ TEST (Any, CopiesAreIndependentAndCompareByValue)
     EXPECT_FALSE (any (unset).equals (any (Range<float> (0.0f, 1.0f))));
     EXPECT_TRUE (any (optional<Range<int>>()).equals (any (optional<Range<int>>())));
 
+    // Values without == (e.g. a meter's record type) can be held; copies then compare unequal.
+    struct NoEquality
+    {
+        int x;
+    };
+    any records (std::vector<NoEquality> { { 1 } });
+    EXPECT_FALSE (records.equals (any (records)));
+    EXPECT_EQ (any_cast<std::vector<NoEquality>> (records)[0].x, 1);
+
     any assigned;
     assigned.assign (new any::TypedValue<bool> (true));
     EXPECT_TRUE (any_cast<bool> (assigned));
