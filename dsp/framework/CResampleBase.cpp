@@ -1,0 +1,409 @@
+#include "dsp/framework/CResampleBase.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "dsp/framework/Allocator.h"
+#include "dsp/framework/ErrorCodes.h"
+#include "dsp/framework/VectorOperations.h"
+
+namespace tulmar
+{
+namespace
+{
+
+[[maybe_unused]] const std::int32_t vectorTableReady = tlmfVecInit (-1);
+
+constexpr float pi = 3.1415927f;
+constexpr int fractionBits = 15;            // fixed-point time: 15 fraction bits
+constexpr std::int32_t phaseMask = 0x7FFF;
+constexpr std::int32_t entryFractionBits = 7;  // table position in 1/128 entries
+
+// The front reserve holds a look-ahead growth of up to this many frames (inRate / outRate up to
+// about 1000).
+std::int64_t frontReserveFramesFor (std::int32_t l)
+{
+    return 1000ll * l + 1001;
+}
+
+// Zeroth-order modified Bessel function by its power series, accumulated in single precision;
+// stops after the first term below 1e-21 of the sum.
+float besselI0 (float z)
+{
+    float sum = 1.0f, term = 1.0f;
+    const float half = z / 2.0f;
+    for (int k = 1; k < 1000; ++k)
+    {
+        const float t = half / (float) k;
+        term = term * (t * t);
+        sum += term;
+        if ((double) term < (double) sum * 1e-21)
+            break;
+    }
+    return sum;
+}
+
+} // namespace
+
+// ---- CResampleBase -------------------------------------------------------------------------
+
+CResampleBase::CResampleBase (std::int32_t l, bool isInt16, bool reserved)
+    : interpolatorLength (l),
+      nWing (256 * l),
+      rolloff ((float) l * 0.025f * 0.03125f + 0.9f),
+      int16Format (isInt16),
+      reservedFlag (reserved)
+{
+}
+
+CResampleBase::~CResampleBase() = default;
+
+std::int32_t CResampleBase::create (CResampleBase** out, std::int32_t l, std::int32_t maxInputFrames,
+                                    std::int32_t channels, std::int32_t sampleFormat, bool reserved)
+{
+    if (out == nullptr)
+        return ErrorCodes::invalidArgument;
+    *out = nullptr;
+    // Only the float format is offered; the sizes must describe a real buffer.
+    if (l < 1 || l > 120 || sampleFormat != 0 || channels < 1 || maxInputFrames < 0)
+        return ErrorCodes::invalidArgument;
+
+    tlmfVecInit (-1);
+    auto* converter = new CResampleFloat (l, reserved);
+    bool initialised = false;
+    try
+    {
+        initialised = converter->init (maxInputFrames, channels);
+    }
+    catch (const std::bad_alloc&)
+    {
+        delete converter;
+        throw std::bad_alloc();
+    }
+    if (! initialised)
+    {
+        delete converter;
+        return ErrorCodes::outOfMemory;
+    }
+    *out = converter;
+    return ErrorCodes::success;
+}
+
+std::int32_t CResampleBase::destroy (CResampleBase** object)
+{
+    if (object != nullptr)
+    {
+        delete *object;
+        *object = nullptr;
+    }
+    return ErrorCodes::success;
+}
+
+std::int32_t CResampleBase::lookAheadFor (float factor) const
+{
+    const float inverse = 1.0f / factor;
+    const float stretch = inverse > 1.0f ? inverse : 1.0f;
+    const auto needed = (std::int32_t) (stretch * (float) (interpolatorLength + 1) + 1.0f);
+    return std::max (xOff, needed);
+}
+
+void CResampleBase::growLookAhead (float factor, bool moveOrigin)
+{
+    const std::int32_t grown = lookAheadFor (factor);
+    if (grown <= xOff)
+        return;
+    const std::int32_t d = grown - xOff;
+    if (moveOrigin)
+        moveOriginBack (d);
+    xRead += d;
+    xP += d;
+    time += d;
+    xOff = grown;
+}
+
+std::int32_t CResampleBase::outputCount (std::int32_t nx, float factor)
+{
+    // ceil (nx x f) with a tolerance of 1/100 of an input frame.
+    if (factor >= 1.0f)
+    {
+        const auto f100 = (std::int64_t) std::nearbyint ((float) nx * factor * 100.0f);
+        return f100 > 0 ? (std::int32_t) ((f100 + 99) / 100) : 0;
+    }
+    if (nx <= 0)
+        return 0;
+    const float inverse = 1.0f / factor;
+    const std::int64_t target = 100ll * nx;
+    auto reaches = [&] (std::int64_t h) { return (std::int64_t) std::nearbyint ((float) h * inverse * 100.0f) >= target; };
+    std::int64_t h = std::max<std::int64_t> (1, (std::int64_t) std::ceil ((double) nx * (double) factor) - 2);
+    while (h > 1 && reaches (h - 1))
+        --h;
+    while (! reaches (h))
+        ++h;
+    return (std::int32_t) h;
+}
+
+std::int32_t CResampleBase::processToLength (const float* src, float* dst, std::int32_t channels,
+                                             std::int32_t inputFrames, std::int32_t outputFrames, float inRate,
+                                             float outRate)
+{
+    // Room for the frames already staged and everything this call produces, never less than
+    // the requested block plus some slack.
+    const std::int64_t produced = getNumOutputFrames (inputFrames, inRate, outRate);
+    const std::int64_t neededFrames = std::max<std::int64_t> ((std::int64_t) outputFrames + 256, pendingFrames + produced);
+    const std::int64_t needed = (std::int64_t) channels * neededFrames;
+    if (stagingCapacity < needed)
+    {
+        staging = static_cast<float*> (tlmfRealloc (staging, (std::uint64_t) needed * sizeof (float)));
+        stagingCapacity = (std::int32_t) needed;
+    }
+
+    const std::int32_t made = process (src, staging + (std::int64_t) pendingFrames * channels, channels,
+                                       inputFrames, inRate, outRate);
+    const std::int32_t available = pendingFrames + made;
+    const std::int32_t copied = std::max (0, std::min (outputFrames, available));
+    std::memcpy (dst, staging, (size_t) copied * (size_t) channels * sizeof (float));
+    pendingFrames = std::max (0, available - outputFrames);
+    std::memmove (staging, staging + (std::int64_t) copied * channels,
+                  (size_t) pendingFrames * (size_t) channels * sizeof (float));
+    return copied;
+}
+
+std::int32_t CResampleBase::getRequiredInputFrames (std::int32_t outputFrames, float inRate, float outRate) const
+{
+    const float ratio = inRate / outRate;
+    double needed;
+    if (firstCall)
+    {
+        const double stretch = (double) std::max (1.0f, ratio) * (double) (interpolatorLength + 1) + 1.0;
+        needed = std::ceil (std::max ((double) xOff, stretch) + (double) outputFrames * (double) ratio);
+    }
+    else
+    {
+        needed = std::ceil ((float) outputFrames * ratio - (float) r);
+    }
+    return needed > 0.0 ? (std::int32_t) needed : 0;
+}
+
+std::int32_t CResampleBase::getRequiredInputFramesToLength (std::int32_t outputFrames, float inRate,
+                                                            float outRate) const
+{
+    if (firstCall)
+        return getRequiredInputFrames (outputFrames, inRate, outRate);
+    const float ratio = inRate / outRate;
+    const float needed = std::ceil ((float) outputFrames * ratio - (float) r - ratio * (float) pendingFrames);
+    return needed > 0.0f ? (std::int32_t) needed : 0;
+}
+
+std::int32_t CResampleBase::getLatency (float inRate, float outRate) const
+{
+    return lookAheadFor (outRate / inRate);
+}
+
+std::int32_t CResampleBase::setGain (float newGain)
+{
+    if (newGain <= 0.0f)
+        return ErrorCodes::invalidArgument;
+    gain = newGain;
+    return ErrorCodes::success;
+}
+
+void CResampleBase::resetWithOffset (float offset, float inRate, float outRate)
+{
+    reset();
+    growLookAhead (outRate / inRate, false);
+    time += offset;
+}
+
+// ---- CResampleFloat ------------------------------------------------------------------------
+
+CResampleFloat::CResampleFloat (std::int32_t l, bool reserved) : CResampleBase (l, false, reserved)
+{
+}
+
+CResampleFloat::~CResampleFloat()
+{
+    deinit();
+}
+
+bool CResampleFloat::init (std::int32_t maxInputFrames, std::int32_t channels)
+{
+    numChannels = channels;
+    frontReserveFrames = frontReserveFramesFor (interpolatorLength);
+    const std::int64_t backFrames = (std::int64_t) maxInputFrames + 1002ll * interpolatorLength + 1003;
+    const std::int64_t samples = (std::int64_t) channels * (frontReserveFrames + backFrames);
+
+    history = static_cast<float*> (tlmfMalloc ((std::uint64_t) samples * sizeof (float), 8));
+    historySamples = samples;
+    imp = tlmfVecAlloc (2 * nWing);
+    impD = imp + nWing;
+    staging = tlmfVecAlloc (512);
+    stagingCapacity = 512;
+    tlmfVecZero (staging, 512);
+
+    buildFilterTable();
+    reset();
+    return true;
+}
+
+void CResampleFloat::deinit()
+{
+    tlmfFree (history);
+    history = nullptr;
+    tlmfVecFree (&imp);
+    impD = nullptr;
+    tlmfFree (staging);
+    staging = nullptr;
+    stagingCapacity = 0;
+}
+
+void CResampleFloat::buildFilterTable()
+{
+    const std::int32_t n = nWing;
+    const float i0Beta = besselI0 (beta);
+    const float step = 1.0f / (float) (n - 1);
+
+    imp[0] = rolloff;
+    for (std::int32_t i = 1; i < n; ++i)
+    {
+        const float x = (float) i / 256.0f;
+        const float sinc = std::sin (rolloff * (x * pi)) / (x * pi);
+        const float u = step * (float) i;
+        const float window = besselI0 (beta * std::sqrt (1.0f - u * u)) / i0Beta;
+        imp[i] = window * sinc;
+    }
+    for (std::int32_t i = 0; i < n - 1; ++i)
+        impD[i] = imp[i + 1] - imp[i];
+    impD[n - 1] = 0.0f;
+}
+
+void CResampleFloat::reset()
+{
+    std::memset (history, 0, (size_t) historySamples * sizeof (float));
+    originOffset = (std::int64_t) numChannels * frontReserveFrames;
+    xOff = xRead = xP = 2 * (interpolatorLength + 1);
+    time = 2.0 * (interpolatorLength + 1);
+    r = 0;
+    pendingFrames = 0;
+    creep = 0;
+    lastOutputCount = 0;
+    firstCall = true;
+}
+
+void CResampleFloat::moveOriginBack (std::int32_t frames)
+{
+    originOffset -= (std::int64_t) frames * numChannels;
+}
+
+float CResampleFloat::filterOne (const float* x, double position, float factor) const
+{
+    const std::int64_t stride = numChannels;
+    const auto t = (std::int64_t) (position * 32768.0);
+    const std::int64_t centre = t >> fractionBits;
+    const auto phase = (std::int32_t) (t & phaseMask);
+    const auto dh = (std::int64_t) (std::min (256.0f, factor * 256.0f) * 128.0f + 0.5f);
+
+    float left = 0.0f;
+    const std::int64_t leftEnd = (std::int64_t) nWing << entryFractionBits;
+    std::int64_t s = centre;
+    for (std::int64_t h = ((std::int64_t) phase * dh) >> fractionBits; h < leftEnd; h += dh, --s)
+    {
+        const std::int64_t entry = h >> entryFractionBits;
+        const float coefficient = imp[entry] + (float) (h & 127) * 0.0078125f * impD[entry];
+        left += coefficient * x[s * stride];
+    }
+
+    float right = 0.0f;
+    const std::int64_t rightEnd = (std::int64_t) (nWing - 1) << entryFractionBits;
+    std::int64_t h = ((std::int64_t) ((32768 - phase) & phaseMask) * dh) >> fractionBits;
+    if (phase == 0)
+        h += dh;
+    s = centre + 1;
+    for (; h < rightEnd; h += dh, ++s)
+    {
+        const std::int64_t entry = h >> entryFractionBits;
+        const float coefficient = imp[entry] + (float) (h & 127) * 0.0078125f * impD[entry];
+        right += coefficient * x[s * stride];
+    }
+    return left + right;
+}
+
+std::int32_t CResampleFloat::process (const float* src, float* dst, std::int32_t channels, std::int32_t n,
+                                      float inRate, float outRate)
+{
+    numChannels = channels;
+    const float factor = outRate / inRate;
+    growLookAhead (factor, true);
+
+    const std::int32_t rAtStart = r;
+    const std::int32_t xReadAtStart = xRead;
+    if (n > 0)
+        std::memcpy (frame (xRead + r), src, (size_t) n * (size_t) channels * sizeof (float));
+
+    std::int32_t nx = r + n;
+    if (firstCall)
+    {
+        nx -= xOff;
+        firstCall = false;
+    }
+
+    const std::int32_t count = outputCount (nx, factor);
+    const float scale = factor >= 1.0f ? gain : factor * gain;
+    const double step = (double) (1.0f / factor);
+    for (std::int32_t c = 0; c < channels; ++c)
+    {
+        double position = time;
+        const float* x = frame (0) + c;
+        for (std::int32_t k = 0; k < count; ++k)
+        {
+            dst[c + (std::int64_t) channels * k] = filterOne (x, position, factor) * scale;
+            position += step;
+        }
+    }
+    double position = time;
+    for (std::int32_t k = 0; k < count; ++k)
+        position += step;
+
+    time = position - nx;
+    r = (rAtStart + n) + xReadAtStart - 2 * xOff - nx;
+    xP += nx;
+    creep = (std::int32_t) (time - xOff);
+    if (creep != 0)
+    {
+        time -= creep;
+        xP += creep;
+    }
+
+    // Keep the frames from -Xoff on that later outputs still need, at the start of the history.
+    const std::int64_t shift = xP - xOff;
+    const std::int64_t lastFrame = (std::int64_t) r + nx + 3ll * xOff - xP - 1;
+    const std::int64_t frames = lastFrame + xOff + 1;
+    if (frames > 0 && shift != 0)
+        std::memmove (frame (-xOff), frame (-xOff + shift), (size_t) (frames * channels) * sizeof (float));
+    xRead = nx + 3 * xOff - xP;
+    xP = xOff;
+
+    lastOutputCount = count;
+    return count;
+}
+
+std::int32_t CResampleFloat::preloadHistory (const float* samples, std::int32_t channels, std::int32_t frames)
+{
+    numChannels = channels;
+    if (frames > 0)
+        std::memcpy (frame (0), samples, (size_t) frames * (size_t) channels * sizeof (float));
+    xRead = frames;
+    return frames;
+}
+
+std::int32_t CResampleFloat::getNumOutputFrames (std::int32_t inputFrames, float inRate, float outRate) const
+{
+    const float factor = outRate / inRate;
+    std::int32_t nx = r + inputFrames;
+    if (firstCall)
+        nx -= lookAheadFor (factor);
+    return outputCount (nx, factor);
+}
+
+} // namespace tulmar
