@@ -1,9 +1,13 @@
 // Portable set against fast set for the vector operations on the meters' hot paths, at 64, 512
-// and 4096 elements. Each set is called through its own table, as the installed entries are.
+// and 4096 elements. Each set is called through its own table, as the installed entries are, on
+// arrays from its own tlmfVecAlloc and, under ".../Misaligned", on arrays that start 4 bytes
+// past malloc's alignment (every wide vector load then straddles).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,16 +20,33 @@ namespace
 {
 using Operation = std::function<void (const VecOperationSet&, float* dst, const float* a, const float* b, std::int32_t n)>;
 
-void run (benchmark::State& state, const VecOperationSet& set, const Operation& operation)
+/** Noise in an array from `allocate`, released by the library allocator. */
+std::unique_ptr<float, void (*) (float*)> noiseArray (std::int32_t n, std::uint32_t seed, const std::function<float* (std::int32_t)>& allocate)
+{
+    std::unique_ptr<float, void (*) (float*)> array (allocate (n), [] (float* p) { tlmfFree (p); });
+    const auto noise = orvala::test::whiteNoise ((std::size_t) n, -6.0, seed);
+    std::copy (noise.begin(), noise.end(), array.get());
+    return array;
+}
+
+/** The arrays come from the set's own tlmfVecAlloc, or (misaligned) from plain malloc alignment
+    plus 4 bytes, as arrays of other origin may be. */
+void run (benchmark::State& state, const VecOperationSet& set, const Operation& operation, bool ownArrays)
 {
     const auto n = (std::int32_t) state.range (0);
-    const auto a = orvala::test::whiteNoise ((std::size_t) n, -6.0, 1);
-    const auto b = orvala::test::whiteNoise ((std::size_t) n, -6.0, 2);
-    auto dst = orvala::test::whiteNoise ((std::size_t) n, -6.0, 3);
+    const auto allocate = [&] (std::int32_t count) -> float* {
+        if (ownArrays)
+            return set.tlmfVecAlloc (count);
+        return static_cast<float*> (tlmfMalloc ((std::uint64_t) count * sizeof (float) + 16, 16));
+    };
+    const int offset = ownArrays ? 0 : 1;
+    auto a = noiseArray (n + offset, 1, allocate);
+    auto b = noiseArray (n + offset, 2, allocate);
+    auto dst = noiseArray (n + offset, 3, allocate);
     for (auto _ : state)
     {
-        operation (set, dst.data(), a.data(), b.data(), n);
-        benchmark::DoNotOptimize (dst.data());
+        operation (set, dst.get() + offset, a.get() + offset, b.get() + offset, n);
+        benchmark::DoNotOptimize (dst.get());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed (state.iterations() * n);
@@ -56,11 +77,14 @@ const bool registered = [] {
     for (const auto& [name, operation] : operations)
         for (const auto& [setName, set] : { std::pair { "Portable", &tlmfVecPortableSet() },
                                             std::pair { "Fast", &tlmfVecFastSet() } })
-            benchmark::RegisterBenchmark ((name + "/" + setName).c_str(),
-                                          [set = set, operation = operation] (benchmark::State& state) { run (state, *set, operation); })
-                ->Arg (64)
-                ->Arg (512)
-                ->Arg (4096);
+            for (const bool ownArrays : { true, false })
+                benchmark::RegisterBenchmark ((name + "/" + setName + (ownArrays ? "" : "/Misaligned")).c_str(),
+                                              [set = set, operation = operation, ownArrays] (benchmark::State& state) {
+                                                  run (state, *set, operation, ownArrays);
+                                              })
+                    ->Arg (64)
+                    ->Arg (512)
+                    ->Arg (4096);
     return true;
 }();
 } // namespace

@@ -1,6 +1,8 @@
 #include "dsp/framework/Allocator.h"
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -8,9 +10,15 @@ namespace tulmar
 {
 namespace
 {
-void* defaultAllocate (std::uint64_t bytes, std::uint64_t)
+void* defaultAllocate (std::uint64_t bytes, std::uint64_t alignment)
 {
-    return std::malloc ((std::size_t) bytes);
+    // malloc's own alignment covers every request up to max_align_t; wider ones (whole SIMD
+    // vectors or cache lines) get an aligned block, which free and realloc accept as well.
+    const bool powerOfTwo = alignment != 0 && (alignment & (alignment - 1)) == 0;
+    if (! powerOfTwo || alignment <= alignof (std::max_align_t) || bytes > SIZE_MAX - alignment)
+        return std::malloc ((std::size_t) bytes);
+    const auto rounded = (bytes + alignment - 1) / alignment * alignment;
+    return std::aligned_alloc ((std::size_t) alignment, (std::size_t) (rounded != 0 ? rounded : alignment));
 }
 
 void* defaultReallocate (void* block, std::uint64_t bytes)

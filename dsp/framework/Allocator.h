@@ -15,8 +15,9 @@ using TlmfReallocateFunction = void* (*) (void* block, std::uint64_t bytes);
 /** Release function; must accept null. */
 using TlmfReleaseFunction = void (*) (void* block);
 
-/** Allocates `bytes` with the installed allocation function (the default ignores `alignment`,
-    giving the C library's malloc alignment). Adds `bytes` to the running total on success.
+/** Allocates `bytes` with the installed allocation function. The default gives malloc's
+    alignment (16 bytes here), or `alignment` when that is a wider power of two; a block that
+    tlmfRealloc moved keeps only malloc's alignment. Adds `bytes` to the running total on success.
     Throws std::bad_alloc when the function returns null. Any thread. */
 void* tlmfMalloc (std::uint64_t bytes, std::uint64_t alignment);
 
@@ -31,8 +32,8 @@ void tlmfFree (void* block);
 /** Running total of bytes handed out by tlmfMalloc since start-up (never reduced). */
 std::uint64_t tlmfAllocatedBytesTotal();
 
-/** Replaces the allocation functions; a null argument restores that default (malloc, realloc,
-    free). Blocks must be released by the release function that matches their allocator, so
+/** Replaces the allocation functions; a null argument restores that default (malloc or
+    aligned_alloc, realloc, free). Blocks must be released by the release function that matches their allocator, so
     replace the functions only while no block of the library is alive (tests do this). */
 void tlmfSetAllocationFunctions (TlmfAllocateFunction allocate, TlmfReallocateFunction reallocate,
                                  TlmfReleaseFunction release);

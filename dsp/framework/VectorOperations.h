@@ -17,7 +17,7 @@
 //
 // Entry by entry:
 //   tlmfVecAlloc (count)              new uninitialised array of count floats (tlmfMalloc,
-//                                     alignment 8 portable, 16 fast); std::bad_alloc on failure
+//                                     alignment 8 portable, 64 fast); std::bad_alloc on failure
 //   tlmfVecFree (&array)              releases a non-null array, then nulls the pointer
 //   tlmfVecZero (dst, n)              dst[i] = +0
 //   tlmfVecMaxIndex (src, &max, &index, n)  starts at -1e37 / index 0 (also written for n <= 0),

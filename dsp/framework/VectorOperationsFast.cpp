@@ -133,9 +133,10 @@ inline float horizontalSum (V x) { return x; }
 
 #endif
 
+/** Arrays start on a cache line, so that the widest vectors never straddle two lines. */
 float* alloc (std::int32_t count)
 {
-    return static_cast<float*> (tlmfMalloc ((std::uint64_t) (std::int64_t) count * sizeof (float), 16));
+    return static_cast<float*> (tlmfMalloc ((std::uint64_t) (std::int64_t) count * sizeof (float), 64));
 }
 
 void logarithm (float* dst, std::int32_t count, float floor, float)

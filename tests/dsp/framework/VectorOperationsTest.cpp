@@ -334,7 +334,11 @@ TEST_P (VectorSetTest, AllocationAndRelease)
     tlmfSetAllocationFunctions (nullptr, nullptr, nullptr);
     ASSERT_NE (array, nullptr);
     EXPECT_EQ (CapturingAllocator::lastBytes, 40u);
-    EXPECT_EQ (CapturingAllocator::lastAlignment, fast ? 16u : 8u);
+    EXPECT_EQ (CapturingAllocator::lastAlignment, fast ? 64u : 8u);
+    ops.tlmfVecFree (&array);
+
+    array = ops.tlmfVecAlloc (10); // the default allocator
+    EXPECT_EQ (reinterpret_cast<std::uintptr_t> (array) % (fast ? 64 : 8), 0u);
     ops.tlmfVecZero (array, 10);
     ops.tlmfVecFree (&array);
     EXPECT_EQ (array, nullptr);
@@ -566,6 +570,21 @@ TEST_F (AllocatorTest, CountsHandedOutBytesAndThrowsWhenOutOfMemory)
     static_cast<char*> (block)[999] = 1; // still the caller's after the failed reallocation
     tlmfFree (block);
     tlmfFree (nullptr);
+}
+
+TEST_F (AllocatorTest, WideAlignmentsAreHonoured)
+{
+    for (const std::uint64_t alignment : { 32u, 64u, 4096u })
+        for (const std::uint64_t bytes : { 0u, 1u, 100u, 4096u })
+        {
+            void* block = tlmfMalloc (bytes, alignment);
+            EXPECT_EQ (reinterpret_cast<std::uintptr_t> (block) % alignment, 0u) << alignment << " " << bytes;
+            block = tlmfRealloc (block, bytes + 10000); // still a valid block, maybe less aligned
+            static_cast<char*> (block)[bytes + 9999] = 1;
+            tlmfFree (block);
+        }
+    void* odd = tlmfMalloc (10, 24); // not a power of two: malloc's alignment
+    tlmfFree (odd);
 }
 
 TEST_F (AllocatorTest, ReallocatingToZeroBytesKeepsAValidBlock)
