@@ -10,7 +10,8 @@
 // first array; nothing checks its arguments, allocates (except tlmfVecAlloc), locks or throws
 // (except tlmfVecAlloc). Entries may be called from any thread once tlmfVecInit has run.
 //
-// Both sets give the same results, bit for bit, for every elementwise entry. The reductions
+// Both sets give the same results, bit for bit, for every elementwise entry (tlmfVecLog and the
+// spectrum entries differ as noted below; the spectrum layouts differ by design). The reductions
 // (tlmfVecDotProduct, tlmfVecMean, tlmfVecRms, tlmfVecStdDev) of the portable set sum in one
 // single-precision accumulator in index order; the fast set sums in interleaved partial sums, so
 // the two may differ in the last bits (the size of a rounding error of the sum).
@@ -38,6 +39,9 @@
 //   tlmfVecDotProduct (a, b, &out, n) sum of a[i] * b[i]; 0 for n <= 0
 //   tlmfVecWrapPhase (dst, src, n)    maps every angle into (-pi, pi]
 //   tlmfVecSinCos (sinDst, cosDst, src, n)
+//   tlmfSpecPhase (phase, packed, bins)  phase of bins 1 .. bins-1 (0 for a bin of two zeros);
+//                                     phase[0] is pi in the portable set, atan2 (0, DC) in the fast
+//   tlmfSpecMagnitude (mag, packed, bins)  |DC|, then the magnitudes of bins 1 .. bins-1
 //   tlmfSpec*                         operations on a packed spectrum of a real transform of
 //                                     length n (n/2 + 1 bins in n floats) in the set's layout:
 //                                     portable interleaved (DC 0, Nyquist 1, bin k at 2k, 2k+1),

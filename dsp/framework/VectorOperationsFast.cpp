@@ -100,13 +100,18 @@ TULMAR_SIMD_TARGET inline float horizontalSum (V x)
     #undef TULMAR_SIMD_TARGET
 } // namespace avx512
 
-/** True when the processor and the operating system support the instruction set. */
-bool processorHas (const char* instructionSet)
+// Both check that the operating system saves the wide registers as well. They may run from a
+// static initialiser, before the run-time library has read the processor's features.
+bool processorHasAvx()
 {
-    __builtin_cpu_init(); // may run from a static initialiser
-    if (std::strcmp (instructionSet, "avx512f") == 0)
-        return __builtin_cpu_supports ("avx512f") != 0;
+    __builtin_cpu_init();
     return __builtin_cpu_supports ("avx") != 0;
+}
+
+bool processorHasAvx512()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") != 0;
 }
 
 #else
@@ -258,7 +263,7 @@ const VecOperationSet* tlmfVecFastSetAvx()
 {
 #if TULMAR_VEC_X86
     static const VecOperationSet set = avx::withKernels (fastSetWithoutKernels());
-    static const bool available = processorHas ("avx");
+    static const bool available = processorHasAvx();
     return available ? &set : nullptr;
 #else
     return nullptr;
@@ -269,7 +274,7 @@ const VecOperationSet* tlmfVecFastSetAvx512()
 {
 #if TULMAR_VEC_X86
     static const VecOperationSet set = avx512::withKernels (fastSetWithoutKernels());
-    static const bool available = processorHas ("avx512f");
+    static const bool available = processorHasAvx512();
     return available ? &set : nullptr;
 #else
     return nullptr;
