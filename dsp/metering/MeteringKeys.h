@@ -70,4 +70,27 @@ inline constexpr const char* maxTruePeakInDBTP = "maxTruePeakInDBTP";
 inline constexpr const char* timeStampRangeOfModifiedTruePeakOversInS = "timeStampRangeOfModifiedTruePeakOversInS";
 inline constexpr const char* timeStampRangeOfContinuousModifiedTruePeakOversInS = "timeStampRangeOfContinuousModifiedTruePeakOversInS";
 
+// Channel remapper: preparation parameters.
+/** Layouts of the input and the output block: ReferenceWrapper<MultiChannelLayout const>. */
+inline constexpr const char* inputChannelLayout = "inputChannelLayout";
+inline constexpr const char* outputChannelLayout = "outputChannelLayout";
+/** Per output channel the input channel to copy, or -1 for silence (std::vector<int>). */
+inline constexpr const char* channelRouting = "channelRouting";
+
+// Speech classifier and speech-gated meter: preparation parameters.
+/** Function that returns a new speech classifier, SpeechClassifierBase* (*)(). */
+inline constexpr const char* classifierFactory = "classifierFactory";
+/** One flag per channel of the layout; set flags mark speech channels (std::vector<bool>). */
+inline constexpr const char* speechChannelMask = "speechChannelMask";
+/** Count every classified block as speech (bool, default false). */
+inline constexpr const char* disableSpeechClassifier = "disableSpeechClassifier";
+
+// Speech-gated meter: runtime parameters.
+/** Time line position of classifier block 0 (SampleTime); only before the first block. */
+inline constexpr const char* startTimeOfFirstBlockInSamples = "startTimeOfFirstBlockInSamples";
+
+// Speech-gated meter: aux outputs.
+/** Share of the measured classifier blocks that were speech, in percent (float). */
+inline constexpr const char* speechContentInPercent = "speechContentInPercent";
+
 } // namespace tulmar::Metering::Keys
