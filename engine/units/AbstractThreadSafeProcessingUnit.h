@@ -125,26 +125,10 @@ public:
 
     /** Measures one block. Worker thread (or, for re-fed audio, the thread of a control
         operation of this unit). A block passes unmeasured without a meter or while a control
-        operation holds the meter. */
+        operation holds the unit. */
     void process (const ProcessingBlock& block)
     {
-        if (exclusiveDepth.load() != 0 && exclusiveOwner.load() == std::this_thread::get_id())
-        {
-            processWithMeter (block);
-            return;
-        }
-
-        auto* meter = instance.load();
-
-        if (meter == nullptr)
-            return;
-
-        meterInUse.store (meter);
-
-        if (exclusiveDepth.load() == 0 && instance.load() == meter)
-            processWithMeter (block);
-
-        meterInUse.store (nullptr);
+        runAsOwner ([this, &block] { processWithMeter (block); });
     }
 
     /** The current meter; null when none is ready. */
@@ -185,12 +169,49 @@ protected:
     /** A new disposal for this unit's meter type. */
     virtual std::unique_ptr<InstanceDisposal> createInstanceDisposal() = 0;
 
+    /** Runs `work` as the owner of the unit's state (the meter, the unit's own buffers and
+        times): at once on the thread of a running control operation of this unit; on any other
+        thread (the worker) only while no control operation holds the unit, which then waits for
+        `work` to finish. Returns whether `work` ran. The worker never waits here. */
+    template <typename Work>
+    bool runAsOwner (Work&& work)
+    {
+        const auto self = std::this_thread::get_id();
+
+        // Already the owner: inside a control operation, or nested inside `runAsOwner`.
+        if ((exclusiveDepth.load() != 0 && exclusiveOwner.load() == self) || workerInside.load() == self)
+        {
+            work();
+            return true;
+        }
+
+        workerInside.store (self);
+
+        if (exclusiveDepth.load() != 0)
+        {
+            workerInside.store (std::thread::id());
+            return false;
+        }
+
+        work();
+        workerInside.store (std::thread::id());
+        return true;
+    }
+
+    /** Installs `replacement` as the current meter and disposes of the previous one at once.
+        Only inside a control operation (no block can be using the previous meter). */
+    void replaceInstance (T* replacement)
+    {
+        disposal->disposeInstance (instance.exchange (replacement));
+    }
+
     /** Moves the current meter into `holder` (the meter is then out of the unit). */
     void takeInstanceInto (InstanceHolder& holder) noexcept { holder.instance = instance.exchange (holder.instance); }
 
-    /** Holds the meter for a control operation of a derived unit (`save`, `restore`): blocks
-        reaching `process` from the worker meanwhile pass unmeasured; construction waits until
-        a block already inside the meter has left it. Nests on one thread. */
+    /** Holds the unit for a control operation (`init`, `reset`, a derived unit's `save` and
+        `restore`): work the worker brings through `runAsOwner` meanwhile is skipped (blocks pass
+        unmeasured); construction waits until work already running has finished. Nests on one
+        thread. */
     class ScopedExclusiveAccess
     {
     public:
@@ -199,9 +220,17 @@ protected:
             if (unit.exclusiveDepth.fetch_add (1) == 0)
                 unit.exclusiveOwner.store (std::this_thread::get_id());
 
-            for (int spins = 0; unit.meterInUse.load() != nullptr; ++spins)
+            // (A control operation started from inside `runAsOwner` on the same thread waits for nothing.)
+            for (int spins = 0;; ++spins)
+            {
+                const auto inside = unit.workerInside.load();
+
+                if (inside == std::thread::id() || inside == std::this_thread::get_id())
+                    break;
+
                 if (spins > 64)
                     std::this_thread::yield();
+            }
         }
 
         ~ScopedExclusiveAccess()
@@ -284,7 +313,7 @@ private:
     std::atomic<std::int64_t> lastResetTimeInMs;
     std::unique_ptr<InstanceDisposal> disposal;
 
-    std::atomic<T*> meterInUse { nullptr };
+    std::atomic<std::thread::id> workerInside {};
     std::atomic<int> exclusiveDepth { 0 };
     std::atomic<std::thread::id> exclusiveOwner {};
 

@@ -1,0 +1,606 @@
+#include "engine/units/LoudnessMeasuringWithHistoryUnit.h"
+
+#include "dsp/framework/Keys.h"
+#include "dsp/framework/ReferenceWrapper.h"
+#include "dsp/metering/MeteringKeys.h"
+#include "engine/units/ContiniousAudioSampleCacheRestorable.h"
+#include "engine/units/UnitSupport.h"
+#include "profiles/ProfileKeys.h"
+
+#include <cmath>
+
+namespace Audio
+{
+
+namespace
+{
+namespace Keys = tulmar::Metering::Keys;
+namespace FrameworkKeys = tulmar::Keys;
+using UnitSupport::auxOutputOr;
+
+const juce::Identifier dataKey ("DATA");
+
+/** Entries per 24 hours at one entry per `blockTime`. */
+std::size_t entriesPerDay (const Time& blockTime)
+{
+    const auto seconds = blockTime.getSeconds();
+    return seconds > 0.0 && std::isfinite (seconds) ? static_cast<std::size_t> (std::lround (86400.0 / seconds)) : 0;
+}
+
+/** a lies before b on the time line, or at it at the same rate. */
+bool atOrAfter (const Time& t, const Time& reference) noexcept
+{
+    return t.samples > reference.samples || (t.samples == reference.samples && t.sampleRate == reference.sampleRate);
+}
+
+std::int64_t wallClockInMs()
+{
+    return juce::Time::currentTimeMillis();
+}
+} // namespace
+
+LoudnessMeasuringWithHistoryUnit::LoudnessMeasuringWithHistoryUnit()
+    : channelLayout (UnitSupport::makeCustomChannelLayout ({}))
+{
+    latestLoudness.setSource ([this]
+    {
+        auto* meter = getInstance();
+        return meter == nullptr ? latestLoudness.defaultValue
+                                : std::max (-120.0f, auxOutputOr<float> (*meter, Keys::latestInstantaneousLoudnessInLUFS, -120.0f));
+    });
+
+    maxLoudness.setSource ([this]
+    {
+        auto* meter = getInstance();
+        return meter == nullptr ? maxLoudness.defaultValue
+                                : std::max (-120.0f, auxOutputOr<float> (*meter, Keys::maxInstantaneousLoudnessInLUFS, -120.0f));
+    });
+
+    integratedLoudness.setSource ([this]
+    {
+        auto* meter = getInstance();
+        return meter == nullptr ? integratedLoudness.defaultValue
+                                : std::max (-120.0f, auxOutputOr<float> (*meter, Keys::integratedLoudnessInLUFS, -120.0f));
+    });
+
+    latestBlockIsGated.setSource ([this]
+    {
+        auto* meter = getInstance();
+
+        if (meter == nullptr)
+            return false;
+
+        return auxOutputOr<float> (*meter, Keys::gatingThresholdInLUFS, -120.0f)
+               > auxOutputOr<float> (*meter, Keys::latestInstantaneousLoudnessInLUFS, -120.0f);
+    });
+
+    loudnessRange.setSource ([this]
+    {
+        auto* meter = getInstance();
+        return meter == nullptr ? loudnessRange.defaultValue
+                                : auxOutputOr<tulmar::Range<float>> (*meter, Keys::loudnessRangeInLUFS, loudnessRange.defaultValue);
+    });
+
+    // A range with a missing end has no width: the width then reads as no measurement, never as
+    // the largest float.
+    loudnessRangeWidth.setSource ([this]
+    {
+        const auto range = loudnessRange.get();
+
+        if (range.start.hasValue() && range.end.hasValue())
+            return std::abs (*range.end - *range.start);
+
+        return loudnessRangeWidth.defaultValue;
+    });
+
+    // Readers on other threads must never ask a source (only the meter's owner may): start from
+    // the defaults with nothing pending.
+    resetValuesToDefault();
+}
+
+LoudnessMeasuringWithHistoryUnit::~LoudnessMeasuringWithHistoryUnit() = default;
+
+//==================================================================================================
+void LoudnessMeasuringWithHistoryUnit::resetValuesToDefault()
+{
+    latestLoudness.resetToDefault();
+    maxLoudness.resetToDefault();
+    integratedLoudness.resetToDefault();
+    latestBlockIsGated.resetToDefault();
+    loudnessRange.resetToDefault();
+    loudnessRangeWidth.resetToDefault();
+}
+
+void LoudnessMeasuringWithHistoryUnit::refreshValues()
+{
+    latestLoudness.refresh();
+    maxLoudness.refresh();
+    integratedLoudness.refresh();
+    latestBlockIsGated.refresh();
+    loudnessRange.refresh();
+    loudnessRangeWidth.refresh();
+}
+
+void LoudnessMeasuringWithHistoryUnit::requestHistoryClear()
+{
+    historyDirty.store (true);
+    historyGeneration.fetch_add (1);
+}
+
+std::optional<Time> LoudnessMeasuringWithHistoryUnit::getCurrentTime() const
+{
+    const auto t = currentTime.load();
+    return t.present ? std::optional<Time> (t.time) : std::nullopt;
+}
+
+//==================================================================================================
+bool LoudnessMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescription& d, const juce::NamedValueSet& p)
+{
+    struct ResetValuesOnExit
+    {
+        LoudnessMeasuringWithHistoryUnit& unit;
+        ~ResetValuesOnExit() { unit.resetValuesToDefault(); }
+    } resetOnExit { *this };
+
+    for (const auto* key : { Processing::Keys::hopSizeInSec, Processing::Keys::blockSizeInSec,
+                             Processing::Keys::absoluteGatingThresholdInLUFS, Processing::Keys::relativeGatingThresholdInLU })
+        if (! p.contains (juce::Identifier (key)))
+            return false;
+
+    auto* meter = getInstance();
+
+    if (meter == nullptr)
+        return false;
+
+    meter->unprepare();
+
+    const auto fs = static_cast<double> (d.sampleRate);
+    const auto hop = Time { std::llround (static_cast<double> (p[Processing::Keys::hopSizeInSec]) * fs), fs };
+    const auto block = Time { std::llround (static_cast<double> (p[Processing::Keys::blockSizeInSec]) * fs), fs };
+    hopTime.store (hop);
+    blockTime.store (block);
+    publishedSampleRate.store (d.sampleRate);
+
+    // A hop of no length gives no whole number of hops per block; the meter then refuses 0.
+    const auto hopsPerBlock = hop.samples > 0 ? block.getSeconds() / hop.getSeconds() : 0.0;
+    const auto numHopsPerBlock = std::isfinite (hopsPerBlock) && hopsPerBlock >= 0.0 && hopsPerBlock < 4294967295.0
+                                     ? static_cast<unsigned int> (hopsPerBlock)
+                                     : 0u;
+
+    channelLayout = UnitSupport::makeCustomChannelLayout (d.channelKinds);
+
+    tulmar::ParameterMap map;
+    map[FrameworkKeys::sampleRate] = tulmar::any (d.sampleRate);
+    map[Keys::maxInputBlockSize] = tulmar::any (static_cast<unsigned int> (std::max (0, d.maxBlockSize)));
+    map[Keys::hopSize] = tulmar::any (static_cast<unsigned int> (juce::jlimit<std::int64_t> (0, 0xffffffffLL, hop.samples)));
+    map[Keys::numHopsPerBlock] = tulmar::any (numHopsPerBlock);
+    map[Keys::absoluteGatingThresholdInLUFS] = tulmar::any (static_cast<float> (static_cast<double> (p[Processing::Keys::absoluteGatingThresholdInLUFS])));
+    map[Keys::relativeGatingThresholdInLU] = tulmar::any (static_cast<float> (static_cast<double> (p[Processing::Keys::relativeGatingThresholdInLU])));
+    map[Keys::resultResolutionInDecimalPlaces] = tulmar::any (1u);
+    map[FrameworkKeys::channelLayout] = tulmar::any (tulmar::ReferenceWrapper<const tulmar::SurroundChannelLayout> (channelLayout));
+
+    const auto numChannels = d.getNumChannels();
+    channelPointers.assign (static_cast<std::size_t> (numChannels), nullptr);
+    sampleCache.resize (numChannels, static_cast<int> (juce::jlimit<std::int64_t> (0, 1 << 30, hop.samples)));
+    primingSilence.setSize (std::max (1, numChannels), 1);
+    primingSilence.clear();
+    primingPending = true;
+    hasProcessed = false;
+
+    // A new meter starts a new history: nothing of the previous one may survive.
+    modifiedRanges.clear();
+    publishedBlocks.clear();
+    lastModificationTimeInMs.store (0);
+    requestHistoryClear();
+
+    if (! meter->isPrepared())
+    {
+        try
+        {
+            const auto check = meter->canPrepare (map);
+
+            if (! check.isOk())
+            {
+                UnitSupport::reportError (check.getMessage());
+                return false;
+            }
+
+            meter->prepare (map, true);
+        }
+        catch (const tulmar::AlgorithmExceptions::Error& e)
+        {
+            UnitSupport::reportError (e.what());
+            return false;
+        }
+    }
+
+    return true;
+}
+
+void LoudnessMeasuringWithHistoryUnit::setCurrentTime (std::int64_t position, double sampleRate)
+{
+    runAsOwner ([&] { applyCurrentTime (position, sampleRate); });
+}
+
+void LoudnessMeasuringWithHistoryUnit::applyCurrentTime (std::int64_t position, double sampleRate)
+{
+    if (sampleRate < 1.0)
+        return;
+
+    currentTime.store ({ Time { position, sampleRate }, true });
+    sampleCache.setPosition (position);
+
+    if (auto* meter = getInstance())
+        meter->setRuntimeParameter (FrameworkKeys::startTimeOfNextInputInSamples, tulmar::any (static_cast<tulmar::Keys::SampleTime> (position)));
+}
+
+int LoudnessMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
+{
+    auto* meter = getInstance();
+
+    if (meter == nullptr || block.buffer == nullptr)
+        return block.numSamples;
+
+    hasProcessed = true;
+    const auto fs = static_cast<double> (description.sampleRate);
+
+    if (primingPending)
+    {
+        // One silent sample at time 0 anchors the meter's block grid to the start of the time line.
+        primingPending = false;
+        const auto remembered = getCurrentTime().value_or (Time { 0, fs });
+        applyCurrentTime (0, fs);
+        onProcess ({ &primingSilence, 0, 1 });
+        applyCurrentTime (remembered.samples, remembered.sampleRate);
+    }
+
+    const auto numChannels = block.buffer->getNumChannels();
+
+    if (numChannels != static_cast<int> (channelPointers.size()))
+    {
+        // The meter measures exactly the prepared channels; a block of another layout still
+        // moves the cached audio along.
+        sampleCache.write (block);
+        return block.numSamples;
+    }
+
+    for (int c = 0; c < numChannels; ++c)
+        channelPointers[static_cast<std::size_t> (c)] = const_cast<float*> (block.buffer->getReadPointer (c, block.startSample));
+
+    sampleCache.write (block);
+
+    try
+    {
+        inputView.referTo (channelLayout, block.numSamples, channelPointers.data(), false);
+        tulmar::NoInputOrOutput_t noOutput;
+
+        if (! meter->process (inputView, noOutput).isOk())
+            return block.numSamples;
+
+        meter->processOrThrow (inputView, noOutput);
+        mirrorRecentBlocks (*meter, block.numSamples);
+
+        const auto modified = auxOutputOr<tulmar::optional<tulmar::Range<double>>> (
+            *meter, Keys::timeStampRangeOfContinuousModifiedInstantaneousLoudnessInS, {});
+
+        if (! modified.hasValue())
+            return block.numSamples;
+
+        refreshValues();
+
+        const auto& r = *modified;
+        auto a = std::llround ((r.start.hasValue() ? *r.start : 0.0) * fs);
+        auto b = r.end.hasValue() ? std::llround (*r.end * fs) : std::numeric_limits<std::int64_t>::max() - blockTime.load().samples;
+
+        if (b < a)
+            std::swap (a, b);
+
+        const auto blockLength = blockTime.load().samples;
+        lastModificationTimeInMs.store (wallClockInMs());
+        modifiedRanges.merge ({ { a + blockLength, fs }, { b + blockLength, fs } });
+    }
+    catch (const std::exception& e)
+    {
+        UnitSupport::reportError (e.what());
+    }
+
+    return block.numSamples;
+}
+
+void LoudnessMeasuringWithHistoryUnit::onReset (InstanceHolder& holder)
+{
+    takeInstanceInto (holder);
+    resetValuesToDefault();
+
+    if (holder.instance != nullptr)
+        holder.instance->reset();
+
+    applyCurrentTime (0, static_cast<double> (description.sampleRate));
+    primingPending = true;
+    hasProcessed = false;
+
+    // No curve or duration of the discarded measurement survives the reset.
+    modifiedRanges.clear();
+    publishedBlocks.clear();
+    lastModificationTimeInMs.store (0);
+    requestHistoryClear();
+}
+
+std::unique_ptr<LoudnessMeasuringWithHistoryUnit::InstanceDisposal> LoudnessMeasuringWithHistoryUnit::createInstanceDisposal()
+{
+    struct Disposal : InstanceDisposal
+    {
+        Meter* createInstance (const tulmar::AudioStreamDescription&, const juce::NamedValueSet&) override { return new Meter (""); }
+
+        bool disposeInstance (Meter* instance) override
+        {
+            delete instance;
+            return true;
+        }
+    };
+
+    return std::make_unique<Disposal>();
+}
+
+//==================================================================================================
+void LoudnessMeasuringWithHistoryUnit::mirrorRecentBlocks (Meter& meter, int numSamples)
+{
+    const auto& list = *meter.getBlockHistory().blocks;
+    const auto& grid = *meter.getBlockHistory().grid;
+
+    publishedBlocks.setGrid ({ static_cast<double> (grid.getSampleRate()), grid.getBlockLength(), grid.getOffset() });
+
+    // A block covers hopsPerBlock hops; the hops of this input complete the blocks that end in
+    // it, at most one per hop, and a jump back recomputes every block holding a re-measured hop.
+    const auto hop = std::max (1.0, grid.getBlockLength());
+    const auto hopsPerBlock = std::max<std::int64_t> (1, blockTime.load().samples / static_cast<std::int64_t> (hop));
+    const auto span = static_cast<std::int64_t> (std::ceil (numSamples / hop)) + hopsPerBlock + 2;
+    const auto high = static_cast<std::int64_t> (list.getNextTimeIndex());
+
+    UnitSupport::mirrorBlocks (list, high - span, high, publishedBlocks, [] (float v) { return v; });
+}
+
+void LoudnessMeasuringWithHistoryUnit::mirrorAllBlocksAndRebuildRanges (Meter& meter)
+{
+    const auto& list = *meter.getBlockHistory().blocks;
+    const auto& grid = *meter.getBlockHistory().grid;
+    const auto fs = static_cast<double> (description.sampleRate);
+    const auto blockLength = blockTime.load().samples;
+
+    publishedBlocks.setGrid ({ static_cast<double> (grid.getSampleRate()), grid.getBlockLength(), grid.getOffset() });
+    UnitSupport::mirrorAllBlocks (list, publishedBlocks, [] (float v) { return v; });
+
+    lastModificationTimeInMs.store (0);
+    modifiedRanges.clear();
+
+    for (const auto& entry : list)
+    {
+        const auto start = std::llround (grid.getTimeInSamples (entry.timeIndex));
+        modifiedRanges.appendBlock ({ start, fs }, { start + blockLength, fs });
+    }
+}
+
+std::int64_t LoudnessMeasuringWithHistoryUnit::blockEndInSamples (const PublishedBlockHistory::Grid& grid, std::int64_t index) const
+{
+    return std::llround (grid.getTimeInSamples (index)) + blockTime.load().samples;
+}
+
+//==================================================================================================
+LoudnessHistorySlice LoudnessMeasuringWithHistoryUnit::readHistory (const TimeRange& range)
+{
+    bool changed = false;
+    historyLock.enterWrite();
+
+    if (historyGeneration.load() != historyGenerationSeen)
+    {
+        // A reset or a new meter: the copy starts over.
+        historyGenerationSeen = historyGeneration.load();
+        history.clear();
+        lastQuery = {};
+        historyUpdateTimeInMs = 0;
+        changed = true;
+    }
+
+    if (getInstance() != nullptr)
+    {
+        const auto enclosing = modifiedRanges.getEnclosingRange();
+        const auto sampleRate = static_cast<double> (publishedSampleRate.load());
+        const auto block = blockTime.load();
+        const auto hop = hopTime.load();
+
+        auto h = history.empty() ? sampleRate : history.front().time.sampleRate;
+
+        if (enclosing.has_value())
+            h = enclosing->start.sampleRate;
+
+        const auto c = getCurrentTime().value_or (Time { 0, sampleRate });
+        const auto f = Time { c.samples + std::llround (block.getSeconds() * c.sampleRate), c.sampleRate }.convertedTo (h);
+        const auto modification = lastModificationTimeInMs.load();
+
+        historyDirty.store (enclosing.has_value() && enclosing->contains (f.samples) && historyUpdateTimeInMs != modification);
+
+        if (historyDirty.exchange (false))
+        {
+            history.clear();
+            history.reserve (entriesPerDay (block));
+            changed = true;
+        }
+
+        auto t = Time { 0, h };
+
+        if (! history.empty())
+        {
+            const auto limit = f.samples + std::llround (block.getSeconds() * h);
+            const auto firstDropped = std::find_if (history.begin(), history.end(),
+                                                    [limit] (const LoudnessHistoryEntry& e) { return e.time.samples >= limit; });
+
+            if (firstDropped != history.end())
+            {
+                history.erase (firstDropped, history.end());
+                changed = true;
+            }
+
+            if (! history.empty())
+                t = history.back().time;
+        }
+
+        historyUpdateTimeInMs = modification;
+
+        if (enclosing.has_value() && t.samples < enclosing->end.samples)
+        {
+            const auto grid = publishedBlocks.getGrid();
+            const auto gridRate = grid.sampleRate > 0.0 ? grid.sampleRate : sampleRate;
+            const auto tAtGrid = t.convertedTo (gridRate).samples;
+            const auto endAtGrid = enclosing->end.convertedTo (gridRate).samples;
+            const bool severalHops = enclosing->end.samples > t.samples + hop.convertedTo (h).samples;
+
+            // The first block that ends after t, then every block up to the end of the measured span.
+            auto index = grid.getBlockIndex (static_cast<double> (tAtGrid - block.samples)) - 1;
+            const auto lastIndex = grid.getBlockIndex (static_cast<double> (endAtGrid - block.samples)) + 1;
+            bool first = true;
+
+            while (index <= lastIndex)
+            {
+                const auto found = publishedBlocks.findFirst (index, lastIndex);
+
+                if (! found.has_value())
+                    break;
+
+                index = *found + 1;
+                const auto end = blockEndInSamples (grid, *found);
+
+                if (end <= tAtGrid)
+                    continue;
+
+                if (! first && (! severalHops || end > endAtGrid))
+                    break;
+
+                if (const auto value = publishedBlocks.get (*found))
+                {
+                    history.push_back ({ *value, Time { end, gridRate }.convertedTo (h) });
+                    changed = true;
+                }
+
+                first = false;
+            }
+        }
+    }
+
+    if (! changed && lastQuery.valid && range == lastQuery.range)
+    {
+        historyLock.enterRead();
+        historyLock.exitWrite();
+        return { history.data() + lastQuery.first, history.data() + lastQuery.end, true, historyLock };
+    }
+
+    lastQuery = {};
+
+    const auto firstEntry = std::find_if (history.begin(), history.end(),
+                                          [&range] (const LoudnessHistoryEntry& e) { return atOrAfter (e.time, range.start); });
+
+    if (firstEntry == history.end())
+    {
+        historyLock.enterRead();
+        historyLock.exitWrite();
+        return { history.data(), history.data(), false, historyLock };
+    }
+
+    const auto endEntry = std::find_if (firstEntry, history.end(),
+                                        [&range] (const LoudnessHistoryEntry& e) { return e.time.samples > range.end.samples; });
+
+    lastQuery = { range, static_cast<std::size_t> (firstEntry - history.begin()), static_cast<std::size_t> (endEntry - history.begin()), true };
+
+    historyLock.enterRead();
+    historyLock.exitWrite();
+    return { history.data() + lastQuery.first, history.data() + lastQuery.end, true, historyLock };
+}
+
+//==================================================================================================
+int LoudnessMeasuringWithHistoryUnit::save (juce::ValueTree tree)
+{
+    const ScopedExclusiveAccess access (*this);
+
+    if (! hasProcessed)
+        return nothingToSave;
+
+    juce::MemoryBlock data;
+
+    if (auto* meter = getInstance())
+    {
+        tulmar::BinaryData::Stream stream (meter->getStateSnapshotSize(), false);
+
+        if (meter->saveState (stream, nullptr))
+            data.append (stream.getData(), static_cast<std::size_t> (stream.getSize()));
+    }
+
+    if (data.isEmpty())
+        return nothingToSave;
+
+    tree.setProperty (dataKey, data.toBase64Encoding(), nullptr);
+    ContiniousAudioSampleCacheRestorable (sampleCache).save (tree.getOrCreateChildWithName (ContiniousAudioSampleCacheRestorable::getIdentifier(), nullptr));
+    return saved;
+}
+
+int LoudnessMeasuringWithHistoryUnit::restore (const juce::ValueTree& tree, juce::NotificationType)
+{
+    const ScopedExclusiveAccess access (*this);
+    resetValuesToDefault();
+
+    juce::MemoryBlock data;
+
+    if (! data.fromBase64Encoding (tree.getProperty (dataKey).toString()) || data.isEmpty())
+        return nothingFound;
+
+    primingPending = false;
+
+    if (getInstance() != nullptr)
+    {
+        // The snapshot goes into a fresh meter first: damaged bytes leave the current
+        // measurement as it is.
+        auto fresh = std::make_unique<Meter> ("");
+        const tulmar::BinaryData::Stream reader (static_cast<const std::uint8_t*> (data.getData()), data.getSize(), false);
+
+        if (! fresh->restoreState (reader, channelLayout, nullptr))
+        {
+            UnitSupport::reportError ("The saved loudness measurement could not be restored.");
+            refreshValues();
+            return nothingFound;
+        }
+
+        replaceInstance (fresh.release());
+        auto* meter = getInstance();
+
+        // The restored history replaces whatever the copy held.
+        mirrorAllBlocksAndRebuildRanges (*meter);
+        requestHistoryClear();
+
+        const auto& stored = meter->getParameters();
+        const auto* storedBlockSize = stored.count (Keys::maxInputBlockSize) != 0 ? tulmar::any_cast<unsigned int> (&stored.at (Keys::maxInputBlockSize)) : nullptr;
+        const auto* storedRate = stored.count (FrameworkKeys::sampleRate) != 0 ? tulmar::any_cast<float> (&stored.at (FrameworkKeys::sampleRate)) : nullptr;
+
+        if (storedBlockSize == nullptr || storedRate == nullptr
+            || static_cast<int> (*storedBlockSize) != description.maxBlockSize || *storedRate != description.sampleRate)
+            return madeForOtherFormat;
+
+        ContiniousAudioSampleCache cached;
+        ContiniousAudioSampleCacheRestorable (cached).restore (tree.getChildWithName (ContiniousAudioSampleCacheRestorable::getIdentifier()), juce::dontSendNotification);
+        auto buffer = cached.copyToBuffer();
+        const auto n = buffer.getNumSamples();
+        const auto fs = static_cast<double> (description.sampleRate);
+        const auto pieceLength = std::max (1, description.maxBlockSize);
+
+        for (int offset = 0; offset < n; offset += pieceLength)
+        {
+            const auto length = std::min (pieceLength, n - offset);
+            applyCurrentTime (cached.getPosition() - n + offset, fs);
+            process ({ &buffer, offset, length });
+        }
+
+        mirrorAllBlocksAndRebuildRanges (*meter);
+    }
+
+    refreshValues();
+    return restored;
+}
+
+} // namespace Audio
