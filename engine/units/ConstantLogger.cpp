@@ -1,0 +1,565 @@
+#include "engine/units/ConstantLogger.h"
+
+#include "engine/RealtimeParameters.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <iostream>
+
+namespace Audio
+{
+
+namespace
+{
+const juce::Identifier fileKey { "file" };
+const juce::Identifier shouldLogKey { "shoudLog" }; // stored spelling
+const juce::Identifier intervalKey { "intervalInSeconds" };
+const juce::Identifier lastLoggedTimeKey { "lastLoggedTime" };
+const juce::Identifier disabledProvidersKey { "disabledProviderIDs" };
+
+const char* const folderName = "ORVALA";
+const char* const fileName = "ConstLog.log";
+const char* const folderEnvironmentVariable = "ORVALA_CONSTANT_LOG_FOLDER";
+
+const char* const lineEnd = "\r\n";
+
+bool contains (const std::vector<RealtimeParameterIdentifier>& list, const RealtimeParameterIdentifier& id)
+{
+    return std::find (list.begin(), list.end(), id) != list.end();
+}
+
+/** Whether a row that ends at `rowEnd` samples (at the start's rate) still lies inside the
+    range: its end is not after the range's end; at equal sample counts the rates must agree. */
+bool rowFits (std::int64_t rowEnd, double rate, const Time& rangeEnd)
+{
+    return rowEnd < rangeEnd.samples || (rowEnd == rangeEnd.samples && rate == rangeEnd.sampleRate);
+}
+
+/** A row length in samples, or 0 when the interval gives none (rows would never advance). */
+std::int64_t rowLengthInSamples (double intervalInSeconds, double sampleRate)
+{
+    const auto length = intervalInSeconds * sampleRate;
+
+    if (! std::isfinite (length) || length < 0.5 || length > 9.0e15)
+        return 0;
+
+    return std::llround (length);
+}
+} // namespace
+
+const char* const ConstantLogger::timeColumnTitle = "Time [HH::MM::SS::MS]";
+const char* const ConstantLogger::samplesColumnTitle = "Time [Samples]";
+
+//==================================================================================================
+ConstantLogger::TimeSource ConstantLogger::publishedTimeLine (const RealtimeParameters& parameters)
+{
+    TimeSource source;
+    source.getCurrentTime = [&parameters]() -> std::optional<Time>
+    {
+        const auto time = parameters.hostTime.value.load();
+        return time.isValid() ? std::optional<Time> (time) : std::nullopt;
+    };
+    source.getRange = [&parameters]() -> std::optional<TimeRange>
+    {
+        const auto range = parameters.hostTimeRange.value.load();
+        return range.start.isValid() && range.end.isValid() ? std::optional<TimeRange> (range) : std::nullopt;
+    };
+    return source;
+}
+
+ConstantLogger::ConstantLogger (TimeSource timeLineToUse, bool writesLogFileToUse)
+    : timeLine (std::move (timeLineToUse)),
+      writesLogFile (writesLogFileToUse),
+      clock ([] { return juce::Time::getCurrentTime(); }),
+      timer ([this] { checkDue(); }),
+      pool (1)
+{
+    if (writesLogFile)
+        timer.startTimer (timerIntervalMs (intervalInSeconds.load()));
+}
+
+ConstantLogger::~ConstantLogger()
+{
+    timer.stopTimer();
+
+    // A write in progress finishes its append; it must not outlive the members it uses.
+    if (! pool.removeAllJobs (true, 100))
+        pool.removeAllJobs (true, 10000);
+}
+
+//==================================================================================================
+juce::File ConstantLogger::getDefaultFile()
+{
+    const auto folder = juce::SystemStats::getEnvironmentVariable (folderEnvironmentVariable, {});
+
+    if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder))
+        return juce::File (folder).getChildFile (fileName);
+
+    return juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile (folderName).getChildFile (fileName);
+}
+
+void ConstantLogger::setFile (const juce::File& newFile)
+{
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+
+        if (file.getFullPathName().equalsIgnoreCase (newFile.getFullPathName()))
+            return;
+
+        file = newFile;
+    }
+
+    if (writesLogFile && newFile != juce::File() && ! newFile.getParentDirectory().exists())
+        newFile.getParentDirectory().createDirectory(); // a failure shows at the next write
+
+    needsHeader = true;
+}
+
+juce::File ConstantLogger::getFile() const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    return file;
+}
+
+void ConstantLogger::setNote (const juce::String& newNote)
+{
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+
+        if (note == newNote)
+            return;
+
+        note = newNote;
+    }
+
+    needsHeader = true;
+}
+
+juce::String ConstantLogger::getNote() const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    return note;
+}
+
+void ConstantLogger::setLoggingEnabled (bool enabled)
+{
+    shouldLog = enabled;
+}
+
+void ConstantLogger::setIntervalInSeconds (float seconds)
+{
+    intervalInSeconds = seconds;
+
+    if (writesLogFile)
+        timer.startTimer (timerIntervalMs (seconds));
+}
+
+int ConstantLogger::timerIntervalMs (float seconds)
+{
+    const double ms = std::round ((double) seconds * 1000.0);
+
+    if (! (ms >= 1.0))
+        return 1;
+
+    return (int) std::min (ms, 86400000.0);
+}
+
+void ConstantLogger::registerProvider (const RealtimeParameterIdentifier& identifier, std::unique_ptr<AbstractDataProvider> provider)
+{
+    if (provider == nullptr)
+        return;
+
+    const std::lock_guard<std::mutex> lock (stateLock);
+    providerMap[identifier] = provider.get();
+    providers.push_back (std::move (provider)); // a replaced provider stays alive for readers that hold it
+}
+
+std::vector<RealtimeParameterIdentifier> ConstantLogger::getProviderIdentifiers() const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    std::vector<RealtimeParameterIdentifier> identifiers;
+    identifiers.reserve (providerMap.size());
+
+    for (const auto& entry : providerMap)
+        identifiers.push_back (entry.first);
+
+    return identifiers;
+}
+
+ConstantLogger::AbstractDataProvider* ConstantLogger::findProvider (const RealtimeParameterIdentifier& identifier) const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    const auto found = providerMap.find (identifier);
+    return found != providerMap.end() ? found->second : nullptr;
+}
+
+void ConstantLogger::setProviderDisabled (const RealtimeParameterIdentifier& identifier, bool disabled)
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+
+    if (disabled)
+        disabledProviderIDs.addIfNotAlreadyThere (identifier);
+    else
+        disabledProviderIDs.removeAllInstancesOf (identifier);
+}
+
+bool ConstantLogger::isProviderDisabled (const RealtimeParameterIdentifier& identifier) const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    return disabledProviderIDs.contains (identifier);
+}
+
+juce::Array<RealtimeParameterIdentifier> ConstantLogger::getDisabledProviderIDs() const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    return disabledProviderIDs;
+}
+
+void ConstantLogger::setClock (std::function<juce::Time()> newClock)
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    clock = std::move (newClock);
+}
+
+ConstantLogger::WriteStatus ConstantLogger::getWriteStatus() const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    return status;
+}
+
+//==================================================================================================
+std::vector<ConstantLogger::Column> ConstantLogger::listColumns (const std::vector<RealtimeParameterIdentifier>& excluded) const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    std::vector<Column> columns;
+
+    for (const auto& [identifier, provider] : providerMap)
+        if (! disabledProviderIDs.contains (identifier) && ! contains (excluded, identifier))
+            columns.push_back ({ identifier, provider });
+
+    return columns;
+}
+
+juce::String ConstantLogger::generate (const GenerateConfiguration& configuration) const
+{
+    const auto columns = listColumns (configuration.excludedIdentifiers);
+    juce::StringArray lines;
+    juce::StringArray cells;
+
+    if (configuration.writeHeader)
+    {
+        cells.add (timeColumnTitle);
+        cells.add (samplesColumnTitle);
+
+        for (const auto& column : columns)
+            cells.add (column.provider->getName());
+
+        lines.add (cells.joinIntoString (configuration.separator));
+    }
+
+    const auto rate = configuration.range.start.sampleRate;
+    const auto step = rate >= 1.0 ? rowLengthInSamples (configuration.intervalInSeconds, rate) : 0;
+
+    if (step > 0)
+    {
+        for (auto t = configuration.range.start.samples; rowFits (t + step, rate, configuration.range.end); t += step)
+        {
+            const TimeRange row { Time (t, rate), Time (t + step, rate) };
+            cells.clearQuick();
+            cells.add (formatTime (t, rate));
+            cells.add (juce::String (t));
+            bool anyValue = false;
+
+            for (const auto& column : columns)
+            {
+                if (column.provider->hasValue (row))
+                {
+                    const auto value = column.provider->getValue (row);
+
+                    if (configuration.includePredicate (column.identifier, value))
+                    {
+                        cells.add (formatOneDecimal (value));
+                        anyValue = true;
+                        continue;
+                    }
+                }
+
+                cells.add ("-");
+            }
+
+            if (anyValue)
+                lines.add (cells.joinIntoString (configuration.separator));
+        }
+    }
+
+    return lines.joinIntoString (lineEnd);
+}
+
+//==================================================================================================
+void ConstantLogger::checkDue()
+{
+    if (! writesLogFile || ! (intervalInSeconds.load() > 0.0f) || ! shouldLog.load())
+        return;
+
+    if (! timeLine.getCurrentTime || ! timeLine.getCurrentTime().has_value())
+        return;
+
+    queueWrite();
+}
+
+void ConstantLogger::queueWrite()
+{
+    if (! jobQueued.exchange (true))
+        pool.addJob ([this]
+                     {
+                         jobQueued = false;
+                         writeDueRows();
+                     });
+}
+
+bool ConstantLogger::waitUntilWritten (int timeoutMs) const
+{
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+
+    while (pool.getNumJobs() > 0)
+    {
+        if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            return false;
+
+        juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+void ConstantLogger::writeDueRows()
+{
+    const auto position = timeLine.getCurrentTime();
+
+    if (! position.has_value() || ! position->isValid())
+        return;
+
+    juce::File target;
+    juce::String profileLine;
+    Time last;
+    std::function<juce::Time()> now;
+    const double interval = intervalInSeconds.load();
+
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+
+        // First start, a time line that moved back or one at another sample rate: a new segment.
+        if (! lastLoggedTime.isValid() || position->sampleRate != lastLoggedTime.sampleRate
+            || position->samples < lastLoggedTime.samples)
+        {
+            lastLoggedTime = *position;
+            needsHeader = true;
+        }
+
+        target = file;
+        profileLine = note;
+        last = lastLoggedTime;
+        now = clock;
+    }
+
+    const auto step = rowLengthInSamples (interval, last.sampleRate);
+
+    if (step <= 0)
+        return;
+
+    const auto elapsedSteps = (position->samples - last.samples) / step;
+
+    if (elapsedSteps <= 0)
+        return;
+
+    const Time next (last.samples + elapsedSteps * step, last.sampleRate);
+    const bool writeHeader = needsHeader.exchange (false);
+
+    juce::String text;
+    juce::Result result = juce::Result::ok();
+
+    try
+    {
+        if (writeHeader)
+            text << formatDateLine (now()) << lineEnd << profileLine << lineEnd;
+
+        GenerateConfiguration configuration;
+        configuration.range = { last, next };
+        configuration.intervalInSeconds = interval;
+        configuration.writeHeader = writeHeader;
+        configuration.separator = ";";
+        text << generate (configuration) << lineEnd;
+
+        result = appendWhole (target, text);
+    }
+    catch (const std::exception& e)
+    {
+        result = juce::Result::fail (juce::String ("Could not build the constant log rows: ") + e.what());
+    }
+    catch (...)
+    {
+        result = juce::Result::fail ("Could not build the constant log rows.");
+    }
+
+    if (result.wasOk())
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+
+        // Unless a restore or a new segment moved it meanwhile.
+        if (lastLoggedTime == last)
+            lastLoggedTime = next;
+    }
+    else if (writeHeader)
+    {
+        needsHeader = true; // the segment's first lines come again with the retried rows
+    }
+
+    publishStatus (result);
+}
+
+void ConstantLogger::publishStatus (const juce::Result& result)
+{
+    bool startsFailing = false;
+
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+        startsFailing = result.failed() && ! status.failing;
+        status.failing = result.failed();
+        status.message = result.getErrorMessage();
+    }
+
+    if (startsFailing)
+        std::cerr << "ORVALA constant log: " << result.getErrorMessage().toStdString() << "\n" << std::flush;
+}
+
+juce::Result ConstantLogger::appendWhole (const juce::File& target, const juce::String& text)
+{
+    if (target == juce::File())
+        return juce::Result::fail ("No constant log file is set.");
+
+    if (target.isDirectory())
+        return juce::Result::fail ("The constant log file " + target.getFullPathName() + " is a folder.");
+
+    const auto folder = target.getParentDirectory();
+
+    if (! folder.isDirectory())
+    {
+        const auto created = folder.createDirectory();
+
+        if (created.failed() || ! folder.isDirectory())
+            return juce::Result::fail ("Could not create the constant log folder " + folder.getFullPathName() + ": "
+                                       + (created.failed() ? created.getErrorMessage() : juce::String ("not a folder")));
+    }
+
+    juce::FileOutputStream stream (target, 16384);
+
+    if (stream.failedToOpen())
+        return juce::Result::fail ("Could not open the constant log file " + target.getFullPathName() + ": "
+                                   + stream.getStatus().getErrorMessage());
+
+    const auto startPosition = stream.getPosition();
+    const juce::CharPointer_UTF8 utf8 = text.toUTF8();
+    const auto numBytes = utf8.sizeInBytes() - 1;
+
+    bool ok = stream.write (utf8.getAddress(), numBytes);
+    stream.flush();
+    ok = ok && stream.getStatus().wasOk();
+
+    // A short write (a disk that fills up) sets no error status: compare the length of a
+    // regular file (devices report no length).
+    std::error_code error;
+
+    if (ok && std::filesystem::is_regular_file (target.getFullPathName().toStdString(), error)
+        && target.getSize() != startPosition + (juce::int64) numBytes)
+        ok = false;
+
+    if (ok)
+        return juce::Result::ok();
+
+    const auto reason = stream.getStatus().failed() ? stream.getStatus().getErrorMessage() : juce::String ("the disk may be full");
+
+    // Whole appends only: take back what a failed write left behind.
+    stream.setPosition (startPosition);
+    stream.truncate();
+
+    return juce::Result::fail ("Could not write to the constant log file " + target.getFullPathName() + ": " + reason);
+}
+
+//==================================================================================================
+int ConstantLogger::save (juce::ValueTree tree)
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    tree.setProperty (fileKey, file.getFullPathName(), nullptr);
+    tree.setProperty (shouldLogKey, shouldLog.load(), nullptr);
+    tree.setProperty (intervalKey, (double) intervalInSeconds.load(), nullptr);
+    tree.setProperty (lastLoggedTimeKey, juce::VariantConverter<Time>::toVar (lastLoggedTime), nullptr);
+
+    juce::Array<juce::var> disabled;
+
+    for (const auto& identifier : disabledProviderIDs)
+        disabled.add (identifier.toVar());
+
+    tree.setProperty (disabledProvidersKey, disabled, nullptr);
+    return Restorable::saved;
+}
+
+int ConstantLogger::restore (const juce::ValueTree& tree, juce::NotificationType)
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+
+    if (tree.hasProperty (fileKey))
+    {
+        const auto path = tree[fileKey].toString();
+        file = juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File();
+    }
+
+    shouldLog = tree.hasProperty (shouldLogKey) ? (bool) tree[shouldLogKey] : true;
+
+    if (tree.hasProperty (intervalKey))
+        intervalInSeconds = (float) (double) tree[intervalKey];
+
+    if (tree.hasProperty (lastLoggedTimeKey))
+        lastLoggedTime = juce::VariantConverter<Time>::fromVar (tree[lastLoggedTimeKey]);
+
+    disabledProviderIDs.clear();
+
+    if (const auto* stored = tree[disabledProvidersKey].getArray())
+        for (const auto& entry : *stored)
+            disabledProviderIDs.add (RealtimeParameterIdentifier::fromVar (entry));
+
+    return Restorable::restored;
+}
+
+//==================================================================================================
+juce::String ConstantLogger::formatTime (std::int64_t samples, double sampleRate)
+{
+    const auto magnitude = samples < 0 ? -(double) samples : (double) samples;
+    // Milliseconds from the sample count directly, so whole milliseconds stay whole.
+    const auto totalMs = (std::int64_t) std::floor (magnitude * 1000.0 / sampleRate);
+    const auto totalSeconds = totalMs / 1000;
+
+    char text[64];
+    std::snprintf (text, sizeof (text), "%s%02lld:%02lld:%02lld:%03lld", samples < 0 ? "-" : "",
+                   (long long) (totalSeconds / 3600), (long long) ((totalSeconds / 60) % 60),
+                   (long long) (totalSeconds % 60), (long long) (totalMs % 1000));
+    return text;
+}
+
+juce::String ConstantLogger::formatOneDecimal (double value)
+{
+    char text[400];
+    std::snprintf (text, sizeof (text), "%.1f", value);
+    return text;
+}
+
+juce::String ConstantLogger::formatDateLine (const juce::Time& t)
+{
+    juce::String line ("date: ");
+    line << t.getDayOfMonth() << " " << t.getMonthName (true) << " " << t.getYear() << " "
+         << t.getHoursInAmPmFormat() << (t.getMinutes() < 10 ? ":0" : ":") << t.getMinutes()
+         << (t.getSeconds() < 10 ? ":0" : ":") << t.getSeconds() << (t.isAfternoon() ? "pm" : "am");
+    return line;
+}
+
+} // namespace Audio

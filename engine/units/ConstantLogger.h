@@ -1,0 +1,250 @@
+#pragma once
+
+#include "engine/Restorable.h"
+#include "engine/TimeRange.h"
+#include "profiles/RealtimeParameterIdentifier.h"
+
+#include <juce_events/juce_events.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace Audio
+{
+
+struct RealtimeParameters;
+
+/** Writes the measured values to a text file at a fixed interval of the measurement time line
+    while logging is on. Each column comes from a data provider registered under the identifier
+    of the value it shows; the same line generator (`generate`) builds the interval table of the
+    text report, and the compliance checker reads measured values through the same providers.
+
+    The file holds segments: a "date: " line, the profile line (`setNote`), the header and then
+    one row per interval in which some column has a value; cells are separated by ";", an empty
+    cell is "-", values have one decimal, lines end in CR LF. A new file, the first start, a time
+    line that moved back or changed its sample rate, and a new profile line start a segment.
+
+    Threads: a message-thread timer only queues a job; the rows are built and appended on the
+    logger's own pool thread ("Pool"), never on the audio or worker thread. Every batch is one
+    whole append. A batch that cannot be written (missing or unwritable folder, full disk) is
+    rolled back and not counted as logged: the next tick writes it again together with the rows
+    that came due meanwhile, rebuilt from the units' histories, so nothing measured is lost;
+    the failure is published through `getWriteStatus` and written once to standard error. All
+    other operations may be called from any thread except the audio thread; none of them waits
+    for file input or output. */
+class ConstantLogger : public Restorable
+{
+public:
+    /** One column of the log: a measured value over a range of the time line. Called on the
+        logger's pool thread and on the message thread (report, compliance checker), possibly at
+        the same time; implementations must be safe for that. */
+    class AbstractDataProvider
+    {
+    public:
+        virtual ~AbstractDataProvider() = default;
+
+        /** The column title. */
+        virtual juce::String getName() const = 0;
+        /** Whether a value exists for `range` (both ends included). */
+        virtual bool hasValue (const TimeRange& range) = 0;
+        /** The value for `range`; meaningful only when `hasValue` is true. */
+        virtual double getValue (const TimeRange& range) = 0;
+    };
+
+    /** Input of the line generator. */
+    struct GenerateConfiguration
+    {
+        /** Span to tabulate; rows start at `range.start` and use its sample rate. */
+        TimeRange range;
+        /** Length of one row. */
+        double intervalInSeconds = 1.0;
+        /** Decides whether a value is printed (otherwise its cell reads "-"). */
+        std::function<bool (const RealtimeParameterIdentifier&, double)> includePredicate =
+            [] (const RealtimeParameterIdentifier&, double) { return true; };
+        /** Put the column titles first. */
+        bool writeHeader = false;
+        juce::String separator = ",";
+        /** Columns left out (compared by text form), besides the disabled ones. */
+        std::vector<RealtimeParameterIdentifier> excludedIdentifiers;
+    };
+
+    /** Where the logger reads the measurement time line. Called on the message thread and on
+        the pool thread while the worker measures, so it must read published values, never the
+        worker's own `Audio::TimeLine`. */
+    struct TimeSource
+    {
+        /** The time line's current position; nothing while it has none. */
+        std::function<std::optional<Time>()> getCurrentTime;
+        /** The span measured so far; nothing while there is none. */
+        std::function<std::optional<TimeRange>()> getRange;
+    };
+
+    /** The time line as the engine publishes it: "hostTime" (the position) and "hostTimeRange"
+        (the measured span); a time whose rate is below 1 counts as absent. `parameters` must
+        outlive the source. */
+    static TimeSource publishedTimeLine (const RealtimeParameters& parameters);
+
+    /** Whether and how the logger's state was last written. */
+    struct WriteStatus
+    {
+        /** The last attempted batch could not be written; its rows are kept for the next tick. */
+        bool failing = false;
+        /** What went wrong, for the user ("Could not open ..."); empty while writing works. */
+        juce::String message;
+    };
+
+    /** With `writesLogFile` false the logger never starts its timer, never creates a folder and
+        never writes a file (the private processor that measures dropped files): it only serves
+        its providers to the report and the compliance checker. */
+    explicit ConstantLogger (TimeSource timeLine, bool writesLogFile = true);
+    ~ConstantLogger() override;
+
+    //==============================================================================================
+    // Settings (message thread or the engine's preparation thread)
+
+    /** "ConstLog.log" in the folder "ORVALA" of the user's documents folder, or in the folder
+        named by the environment variable "ORVALA_CONSTANT_LOG_FOLDER" when that is set (tests
+        and installations that keep logs elsewhere). */
+    static juce::File getDefaultFile();
+
+    /** When `newFile`'s path differs from the current one ignoring case: store it, create its
+        parent folder when missing and start a new segment. A folder that cannot be created is
+        reported through `getWriteStatus` at the next write. */
+    void setFile (const juce::File& newFile);
+    juce::File getFile() const;
+
+    /** The profile line written after the date line ("profile: " and the profile's name). A
+        different text starts a new segment. */
+    void setNote (const juce::String& newNote);
+    juce::String getNote() const;
+
+    /** Logging on or off (on by default). */
+    void setLoggingEnabled (bool shouldLog);
+    bool isLoggingEnabled() const noexcept { return shouldLog.load(); }
+
+    /** The row length; restarts the timer at max(1, seconds x 1000) ms. Zero or less stops
+        writing. */
+    void setIntervalInSeconds (float seconds);
+    float getIntervalInSeconds() const noexcept { return intervalInSeconds.load(); }
+
+    /** Adds a column under `identifier`, replacing the column of an earlier registration of the
+        same identifier. The logger owns every provider it was given until it is destroyed. */
+    void registerProvider (const RealtimeParameterIdentifier& identifier, std::unique_ptr<AbstractDataProvider> provider);
+
+    /** The identifiers of the columns, ordered by text form. */
+    std::vector<RealtimeParameterIdentifier> getProviderIdentifiers() const;
+
+    /** The provider registered under `identifier`, or null. Providers live as long as the logger. */
+    AbstractDataProvider* findProvider (const RealtimeParameterIdentifier& identifier) const;
+
+    /** Switches a column off (left out of header and rows) or on again. */
+    void setProviderDisabled (const RealtimeParameterIdentifier& identifier, bool disabled);
+    bool isProviderDisabled (const RealtimeParameterIdentifier& identifier) const;
+    juce::Array<RealtimeParameterIdentifier> getDisabledProviderIDs() const;
+
+    /** The clock of the date line (the system clock by default; tests give a fixed one). */
+    void setClock (std::function<juce::Time()> newClock);
+
+    //==============================================================================================
+    /** The line generator: the header (when asked for) and one row per interval of
+        `configuration.range` in which some listed column has an accepted value, joined with
+        "\r\n" and without a line ending after the last line. Any thread but the audio thread. */
+    juce::String generate (const GenerateConfiguration& configuration) const;
+
+    /** The due check the timer runs on the message thread: when logging is on, the interval is
+        positive and the time line has a position, queue a write job (at most one waits). */
+    void checkDue();
+
+    /** Waits until no write job is queued or running, at most `timeoutMs`; true when idle.
+        Never call it from the audio or worker thread. */
+    bool waitUntilWritten (int timeoutMs) const;
+
+    WriteStatus getWriteStatus() const;
+
+    /** The source of the time line, for the report. */
+    const TimeSource& getTimeLine() const noexcept { return timeLine; }
+
+    //==============================================================================================
+    /** Keys: "file", "shoudLog", "intervalInSeconds", "lastLoggedTime" ([samples, rate]) and
+        "disabledProviderIDs" (identifiers in their var form). Always 0. */
+    int save (juce::ValueTree tree) override;
+
+    /** Missing keys keep the current settings; a "disabledProviderIDs" that is not an array
+        gives an empty list. Does not create folders, start a segment or restart the timer.
+        Always 0. */
+    int restore (const juce::ValueTree& tree, juce::NotificationType notification) override;
+
+    juce::Identifier getIdentifier() const { return "ConstantLogger"; }
+
+    //==============================================================================================
+    // Text forms shared with the report
+
+    /** "Time [HH::MM::SS::MS]" and "Time [Samples]". */
+    static const char* const timeColumnTitle;
+    static const char* const samplesColumnTitle;
+
+    /** A signed duration or time: optional "-", hours (at least two digits, not wrapped),
+        minutes, seconds and milliseconds (three digits), separated by ":". */
+    static juce::String formatTime (std::int64_t samples, double sampleRate);
+
+    /** Fixed notation with exactly one decimal place (-23.4, 0.0). */
+    static juce::String formatOneDecimal (double value);
+
+    /** "date: " and the local time as day, short month name, year and 12-hour time with am/pm:
+        "date: 7 Mar 2025 3:04:05pm". */
+    static juce::String formatDateLine (const juce::Time& localTime);
+
+private:
+    class NestedTimer : public juce::Timer
+    {
+    public:
+        explicit NestedTimer (std::function<void()> callbackToUse) : callback (std::move (callbackToUse)) {}
+        void timerCallback() override { callback(); }
+
+    private:
+        std::function<void()> callback;
+    };
+
+    struct Column
+    {
+        RealtimeParameterIdentifier identifier;
+        AbstractDataProvider* provider = nullptr;
+    };
+
+    std::vector<Column> listColumns (const std::vector<RealtimeParameterIdentifier>& excluded) const;
+    void queueWrite();
+    void writeDueRows();
+    void publishStatus (const juce::Result& result);
+    static juce::Result appendWhole (const juce::File& file, const juce::String& text);
+    static int timerIntervalMs (float seconds);
+
+    const TimeSource timeLine;
+    const bool writesLogFile;
+
+    mutable std::mutex stateLock; // guards everything below that is not atomic; never held during file I/O
+    juce::File file;
+    juce::String note;
+    Time lastLoggedTime;
+    std::vector<std::unique_ptr<AbstractDataProvider>> providers;
+    std::map<RealtimeParameterIdentifier, AbstractDataProvider*> providerMap;
+    juce::Array<RealtimeParameterIdentifier> disabledProviderIDs;
+    std::function<juce::Time()> clock;
+    WriteStatus status;
+
+    std::atomic<bool> shouldLog { true };
+    std::atomic<bool> needsHeader { true };
+    std::atomic<float> intervalInSeconds { 1.0f };
+    std::atomic<bool> jobQueued { false };
+
+    NestedTimer timer;
+    mutable juce::ThreadPool pool;
+
+    JUCE_DECLARE_NON_COPYABLE (ConstantLogger)
+};
+
+} // namespace Audio
