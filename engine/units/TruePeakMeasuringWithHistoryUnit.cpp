@@ -1,0 +1,516 @@
+#include "engine/units/TruePeakMeasuringWithHistoryUnit.h"
+
+#include "dsp/framework/Keys.h"
+#include "dsp/metering/MeteringKeys.h"
+#include "engine/units/ContiniousAudioSampleCacheRestorable.h"
+#include "engine/units/UnitSupport.h"
+
+#include <cmath>
+#include <limits>
+
+namespace Audio
+{
+
+namespace
+{
+namespace Keys = tulmar::Metering::Keys;
+namespace FrameworkKeys = tulmar::Keys;
+using UnitSupport::auxOutputOr;
+using TruePeaks = std::vector<tulmar::Metering::TruePeakMeterWithHistory::TruePeak>;
+
+const juce::Identifier dataKey ("DATA");
+constexpr float lowestFloat = -std::numeric_limits<float>::max();
+
+/** The largest channel true peak of one history block; the lowest float when it has none. */
+float blockMaximum (const TruePeaks& peaks)
+{
+    auto maximum = lowestFloat;
+
+    for (const auto& p : peaks)
+        maximum = std::max (maximum, p.valueInDBTP);
+
+    return maximum;
+}
+
+const auto& overHistoryOf (const tulmar::Metering::TruePeakMeterWithHistory& meter) { return meter.getBlockHistory().getOverHistory(); }
+const auto& gridOf (const tulmar::Metering::TruePeakMeterWithHistory& meter) { return meter.getBlockHistory().getTimeGrid(); }
+} // namespace
+
+TruePeakMeasuringWithHistoryUnit::TruePeakMeasuringWithHistoryUnit()
+{
+    latestBlockTruePeaks.setSource ([this] { return linearTruePeaks (Keys::truePeaksOfLatestBlockInDBTP); });
+    maxTruePeaks.setSource ([this] { return linearTruePeaks (Keys::maxTruePeakInDBTP); });
+
+    // Readers on other threads must never ask a source (only the meter's owner may).
+    latestBlockTruePeaks.resetToDefault();
+    maxTruePeaks.resetToDefault();
+}
+
+TruePeakMeasuringWithHistoryUnit::~TruePeakMeasuringWithHistoryUnit() = default;
+
+std::vector<float> TruePeakMeasuringWithHistoryUnit::linearTruePeaks (const char* auxOutputKey)
+{
+    std::vector<float> linear (static_cast<std::size_t> (std::max (0, description.getNumChannels())), 0.0f);
+
+    if (auto* meter = getInstance())
+    {
+        for (const auto& peak : auxOutputOr<TruePeaks> (*meter, auxOutputKey, {}))
+            if (peak.channel < linear.size())
+                linear[peak.channel] = peak.valueInDBTP > -100.0f ? std::pow (10.0f, peak.valueInDBTP * 0.05f) : 0.0f;
+    }
+
+    return linear;
+}
+
+std::optional<Time> TruePeakMeasuringWithHistoryUnit::getCurrentTime() const
+{
+    const auto t = currentTime.load();
+    return t.present ? std::optional<Time> (t.time) : std::nullopt;
+}
+
+void TruePeakMeasuringWithHistoryUnit::requestHistoryClear()
+{
+    overListDirty.store (true);
+    historyGeneration.fetch_add (1);
+}
+
+//==================================================================================================
+bool TruePeakMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescription& d, const juce::NamedValueSet&)
+{
+    auto* meter = getInstance();
+
+    if (meter == nullptr)
+        return false;
+
+    meter->unprepare();
+
+    const auto numChannels = d.getNumChannels();
+    const auto sampleRate = static_cast<double> (d.sampleRate);
+    const auto internalBlockSize = std::llround (std::trunc (sampleRate) * 0.1);
+    internalBlockTime.store ({ internalBlockSize, sampleRate });
+    publishedSampleRate.store (d.sampleRate);
+
+    const auto blockLength = static_cast<int> (juce::jlimit<long long> (0, 1 << 30, internalBlockSize));
+    const auto roundedUp = (blockLength + 3) / 4 * 4;
+
+    if (primingBuffer.getNumChannels() != numChannels || primingBuffer.getNumSamples() < roundedUp)
+        primingBuffer.setSize (std::max (0, numChannels), roundedUp);
+
+    primingBuffer.clear();
+    sampleCache.resize (numChannels, blockLength);
+    channelPointers.assign (static_cast<std::size_t> (std::max (0, numChannels)), nullptr);
+
+    currentTime.store ({ Time { 0, sampleRate }, true });
+    hasProcessed = false;
+    primingPending = true;
+
+    // A new meter starts a new history: nothing of the previous one may survive.
+    modifiedRanges.clear();
+    publishedBlocks.clear();
+    requestHistoryClear();
+
+    if (! meter->isPrepared())
+    {
+        try
+        {
+            tulmar::ParameterMap map;
+            map[FrameworkKeys::sampleRate] = tulmar::any (d.sampleRate);
+            map[FrameworkKeys::channelLayout] = tulmar::any (tulmar::ReferenceWrapper<const tulmar::MultiChannelLayout> (
+                tulmar::MultiChannelLayout::getGenericLayout (static_cast<unsigned int> (numChannels))));
+            map[Keys::maxInputBlockSize] = tulmar::any (static_cast<unsigned int> (std::max (0, d.maxBlockSize)));
+            map[Keys::internalBlockSize] = tulmar::any (static_cast<unsigned int> (blockLength));
+            map[Keys::truePeakThresholdInDb] = tulmar::any (-120.0f);
+            meter->prepare (map, true);
+        }
+        catch (const tulmar::AlgorithmExceptions::Error& e)
+        {
+            UnitSupport::reportError (e.what());
+            return false;
+        }
+
+        latestBlockTruePeaks.refresh();
+        maxTruePeaks.refresh();
+    }
+
+    return true;
+}
+
+void TruePeakMeasuringWithHistoryUnit::setCurrentTime (std::int64_t position, double sampleRate)
+{
+    runAsOwner ([&] { applyCurrentTime (position, sampleRate); });
+}
+
+void TruePeakMeasuringWithHistoryUnit::applyCurrentTime (std::int64_t position, double sampleRate)
+{
+    currentTime.store ({ Time { position, sampleRate }, true });
+
+    // Like the loudness units' caches, this one only ever holds audio contiguous on the time line.
+    sampleCache.setPosition (position);
+
+    if (auto* meter = getInstance())
+        meter->setRuntimeParameter (FrameworkKeys::startTimeOfNextInputInSamples, tulmar::any (static_cast<tulmar::Keys::SampleTime> (position)));
+}
+
+void TruePeakMeasuringWithHistoryUnit::feedSilence (int numSamples, std::int64_t endTime, double sampleRate)
+{
+    if (numSamples <= 0)
+        return;
+
+    applyCurrentTime (endTime - numSamples, sampleRate);
+
+    if (primingBuffer.getNumSamples() < numSamples)
+    {
+        primingBuffer.setSize (primingBuffer.getNumChannels(), numSamples);
+        primingBuffer.clear();
+    }
+
+    const auto pieceLength = std::max (1, description.maxBlockSize);
+
+    for (int offset = 0; offset < numSamples; offset += pieceLength)
+        onProcess ({ &primingBuffer, offset, std::min (pieceLength, numSamples - offset) });
+}
+
+int TruePeakMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
+{
+    auto* meter = getInstance();
+
+    if (meter == nullptr || block.buffer == nullptr || block.numSamples <= 0)
+        return block.numSamples;
+
+    hasProcessed = true;
+    const auto fs = static_cast<double> (description.sampleRate);
+
+    try
+    {
+        if (primingPending)
+        {
+            // Silence up to time 0 anchors the meter's grid at the start of the time line; silence
+            // up to the first block's time fills the meter's latency before it.
+            primingPending = false;
+            const auto c = getCurrentTime().value_or (Time { 0, fs }).samples;
+            feedSilence (meter->getCurrentLatency (0), 0, fs);
+            feedSilence (meter->getCurrentLatency (c), c, fs);
+        }
+
+        const auto numChannels = description.getNumChannels();
+
+        if (block.buffer->getNumChannels() < numChannels)
+            return block.numSamples; // the meter measures exactly the prepared channels
+
+        for (int c = 0; c < numChannels; ++c)
+            channelPointers[static_cast<std::size_t> (c)] = const_cast<float*> (block.buffer->getReadPointer (c, block.startSample));
+
+        const auto& layout = tulmar::MultiChannelLayout::getGenericLayout (static_cast<unsigned int> (numChannels));
+        inputView.referTo (layout, block.numSamples, channelPointers.data(), false);
+        sampleCache.write (block);
+
+        tulmar::NoInputOrOutput_t noOutput;
+        meter->processOrThrow (inputView, noOutput);
+        mirrorRecentBlocks (*meter, block.numSamples);
+
+        const auto modified = auxOutputOr<tulmar::optional<tulmar::Range<double>>> (
+            *meter, Keys::timeStampRangeOfContinuousModifiedTruePeakOversInS, {});
+
+        if (modified.hasValue())
+        {
+            latestBlockTruePeaks.refresh();
+            maxTruePeaks.refresh();
+
+            const auto& r = *modified;
+            const auto l = internalBlockTime.load().samples;
+            auto a = std::llround ((r.start.hasValue() ? *r.start : 0.0) * fs);
+            auto b = r.end.hasValue() ? std::llround (*r.end * fs) : std::numeric_limits<std::int64_t>::max() - l;
+
+            if (b < a)
+                std::swap (a, b);
+
+            modifiedRanges.merge ({ { a + l, fs }, { b + l, fs } });
+        }
+    }
+    catch (const std::exception& e)
+    {
+        UnitSupport::reportError (e.what());
+    }
+
+    return block.numSamples;
+}
+
+void TruePeakMeasuringWithHistoryUnit::onReset (InstanceHolder& holder)
+{
+    currentTime.store ({});
+    takeInstanceInto (holder);
+
+    if (holder.instance != nullptr)
+        holder.instance->reset();
+
+    hasProcessed = false;
+    primingPending = true;
+
+    // No over of the discarded measurement survives the reset.
+    modifiedRanges.clear();
+    publishedBlocks.clear();
+    requestHistoryClear();
+}
+
+std::unique_ptr<TruePeakMeasuringWithHistoryUnit::InstanceDisposal> TruePeakMeasuringWithHistoryUnit::createInstanceDisposal()
+{
+    struct Disposal : InstanceDisposal
+    {
+        Meter* createInstance (const tulmar::AudioStreamDescription&, const juce::NamedValueSet&) override { return new Meter (""); }
+
+        bool disposeInstance (Meter* instance) override
+        {
+            delete instance;
+            return true;
+        }
+    };
+
+    return std::make_unique<Disposal>();
+}
+
+//==================================================================================================
+void TruePeakMeasuringWithHistoryUnit::mirrorRecentBlocks (Meter& meter, int numSamples)
+{
+    const auto& list = overHistoryOf (meter);
+    const auto& grid = gridOf (meter);
+    publishedBlocks.setGrid ({ static_cast<double> (grid.getSampleRate()), grid.getBlockLength(), grid.getOffset() });
+
+    const auto blockLength = std::max (1.0, grid.getBlockLength());
+    const auto span = static_cast<std::int64_t> (std::ceil (numSamples / blockLength)) + 3;
+    const auto high = static_cast<std::int64_t> (list.getNextTimeIndex());
+    UnitSupport::mirrorBlocks (list, high - span, high, publishedBlocks, blockMaximum);
+}
+
+void TruePeakMeasuringWithHistoryUnit::mirrorAllBlocksAndRebuildRanges (Meter& meter)
+{
+    const auto& list = overHistoryOf (meter);
+    const auto& grid = gridOf (meter);
+    const auto l = internalBlockTime.load();
+
+    publishedBlocks.setGrid ({ static_cast<double> (grid.getSampleRate()), grid.getBlockLength(), grid.getOffset() });
+    UnitSupport::mirrorAllBlocks (list, publishedBlocks, blockMaximum);
+
+    modifiedRanges.clear();
+
+    for (const auto& entry : list)
+    {
+        const auto start = std::llround (grid.getTimeInSamples (entry.timeIndex));
+        modifiedRanges.appendBlock ({ start, l.sampleRate }, { start + l.samples, l.sampleRate });
+    }
+}
+
+//==================================================================================================
+TruePeakOverSlice TruePeakMeasuringWithHistoryUnit::readHistory (const TimeRange& range, float threshold)
+{
+    bool changed = false;
+    historyLock.enterWrite();
+
+    if (historyGeneration.load() != historyGenerationSeen)
+    {
+        // A reset or a new meter: the list starts over.
+        historyGenerationSeen = historyGeneration.load();
+        overList.clear();
+        lastQuery = {};
+        changed = true;
+    }
+
+    if (getInstance() != nullptr)
+    {
+        const auto enclosing = modifiedRanges.getEnclosingRange();
+        const auto sampleRate = static_cast<double> (publishedSampleRate.load());
+        const auto l = internalBlockTime.load();
+        const auto rate = enclosing.has_value() ? enclosing->start.sampleRate : sampleRate;
+        const auto c = getCurrentTime().value_or (Time { 0, sampleRate });
+        const auto f = Time { c.samples + l.convertedTo (c.sampleRate).samples, c.sampleRate }.convertedTo (rate);
+
+        overListDirty.store (enclosing.has_value() && enclosing->contains (f.samples));
+
+        if (threshold != lastQuery.threshold || overListDirty.exchange (false))
+        {
+            overList.clear();
+            const auto seconds = l.getSeconds();
+            overList.reserve (seconds > 0.0 && std::isfinite (seconds) ? static_cast<std::size_t> (std::lround (86400.0 / seconds)) : 0);
+            changed = true;
+        }
+
+        const auto limit = f.samples + l.convertedTo (rate).samples;
+        const auto firstDropped = std::find_if (overList.begin(), overList.end(),
+                                                [limit] (const TruePeakOver& o) { return o.time.samples >= limit; });
+
+        if (firstDropped != overList.end())
+        {
+            overList.erase (firstDropped, overList.end());
+            changed = true;
+        }
+
+        if (enclosing.has_value())
+        {
+            const auto grid = publishedBlocks.getGrid();
+            const auto gridRate = grid.sampleRate > 0.0 ? grid.sampleRate : sampleRate;
+            const auto from = overList.empty() ? std::int64_t { 0 } : overList.back().time.convertedTo (gridRate).samples;
+            const auto to = enclosing->end.convertedTo (gridRate).samples;
+            const auto lAtGrid = l.convertedTo (gridRate).samples;
+
+            // Blocks whose end lies after the last listed entry and not after the measured span.
+            auto index = grid.getBlockIndex (static_cast<double> (from - lAtGrid));
+            const auto lastIndex = grid.getBlockIndex (static_cast<double> (to - lAtGrid)) + 1;
+
+            while (index <= lastIndex)
+            {
+                const auto found = publishedBlocks.findFirst (index, lastIndex);
+
+                if (! found.has_value())
+                    break;
+
+                index = *found + 1;
+                const auto end = std::llround (grid.getTimeInSamples (*found)) + lAtGrid;
+
+                if (end <= from || end > to)
+                    continue;
+
+                const auto value = publishedBlocks.get (*found);
+
+                if (value.has_value() && *value >= threshold)
+                {
+                    overList.push_back ({ Time { end, gridRate }.convertedTo (rate), static_cast<double> (*value) });
+                    changed = true;
+                }
+            }
+        }
+    }
+
+    if (! changed && lastQuery.valid && range == lastQuery.range && threshold == lastQuery.threshold)
+    {
+        historyLock.enterRead();
+        historyLock.exitWrite();
+        return { overList.data() + lastQuery.first, overList.data() + lastQuery.end, true, historyLock };
+    }
+
+    lastQuery = {};
+    lastQuery.threshold = threshold;
+
+    const auto firstEntry = std::find_if (overList.begin(), overList.end(),
+                                          [&range] (const TruePeakOver& o) { return o.time.samples >= range.start.samples; });
+
+    if (firstEntry == overList.end())
+    {
+        historyLock.enterRead();
+        historyLock.exitWrite();
+        return { overList.data(), overList.data(), false, historyLock };
+    }
+
+    const auto endEntry = std::find_if (firstEntry, overList.end(),
+                                        [&range] (const TruePeakOver& o) { return o.time.samples >= range.end.samples; });
+
+    lastQuery.range = range;
+    lastQuery.first = static_cast<std::size_t> (firstEntry - overList.begin());
+    lastQuery.end = static_cast<std::size_t> (endEntry - overList.begin());
+    lastQuery.valid = true;
+
+    historyLock.enterRead();
+    historyLock.exitWrite();
+    return { overList.data() + lastQuery.first, overList.data() + lastQuery.end, true, historyLock };
+}
+
+//==================================================================================================
+int TruePeakMeasuringWithHistoryUnit::save (juce::ValueTree tree)
+{
+    const ScopedExclusiveAccess access (*this);
+
+    if (! hasProcessed)
+        return nothingToSave;
+
+    juce::MemoryBlock data;
+
+    if (auto* meter = getInstance())
+    {
+        try
+        {
+            tulmar::BinaryData::Stream stream (meter->getStateSnapshotSize(), false);
+
+            if (meter->saveState (stream))
+                data.append (stream.getData(), static_cast<std::size_t> (stream.getSize()));
+        }
+        catch (const std::exception& e)
+        {
+            UnitSupport::reportError (e.what());
+        }
+    }
+
+    if (data.isEmpty())
+        return nothingToSave;
+
+    tree.setProperty (dataKey, data.toBase64Encoding(), nullptr);
+    ContiniousAudioSampleCacheRestorable (sampleCache).save (tree.getOrCreateChildWithName (ContiniousAudioSampleCacheRestorable::getIdentifier(), nullptr));
+    return saved;
+}
+
+int TruePeakMeasuringWithHistoryUnit::restore (const juce::ValueTree& tree, juce::NotificationType)
+{
+    const ScopedExclusiveAccess access (*this);
+    juce::MemoryBlock data;
+
+    if (! data.fromBase64Encoding (tree.getProperty (dataKey).toString()) || data.isEmpty())
+        return nothingFound;
+
+    primingPending = false;
+
+    if (getInstance() == nullptr)
+        return restored;
+
+    // The snapshot goes into a fresh meter first: damaged bytes leave the current measurement
+    // as it is.
+    auto fresh = std::make_unique<Meter> ("");
+    const tulmar::BinaryData::Stream reader (static_cast<const std::uint8_t*> (data.getData()), data.getSize(), false);
+    const auto numChannels = static_cast<unsigned int> (std::max (1, description.getNumChannels()));
+
+    bool restoredState = false;
+
+    try
+    {
+        restoredState = fresh->restoreState (reader, tulmar::MultiChannelLayout::getGenericLayout (numChannels));
+    }
+    catch (const std::exception& e)
+    {
+        UnitSupport::reportError (e.what());
+    }
+
+    if (! restoredState)
+    {
+        UnitSupport::reportError ("The saved true-peak measurement could not be restored.");
+        return nothingFound;
+    }
+
+    replaceInstance (fresh.release());
+    auto* meter = getInstance();
+    mirrorAllBlocksAndRebuildRanges (*meter);
+    requestHistoryClear();
+
+    const auto& stored = meter->getParameters();
+    const auto* storedBlockSize = stored.count (Keys::maxInputBlockSize) != 0 ? tulmar::any_cast<unsigned int> (&stored.at (Keys::maxInputBlockSize)) : nullptr;
+    const auto* storedRate = stored.count (FrameworkKeys::sampleRate) != 0 ? tulmar::any_cast<float> (&stored.at (FrameworkKeys::sampleRate)) : nullptr;
+
+    if (storedBlockSize == nullptr || storedRate == nullptr
+        || static_cast<int> (*storedBlockSize) != description.maxBlockSize || *storedRate != description.sampleRate)
+        return madeForOtherFormat;
+
+    ContiniousAudioSampleCache cached;
+    ContiniousAudioSampleCacheRestorable (cached).restore (tree.getChildWithName (ContiniousAudioSampleCacheRestorable::getIdentifier()), juce::dontSendNotification);
+    auto buffer = cached.copyToBuffer();
+    const auto n = buffer.getNumSamples();
+    const auto fs = static_cast<double> (description.sampleRate);
+    const auto pieceLength = std::max (1, description.maxBlockSize);
+
+    for (int offset = 0; offset < n; offset += pieceLength)
+    {
+        applyCurrentTime (cached.getPosition() - n + offset, fs);
+        process ({ &buffer, offset, std::min (pieceLength, n - offset) });
+    }
+
+    mirrorAllBlocksAndRebuildRanges (*meter);
+    latestBlockTruePeaks.refresh();
+    maxTruePeaks.refresh();
+    return restored;
+}
+
+} // namespace Audio
