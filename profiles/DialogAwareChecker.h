@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/RealtimeParameter.h"
 #include "profiles/CheckerBase.h"
 #include "profiles/Profile.h"
 
@@ -31,6 +32,12 @@ public:
         "Dialog Ratio"; -1 while nothing was measured); it is read on every decision. */
     DialogAwareChecker (const Processing::Profile& profile, std::function<float()> speechRatio);
 
+    /** Reads the speech share from the engine's published "Dialog Ratio", which must outlive the checker. */
+    DialogAwareChecker (const Processing::Profile& profile, const RealtimeParameter<float>& speechRatioParameter)
+        : DialogAwareChecker (profile, [&speechRatioParameter] { return speechRatioParameter.value.load(); })
+    {
+    }
+
     /** @throws const char* `Processing::Profile::valueNotFoundText` for "Integrated Loudness" or
         "Dialog Loudness" when the profile has no "Dialog Ratio" value; callers on timers,
         callbacks and threads must catch it. */
@@ -50,6 +57,12 @@ public:
         Never throws. */
     CheckResult checkValue (const RealtimeParameterIdentifier& measuredIdentifier, float measuredValue,
                             const Processing::Value& value, int state) const override;
+
+    /** `checkValue` for a published value: its identifier and current value. */
+    CheckResult checkValue (const RealtimeParameter<float>& measured, const Processing::Value& value, int state) const
+    {
+        return checkValue (measured.identifier, measured.value.load(), value, state);
+    }
 
 private:
     float readSpeechRatio() const;

@@ -78,8 +78,15 @@ Profile* ProfileManager::findProfile (const juce::Identifier& name)
 
 Profile& ProfileManager::getActiveProfile()
 {
-    if (auto* profile = findProfile (nameFromText (activeProfileId.getValue())))
-        return *profile;
+    // Compared as text, so that asking takes no lock of the identifier pool.
+    const auto& active = activeProfileId.getValue();
+    if (active.isString())
+    {
+        const auto name = active.toString();
+        for (auto& profile : profiles)
+            if (name.isNotEmpty() && profile.identifier.toString() == name)
+                return profile;
+    }
     return emptyProfile();
 }
 

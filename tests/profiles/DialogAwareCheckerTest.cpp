@@ -256,3 +256,16 @@ TEST (DialogAwareChecker, MeasuredValuesComeFromDataProvidersForTheRange)
     providers.erase (Ids::loudnessRange());
     EXPECT_THROW (f.checker.checkAll (Compliancy::measuredValuesOf (providers, oneSecond), paused), std::out_of_range);
 }
+
+TEST (DialogAwareChecker, JudgesPublishedValuesDirectly)
+{
+    const auto profile = builtIn ("Netflix");
+    RealtimeParameter<float> ratio (Ids::dialogRatio(), -1.0f);
+    const DialogAwareChecker checker (profile, ratio);
+    EXPECT_TRUE (checker.isRelevant (Ids::integratedLoudness()));
+    ratio.value.store (40.0f); // read on every decision
+    EXPECT_TRUE (checker.isRelevant (Ids::dialogLoudness()));
+
+    const RealtimeParameter<float> peak (Ids::maxTruePeak(), -2.0f);
+    EXPECT_EQ (checker.checkValue (peak, profile.getValue (Ids::maxTruePeak()), paused).text, "not compliant");
+}
