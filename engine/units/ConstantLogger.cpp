@@ -447,12 +447,17 @@ juce::Result ConstantLogger::appendWhole (const juce::File& target, const juce::
     {
         const auto created = folder.createDirectory();
 
+        if (folder.existsAsFile())
+            return juce::Result::fail ("Could not create the constant log folder " + folder.getFullPathName()
+                                       + ": a file has that name.");
+
         if (created.failed() || ! folder.isDirectory())
             return juce::Result::fail ("Could not create the constant log folder " + folder.getFullPathName() + ": "
                                        + (created.failed() ? created.getErrorMessage() : juce::String ("not a folder")));
     }
 
-    juce::FileOutputStream stream (target, 16384);
+    // The batch is one write: no buffering, so the write's own error is the one reported.
+    juce::FileOutputStream stream (target, 0);
 
     if (stream.failedToOpen())
         return juce::Result::fail ("Could not open the constant log file " + target.getFullPathName() + ": "
@@ -463,27 +468,32 @@ juce::Result ConstantLogger::appendWhole (const juce::File& target, const juce::
     const auto numBytes = utf8.sizeInBytes() - 1;
 
     bool ok = stream.write (utf8.getAddress(), numBytes);
+    juce::String reason = ok ? juce::String() : stream.getStatus().getErrorMessage();
     stream.flush();
-    ok = ok && stream.getStatus().wasOk();
 
-    // A short write (a disk that fills up) sets no error status: compare the length of a
-    // regular file (devices report no length).
+    // A regular file must hold the whole batch on disk; a short write (a disk that fills up)
+    // sets no error status, so compare the length. Devices report neither length nor sync.
     std::error_code error;
 
-    if (ok && std::filesystem::is_regular_file (target.getFullPathName().toStdString(), error)
-        && target.getSize() != startPosition + (juce::int64) numBytes)
-        ok = false;
+    if (ok && std::filesystem::is_regular_file (target.getFullPathName().toStdString(), error))
+    {
+        if (stream.getStatus().failed())
+            reason = stream.getStatus().getErrorMessage();
+        else if (target.getSize() != startPosition + (juce::int64) numBytes)
+            reason = "the disk may be full";
+
+        ok = reason.isEmpty();
+    }
 
     if (ok)
         return juce::Result::ok();
-
-    const auto reason = stream.getStatus().failed() ? stream.getStatus().getErrorMessage() : juce::String ("the disk may be full");
 
     // Whole appends only: take back what a failed write left behind.
     stream.setPosition (startPosition);
     stream.truncate();
 
-    return juce::Result::fail ("Could not write to the constant log file " + target.getFullPathName() + ": " + reason);
+    return juce::Result::fail ("Could not write to the constant log file " + target.getFullPathName() + ": "
+                               + (reason.isNotEmpty() ? reason : juce::String ("the disk may be full")));
 }
 
 //==================================================================================================

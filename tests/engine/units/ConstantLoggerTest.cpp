@@ -1,0 +1,310 @@
+#include "engine/units/ConstantLogger.h"
+#include "LogTestSupport.h"
+#include "profiles/ParameterIdentifiers.h"
+#include "support/MessageLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace orvala::test;
+using Audio::ConstantLogger;
+using Audio::Time;
+using Audio::TimeRange;
+namespace Ids = ParameterIdentifiers;
+
+namespace
+{
+const juce::Time afternoon (2025, 2, 7, 15, 4, 5, 0, true);  // 7 March 2025, 3:04:05 pm local
+const juce::Time midnight (2026, 0, 8, 0, 7, 9, 0, true);    // 8 January 2026, 0:07:09 local
+
+/** A logger over a hand-moved time line with two columns ("IL" and "max. M") and a disabled
+    third one ("LRA"), a fixed clock and the profile line of "EBU R128 ('20)". */
+struct LoggerFixture
+{
+    explicit LoggerFixture (bool writesLogFile = true)
+        : logger (timeLine.source(), writesLogFile)
+    {
+        logger.setClock ([this] { return now; });
+        logger.registerProvider (Ids::integratedLoudness(),
+                                 std::make_unique<FixedColumn> ("IL", std::map<std::int64_t, double> {
+                                                                          { 0, -23.4 }, { 48000, -23.0 }, { 144000, -22.96 },
+                                                                          { 44100, -24.0 }, { -44100, -30.0 } }));
+        logger.registerProvider (Ids::maxMomentaryLoudness(),
+                                 std::make_unique<FixedColumn> ("max. M", std::map<std::int64_t, double> { { 48000, -18.26 } }));
+        logger.registerProvider (Ids::loudnessRange(),
+                                 std::make_unique<FixedColumn> ("LRA", std::map<std::int64_t, double> { { 0, 5.0 }, { 48000, 5.0 } }));
+        logger.setProviderDisabled (Ids::loudnessRange(), true);
+        logger.setNote ("profile: EBU R128 ('20)");
+    }
+
+    /** Moves the time line, runs the due check and waits for the write. */
+    void tick (std::int64_t samples, double rate = 48000.0)
+    {
+        timeLine.setPosition (Time (samples, rate));
+        logger.checkDue();
+        ASSERT_TRUE (logger.waitUntilWritten (5000));
+    }
+
+    ManualTimeLine timeLine;
+    juce::Time now = afternoon;
+    ConstantLogger logger;
+};
+
+bool canWriteInto (const juce::File& folder)
+{
+    const auto probe = folder.getChildFile ("probe");
+    const bool written = probe.replaceWithText ("x");
+    probe.deleteFile();
+    return written;
+}
+} // namespace
+
+//==================================================================================================
+TEST (ConstantLogger, WritesSegmentsByteForByte)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.get().getChildFile ("ORVALA").getChildFile ("ConstLog.log");
+    LoggerFixture f;
+    f.logger.setFile (file);
+    EXPECT_TRUE (file.getParentDirectory().isDirectory()) << "the folder is made when the file is set";
+
+    f.tick (0);                                   // first start: the segment begins, nothing is due
+    EXPECT_FALSE (file.exists());
+    f.tick (120000);                              // 2.5 intervals: two rows, the last logged time moves by two
+    f.logger.setFile (file.getSiblingFile ("CONSTLOG.LOG")); // only the letter case differs: nothing changes
+    f.tick (153600);                              // a row without values: only the closing line ending
+    f.logger.setNote ("profile: Netflix");        // another profile: a new segment
+    f.tick (192000);
+    f.now = midnight;
+    f.tick (48000);                               // the time line moved back: a new segment
+    f.tick (96000);
+    f.tick (44100, 44100.0);                      // another sample rate: a new segment, not silence
+    f.tick (88200, 44100.0);
+    f.tick (-44100, 44100.0);                     // back before zero: negative row times
+    f.tick (0, 44100.0);
+
+    EXPECT_EQ (readBytes (file), golden ("ConstantLog.log"));
+    EXPECT_FALSE (f.logger.getWriteStatus().failing);
+}
+
+TEST (ConstantLogger, WritesNothingWhenOffWithoutIntervalOrPosition)
+{
+    struct Case
+    {
+        const char* what;
+        bool enabled;
+        float interval;
+        bool hasPosition;
+    };
+
+    for (const auto& c : { Case { "logging off", false, 1.0f, true },
+                           Case { "interval 0", true, 0.0f, true },
+                           Case { "no time line position", true, 1.0f, false } })
+    {
+        ScratchFolder scratch;
+        const auto file = scratch.get().getChildFile ("ConstLog.log");
+        LoggerFixture f;
+        f.logger.setFile (file);
+        f.logger.setLoggingEnabled (c.enabled);
+        f.logger.setIntervalInSeconds (c.interval);
+
+        for (std::int64_t t : { 0, 48000, 96000 })
+        {
+            f.timeLine.setPosition (c.hasPosition ? std::optional<Time> (Time (t, 48000.0)) : std::nullopt);
+            f.logger.checkDue();
+            ASSERT_TRUE (f.logger.waitUntilWritten (5000));
+        }
+
+        EXPECT_FALSE (file.exists()) << c.what;
+    }
+}
+
+TEST (ConstantLogger, PrivateFileMeterLoggerNeverTouchesTheDisk)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.get().getChildFile ("ORVALA").getChildFile ("ConstLog.log");
+    LoggerFixture f (false);
+    f.logger.setFile (file);
+
+    f.tick (0);
+    f.tick (96000);
+
+    EXPECT_FALSE (file.getParentDirectory().exists());
+    EXPECT_EQ (f.logger.getProviderIdentifiers().size(), 3u) << "its columns still serve the report";
+}
+
+TEST (ConstantLogger, FailedWritesAreReportedAndTheirRowsWrittenLater)
+{
+    ScratchFolder scratch;
+    const auto readOnly = scratch.get().getChildFile ("read-only");
+    readOnly.createDirectory();
+    readOnly.setReadOnly (true, false);
+    const auto plainFile = scratch.get().getChildFile ("plain");
+    plainFile.replaceWithText ("not a folder");
+
+    struct Case
+    {
+        const char* what;
+        juce::File target;
+        bool available;
+    };
+
+    const Case cases[] = {
+        { "read-only folder", readOnly.getChildFile ("ConstLog.log"), ! canWriteInto (readOnly) }, // root writes anyway
+        { "folder that refuses new files", juce::File ("/sys/ConstLog.log"), ! canWriteInto (juce::File ("/sys")) },
+        { "parent is a file", plainFile.getChildFile ("ConstLog.log"), true },
+        { "folder that cannot be made", juce::File ("/proc/orvala-no-such-folder/ConstLog.log"), true },
+        { "full disk", juce::File ("/dev/full"), juce::File ("/dev/full").exists() },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (! c.available)
+        {
+            std::cout << "[  SKIPPED ] " << c.what << ": cannot be simulated here\n";
+            continue;
+        }
+
+        LoggerFixture f;
+        f.logger.setFile (c.target);
+        f.tick (0);
+        f.tick (120000);
+
+        const auto status = f.logger.getWriteStatus();
+        EXPECT_TRUE (status.failing) << c.what;
+        EXPECT_TRUE (status.message.contains (c.target.getFullPathName()) || status.message.contains (c.target.getParentDirectory().getFullPathName()))
+            << c.what << ": " << status.message;
+
+        // The rows that could not be written come with the next batch, into a file that works.
+        const auto good = scratch.get().getChildFile (juce::String ("good-") + juce::String (&c - cases));
+        f.logger.setFile (good);
+        f.tick (153600);
+
+        EXPECT_FALSE (f.logger.getWriteStatus().failing) << c.what;
+        const auto text = juce::String (readBytes (good));
+        EXPECT_TRUE (text.startsWith ("date: 7 Mar 2025 3:04:05pm\r\nprofile: EBU R128 ('20)\r\nTime [HH::MM::SS::MS]")) << c.what;
+        EXPECT_TRUE (text.contains ("\r\n00:00:00:000;0;-23.4;-\r\n00:00:01:000;48000;-23.0;-18.3\r\n")) << c.what;
+        EXPECT_TRUE (c.target == juce::File ("/dev/full") || ! c.target.existsAsFile()) << c.what;
+    }
+
+    readOnly.setReadOnly (false, false);
+}
+
+TEST (ConstantLogger, ARepairedFolderGetsTheWholeSegment)
+{
+    ScratchFolder scratch;
+    const auto blocker = scratch.get().getChildFile ("ORVALA");
+    blocker.replaceWithText ("a file where the folder belongs");
+    const auto file = blocker.getChildFile ("ConstLog.log");
+
+    LoggerFixture f;
+    f.logger.setFile (file);
+    f.tick (0);
+    f.tick (96000);
+    EXPECT_TRUE (f.logger.getWriteStatus().failing);
+
+    blocker.deleteFile();
+    f.tick (144000);
+
+    EXPECT_FALSE (f.logger.getWriteStatus().failing);
+    EXPECT_EQ (readBytes (file), "date: 7 Mar 2025 3:04:05pm\r\nprofile: EBU R128 ('20)\r\n"
+                                 "Time [HH::MM::SS::MS];Time [Samples];IL;max. M\r\n"
+                                 "00:00:00:000;0;-23.4;-\r\n00:00:01:000;48000;-23.0;-18.3\r\n");
+}
+
+TEST (ConstantLogger, TimerWritesOnTheMessageLoop)
+{
+    ensureJuceStarted();
+    ScratchFolder scratch;
+    const auto file = scratch.get().getChildFile ("ConstLog.log");
+    LoggerFixture f;
+    f.logger.setFile (file);
+    f.logger.setIntervalInSeconds (0.01f);
+    f.timeLine.setPosition (Time (0, 48000.0));
+    pumpMessages (50);
+    f.timeLine.setPosition (Time (48000, 48000.0));
+
+    EXPECT_TRUE (pumpUntil ([&] { return juce::String (readBytes (file)).contains ("\r\n00:00:00:000;0;-23.4;-\r\n"); }));
+    EXPECT_TRUE (f.logger.waitUntilWritten (5000));
+}
+
+//==================================================================================================
+TEST (ConstantLogger, GeneratorRowsAndTimeCells)
+{
+    LoggerFixture f;
+    ConstantLogger::GenerateConfiguration c;
+    c.separator = ";";
+
+    // Rows cover [t, t + step) and stop when the next row would end after the range.
+    c.range = { Time (0, 48000.0), Time (100000, 48000.0) };
+    EXPECT_EQ (f.logger.generate (c), "00:00:00:000;0;-23.4;-\r\n00:00:01:000;48000;-23.0;-18.3");
+
+    // A predicate that refuses a value prints "-"; a row with no accepted value is left out.
+    c.includePredicate = [] (const RealtimeParameterIdentifier& id, double) { return id == Ids::maxMomentaryLoudness(); };
+    EXPECT_EQ (f.logger.generate (c), "00:00:01:000;48000;-;-18.3");
+
+    // Excluded and disabled columns are left out of header and rows.
+    c.includePredicate = [] (const RealtimeParameterIdentifier&, double) { return true; };
+    c.excludedIdentifiers = { Ids::integratedLoudness() };
+    c.writeHeader = true;
+    c.range = { Time (48000, 48000.0), Time (96000, 48000.0) };
+    EXPECT_EQ (f.logger.generate (c), "Time [HH::MM::SS::MS];Time [Samples];max. M\r\n00:00:01:000;48000;-18.3");
+
+    // An interval that gives no whole sample writes no rows instead of never ending.
+    c.intervalInSeconds = 1.0e-9;
+    EXPECT_EQ (f.logger.generate (c), "Time [HH::MM::SS::MS];Time [Samples];max. M");
+
+    struct TimeCell
+    {
+        std::int64_t samples;
+        double rate;
+        const char* text;
+    };
+
+    for (const auto& t : { TimeCell { 0, 48000.0, "00:00:00:000" },
+                           TimeCell { 208800, 48000.0, "00:00:04:350" }, // 4.35 s stays whole
+                           TimeCell { -44100, 44100.0, "-00:00:01:000" },
+                           TimeCell { 178826400, 48000.0, "01:02:05:550" },
+                           TimeCell { 17280000000, 48000.0, "100:00:00:000" } })
+        EXPECT_EQ (ConstantLogger::formatTime (t.samples, t.rate), t.text);
+
+    EXPECT_EQ (ConstantLogger::formatOneDecimal (-23.44), "-23.4");
+    EXPECT_EQ (ConstantLogger::formatOneDecimal (0.0), "0.0");
+}
+
+TEST (ConstantLogger, SavesAndRestoresItsSettings)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.get().getChildFile ("Other.log");
+    LoggerFixture f;
+    f.logger.setFile (file);
+    f.logger.setLoggingEnabled (false);
+    f.logger.setIntervalInSeconds (2.5f);
+    f.tick (0);
+
+    juce::ValueTree saved ("ConstantLogger");
+    EXPECT_EQ (f.logger.save (saved), 0);
+    EXPECT_EQ (saved["file"].toString(), file.getFullPathName());
+    EXPECT_FALSE ((bool) saved["shoudLog"]);
+    EXPECT_EQ ((double) saved["intervalInSeconds"], 2.5);
+    ASSERT_TRUE (saved["disabledProviderIDs"].isArray());
+    EXPECT_EQ (saved["disabledProviderIDs"].size(), 1);
+
+    LoggerFixture other;
+    EXPECT_EQ (other.logger.restore (saved, juce::dontSendNotification), 0);
+    EXPECT_EQ (other.logger.getFile(), file);
+    EXPECT_FALSE (other.logger.isLoggingEnabled());
+    EXPECT_FLOAT_EQ (other.logger.getIntervalInSeconds(), 2.5f);
+    EXPECT_TRUE (other.logger.isProviderDisabled (Ids::loudnessRange()));
+    EXPECT_FALSE (file.exists()) << "restore creates nothing";
+
+    // Damaged or missing entries: the list becomes empty, logging defaults to on.
+    juce::ValueTree damaged ("ConstantLogger");
+    damaged.setProperty ("disabledProviderIDs", "not a list", nullptr);
+    damaged.setProperty ("lastLoggedTime", "garbage", nullptr);
+    EXPECT_EQ (other.logger.restore (damaged, juce::dontSendNotification), 0);
+    EXPECT_TRUE (other.logger.isLoggingEnabled());
+    EXPECT_TRUE (other.logger.getDisabledProviderIDs().isEmpty());
+    EXPECT_EQ (other.logger.getFile(), file);
+}
