@@ -55,6 +55,19 @@ public:
         return *this;
     }
 
+    /** Takes the entries and the next time index of another list; the cursor moves to the first
+        entry at or after that index. This list's modified ranges stay as they are. */
+    void takeEntriesOf (const TimeIndexedValueList& other)
+    {
+        if (this == &other)
+            return;
+        entries = other.entries;
+        nextTimeIndex = other.nextTimeIndex;
+        cursor = entries.begin();
+        while (cursor != entries.end() && cursor->timeIndex < nextTimeIndex)
+            ++cursor;
+    }
+
     const_iterator begin() const noexcept { return entries.begin(); }
     const_iterator end() const noexcept { return entries.end(); }
     std::size_t size() const noexcept { return entries.size(); }
