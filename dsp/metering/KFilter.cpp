@@ -62,6 +62,10 @@ void KFilter::onPrepare (const ParameterMap& parameters)
         scratch.allocate (maxBlockSize);
 }
 
+void KFilter::onReset()
+{
+}
+
 Specification<Vector<float>> KFilter::getMaxInputSpecification() const
 {
     return Specification<Vector<float>> (scratch.numElements);

@@ -34,6 +34,11 @@ protected:
     Result canPrepareChild (const ParameterMap& parameters, AlgorithmBase& child) override;
     void prepareChild (const ParameterMap& parameters, AlgorithmBase& child) override;
     void onPrepare (const ParameterMap& parameters) override;
+
+    /** The stages' memory is cleared by their own reset; the work buffer is kept (the default
+        reset would prepare it anew, allocating on every restart of the filters). */
+    void onReset() override;
+
     void doProcess (const Vector<float>& input, Vector<float>& output) override;
 
 private:

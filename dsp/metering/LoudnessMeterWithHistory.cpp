@@ -55,9 +55,9 @@ namespace
         return typeid (float);
     }
 
-    // Limits for restoring stored (untrusted) parameters; far beyond what any host or profile
-    // produces (87 s at 48 kHz; 0.0001 LU bins over 1600 LU), far below what exhausts memory.
-    constexpr std::uint32_t maxRestorableBlockLength = 1u << 22;
+    // Limits for restoring stored (untrusted) parameters: far beyond what any host or profile
+    // produces (21 s at 48 kHz; 0.0001 LU bins over 1600 LU), far below what exhausts memory.
+    constexpr std::uint32_t maxRestorableBlockLength = 1u << 20;
     constexpr double maxRestorableHistogramBins = 1 << 24;
     constexpr double maxRestorableTimeInSamples = 9007199254740992.0; // 2^53: exact in a double
 } // namespace
