@@ -32,11 +32,25 @@ float blockMaximum (const TruePeaks& peaks)
     return maximum;
 }
 
+/** One channel's true peak in a history block; absent (NaN) when the block lists none for it. */
+auto channelValue (std::uint32_t channel)
+{
+    return [channel] (const TruePeaks& peaks)
+    {
+        for (const auto& p : peaks)
+            if (p.channel == channel)
+                return p.valueInDBTP;
+
+        return std::numeric_limits<float>::quiet_NaN();
+    };
+}
+
 const auto& overHistoryOf (const tulmar::Metering::TruePeakMeterWithHistory& meter) { return meter.getBlockHistory().getOverHistory(); }
 const auto& gridOf (const tulmar::Metering::TruePeakMeterWithHistory& meter) { return meter.getBlockHistory().getTimeGrid(); }
 } // namespace
 
 TruePeakMeasuringWithHistoryUnit::TruePeakMeasuringWithHistoryUnit()
+    : channelBlocks (std::make_unique<std::array<PublishedBlockHistory, maxNumChannels>>())
 {
     latestBlockTruePeaks.setSource ([this] { return linearTruePeaks (Keys::truePeaksOfLatestBlockInDBTP); });
     maxTruePeaks.setSource ([this] { return linearTruePeaks (Keys::maxTruePeakInDBTP); });
@@ -107,6 +121,9 @@ bool TruePeakMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
     // A new meter starts a new history: nothing of the previous one may survive.
     modifiedRanges.clear();
     publishedBlocks.clear();
+
+    for (auto& channel : *channelBlocks)
+        channel.clear();
     requestHistoryClear();
 
     if (! meter->isPrepared())
@@ -249,6 +266,9 @@ void TruePeakMeasuringWithHistoryUnit::onReset (InstanceHolder& holder)
     // No over of the discarded measurement survives the reset.
     modifiedRanges.clear();
     publishedBlocks.clear();
+
+    for (auto& channel : *channelBlocks)
+        channel.clear();
     requestHistoryClear();
 }
 
@@ -279,6 +299,13 @@ void TruePeakMeasuringWithHistoryUnit::mirrorRecentBlocks (Meter& meter, int num
     const auto span = static_cast<std::int64_t> (std::ceil (numSamples / blockLength)) + 3;
     const auto high = static_cast<std::int64_t> (list.getNextTimeIndex());
     UnitSupport::mirrorBlocks (list, high - span, high, publishedBlocks, blockMaximum);
+
+    for (int c = 0; c < std::min (description.getNumChannels(), maxNumChannels); ++c)
+    {
+        auto& mirror = (*channelBlocks)[(std::size_t) c];
+        mirror.setGrid (publishedBlocks.getGrid());
+        UnitSupport::mirrorBlocks (list, high - span, high, mirror, channelValue ((std::uint32_t) c));
+    }
 }
 
 void TruePeakMeasuringWithHistoryUnit::mirrorAllBlocksAndRebuildRanges (Meter& meter)
@@ -290,6 +317,13 @@ void TruePeakMeasuringWithHistoryUnit::mirrorAllBlocksAndRebuildRanges (Meter& m
     publishedBlocks.setGrid ({ static_cast<double> (grid.getSampleRate()), grid.getBlockLength(), grid.getOffset() });
     UnitSupport::mirrorAllBlocks (list, publishedBlocks, blockMaximum);
 
+    for (int c = 0; c < std::min (description.getNumChannels(), maxNumChannels); ++c)
+    {
+        auto& mirror = (*channelBlocks)[(std::size_t) c];
+        mirror.setGrid (publishedBlocks.getGrid());
+        UnitSupport::mirrorAllBlocks (list, mirror, channelValue ((std::uint32_t) c));
+    }
+
     modifiedRanges.clear();
 
     for (const auto& entry : list)
@@ -297,6 +331,49 @@ void TruePeakMeasuringWithHistoryUnit::mirrorAllBlocksAndRebuildRanges (Meter& m
         const auto start = std::llround (grid.getTimeInSamples (entry.timeIndex));
         modifiedRanges.appendBlock ({ start, l.sampleRate }, { start + l.samples, l.sampleRate });
     }
+}
+
+std::optional<double> TruePeakMeasuringWithHistoryUnit::getChannelMaximum (const TimeRange& range, int channel) const
+{
+    if (channel < 0 || channel >= maxNumChannels || ! range.start.isValid() || ! range.end.isValid())
+        return std::nullopt;
+
+    const auto& mirror = (*channelBlocks)[(std::size_t) channel];
+    const auto grid = mirror.getGrid();
+
+    if (! (grid.sampleRate >= 1.0 && grid.blockLength > 0.0))
+        return std::nullopt;
+
+    const auto l = internalBlockTime.load();
+
+    if (! l.isValid())
+        return std::nullopt;
+
+    const auto lAtGrid = l.convertedTo (grid.sampleRate).samples;
+    const auto from = range.start.convertedTo (grid.sampleRate).samples;
+    const auto to = range.end.convertedTo (grid.sampleRate).samples;
+    auto index = grid.getBlockIndex (static_cast<double> (from - lAtGrid));
+    const auto lastIndex = grid.getBlockIndex (static_cast<double> (to - lAtGrid));
+    std::optional<double> maximum;
+
+    while (index <= lastIndex)
+    {
+        const auto found = mirror.findFirst (index, lastIndex);
+
+        if (! found.has_value())
+            break;
+
+        index = static_cast<std::int64_t> (*found) + 1;
+        const auto end = std::llround (grid.getTimeInSamples (*found)) + lAtGrid;
+
+        if (end < from || end >= to)
+            continue;
+
+        if (const auto value = mirror.get (*found))
+            maximum = std::max (maximum.value_or (static_cast<double> (lowestFloat)), static_cast<double> (*value));
+    }
+
+    return maximum;
 }
 
 //==================================================================================================

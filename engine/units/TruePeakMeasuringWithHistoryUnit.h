@@ -4,6 +4,7 @@
 #include "engine/Restorable.h"
 #include "engine/SeqLockValue.h"
 #include "engine/TimeRange.h"
+#include "engine/ChannelLimits.h"
 #include "engine/units/AbstractThreadSafeProcessingUnit.h"
 #include "engine/units/CachedForwardingValue.h"
 #include "engine/units/ContiniousAudioSampleCache.h"
@@ -12,7 +13,9 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -105,6 +108,11 @@ public:
     /** The time given to the next input. Any thread. */
     std::optional<Time> getCurrentTime() const;
 
+    /** The largest true peak (dBTP) of `channel` over the internal blocks whose end lies in
+        [range.start, range.end); nothing when no block of that channel ends there. The
+        per-channel columns of the constant log read it. Any thread. */
+    std::optional<double> getChannelMaximum (const TimeRange& range, int channel) const;
+
     /** Spans of the time line whose true-peak history the meter has written (owner thread). */
     const std::vector<TimeRange>& getModifiedRanges() const noexcept { return modifiedRanges.getRanges(); }
 
@@ -160,6 +168,8 @@ private:
 
     ModifiedRanges modifiedRanges;
     PublishedBlockHistory publishedBlocks;
+    /** Per channel, the block history's true peak of that channel, mirrored like `publishedBlocks`. */
+    const std::unique_ptr<std::array<PublishedBlockHistory, maxNumChannels>> channelBlocks;
     std::atomic<float> publishedSampleRate { -1.0f };
 };
 
