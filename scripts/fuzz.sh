@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 build=build-fuzz
+# The libraries are instrumented too, so the fuzzer sees coverage inside the code it feeds.
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,address,undefined" \
     -DORVALA_FUZZ=ON -DORVALA_DSP_ONLY=ON -DORVALA_BUILD_TESTS=OFF -DORVALA_BUILD_BENCH=OFF >/dev/null
 ninja -C "$build" $(ninja -C "$build" -t targets all | grep -oE '^fuzz_[A-Za-z0-9_]+' | sort -u) >/dev/null
 status=0

@@ -34,6 +34,23 @@ void LoudnessHistogram::init (int resultResolutionInDecimalPlaces, float minLoud
     const auto width = (float) (1.0 / std::pow (10.0, (double) resultResolutionInDecimalPlaces));
     const int count = roundHalfAwayFromZero ((maxLoudness - minLoudness) / width);
     Histogram<int>::init (count, minLoudness, width);
+
+    binEnergies.resize ((std::size_t) numberOfBins);
+    for (int i = 0; i < numberOfBins; ++i)
+        binEnergies[(std::size_t) i] = exp10Float ((getBinValue (i) + 0.691f) / 10.0f);
+}
+
+void LoudnessHistogram::release()
+{
+    Histogram<int>::release();
+    binEnergies.clear();
+}
+
+float LoudnessHistogram::getBinEnergy (int index) const
+{
+    if ((std::size_t) numberOfBins == binEnergies.size())
+        return binEnergies[(std::size_t) index];
+    return exp10Float ((getBinValue (index) + 0.691f) / 10.0f);
 }
 
 float LoudnessHistogram::getGatedLoudness (float gateInLUFS) const
@@ -46,8 +63,7 @@ float LoudnessHistogram::getGatedLoudness (float gateInLUFS) const
     for (int i = getBinIndex (gateInLUFS); i < numberOfBins; ++i)
     {
         const int n = bins[i];
-        const float energy = exp10Float ((getBinValue (i) + 0.691f) / 10.0f);
-        total += (float) n * energy;
+        total += (float) n * getBinEnergy (i);
         count += n;
     }
 

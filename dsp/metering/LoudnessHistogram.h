@@ -3,6 +3,8 @@
 #include "dsp/framework/Range.h"
 #include "dsp/metering/Histogram.h"
 
+#include <vector>
+
 namespace tulmar
 {
 
@@ -18,6 +20,8 @@ public:
         including) maxLoudness; all counts 0. */
     void init (int resultResolutionInDecimalPlaces, float minLoudness, float maxLoudness) override;
 
+    void release() override;
+
     /** Energy mean (LUFS) of all blocks in the bins from the bin of `gateInLUFS` up. NaN when no
         block is there. */
     float getGatedLoudness (float gateInLUFS) const;
@@ -29,6 +33,12 @@ public:
         relative to their energy mean (EBU loudness range with 10 and 95). */
     Range<float> getLoudnessRange (float absoluteGateInLUFS, float relativeGateInLU, float lowPercentile,
                                    float highPercentile) const;
+
+private:
+    /** The mean square each bin's loudness stands for, 10^((L + 0.691) / 10), made by init. */
+    float getBinEnergy (int index) const;
+
+    std::vector<float> binEnergies;
 };
 
 } // namespace tulmar

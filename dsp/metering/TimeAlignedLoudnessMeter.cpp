@@ -234,6 +234,7 @@ void TimeAlignedLoudnessMeter::onPrepare (const ParameterMap& parameters)
 
     const float gateSum = absoluteGate + relativeGate;
     histogram.init ((int) decimals, gateSum - (float) decimals, -gateSum);
+    clearCaches();
     blockSizeInSamples = numHopsPerBlock * hopSize;
 }
 
@@ -272,7 +273,9 @@ Result TimeAlignedLoudnessMeter::checkGatedResultsAvailable() const
 {
     if (! histogram.hasBins())
         return Result (false, "No loudness blocks in histogram");
-    if (histogram.getCountFrom (histogram.getBinIndex (absoluteGate)) == 0)
+    if (! blocksAboveGateCache.hasValue())
+        blocksAboveGateCache = histogram.getCountFrom (histogram.getBinIndex (absoluteGate)) > 0;
+    if (! *blocksAboveGateCache)
         return Result (false, "No loudness block above absolute threshold");
     return Result (true);
 }
@@ -346,6 +349,7 @@ any TimeAlignedLoudnessMeter::computeAuxOutput (const std::string& key)
 //==================================================================================================
 void TimeAlignedLoudnessMeter::clearCaches() noexcept
 {
+    blocksAboveGateCache.reset();
     integratedLoudnessCache.reset();
     gatingThresholdCache.reset();
     loudnessRangeCache.reset();

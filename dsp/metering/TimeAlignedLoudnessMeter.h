@@ -129,6 +129,7 @@ private:
     float relativeGate = 0.0f;
     bool kFilterDisabled = false;
 
+    mutable optional<bool> blocksAboveGateCache;
     optional<float> integratedLoudnessCache;
     optional<float> gatingThresholdCache;
     optional<Range<float>> loudnessRangeCache;
