@@ -4,13 +4,29 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cstdlib>
+
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // Every processor built by a test (and every plug-in it loads) writes its constant log
+    // into a scratch folder, never into the user's documents.
+    const auto logFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                               .getNonexistentChildFile ("orvala-test-logs", {}, false);
+    const bool ownLogFolder = ::getenv ("ORVALA_CONSTANT_LOG_FOLDER") == nullptr;
+
+    if (ownLogFolder)
+        ::setenv ("ORVALA_CONSTANT_LOG_FOLDER", logFolder.getFullPathName().toRawUTF8(), 1);
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
+
+    if (ownLogFolder)
+        logFolder.deleteRecursively();
+
     return result;
 }
