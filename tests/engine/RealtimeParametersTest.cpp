@@ -66,6 +66,8 @@ TEST (RealtimeParameters, ACopyTakesTheIdentifier)
 TEST (RealtimeParametersThreaded, TimesAndRangesAreReadWhole)
 {
     Audio::RealtimeParameters p;
+    p.hostTime.value = Audio::Time (0, 1.0);
+    p.hostTimeRange.value = Audio::TimeRange ({ 0, 1.0 }, { 100, 1.0 });
     std::atomic<bool> stop { false };
     std::atomic<bool> torn { false };
 
@@ -81,8 +83,6 @@ TEST (RealtimeParametersThreaded, TimesAndRangesAreReadWhole)
         }
     });
 
-    p.hostTime.value = Audio::Time (0, 1.0);
-    p.hostTimeRange.value = Audio::TimeRange ({ 0, 1.0 }, { 100, 1.0 });
     for (std::int64_t i = 0; i < 200000; ++i)
     {
         const auto rate = static_cast<double> (i % 7 + 1);
