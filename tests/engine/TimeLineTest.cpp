@@ -202,6 +202,20 @@ TEST (TimeLinePositionManager, SelectsTheActivePosition)
     manager.setActivePosition (Audio::TimeLineKeys::processedSampleCounter);
     EXPECT_EQ (*timeLine.getRange(), TimeRange ({ 512, 48000.0 }, { 1024, 48000.0 }));
 
+    // The same holds for the wall clock: selecting "systemTime" again keeps its start.
+    auto system = std::make_unique<Audio::SystemTimePosition>();
+    auto* systemPointer = system.get();
+    manager.addPosition (Audio::TimeLineKeys::systemTime, std::move (system));
+    manager.setActivePosition (Audio::TimeLineKeys::systemTime);
+    EXPECT_EQ (timeLine.getSource(), systemPointer);
+    systemPointer->update (48000.0, std::nullopt);
+    timeLine.update();
+    const auto systemRange = timeLine.getRange();
+    ASSERT_TRUE (systemRange.has_value());
+    manager.setActivePosition (Audio::TimeLineKeys::systemTime);
+    EXPECT_EQ (timeLine.getRange(), systemRange);
+    EXPECT_EQ (timeLine.getCurrentTime(), systemPointer->getPosition());
+
     // An unknown identifier leaves the time line without a source; update then does nothing.
     manager.setActivePosition (juce::Identifier ("unknown"));
     EXPECT_EQ (timeLine.getSource(), nullptr);

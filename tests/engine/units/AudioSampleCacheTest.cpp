@@ -152,3 +152,37 @@ TEST (AudioSampleCacheRestorable, MissingOrDamagedDataLeaveTheCacheAlone)
     EXPECT_EQ (ContiniousAudioSampleCacheRestorable (target).restore (missingData, juce::dontSendNotification), 0);
     EXPECT_TRUE (unchanged());
 }
+
+TEST (AudioSampleCacheRestorable, RandomTreesNeitherCrashNorOverrun)
+{
+    juce::Random random (20260101);
+    const char* keys[] = { "POSITION", "NUMCHANNELS", "CACHESIZE", "NUMSAMPLESCACHED", "CHANNELDATA0", "CHANNELDATA1", "CHANNELDATA2" };
+
+    for (int round = 0; round < 3000; ++round)
+    {
+        juce::ValueTree tree ("cache");
+        for (const auto* key : keys)
+        {
+            switch (random.nextInt (5))
+            {
+                case 0: break; // missing
+                case 1: tree.setProperty (key, random.nextInt ({ -8, 64 }), nullptr); break;
+                case 2: tree.setProperty (key, random.nextInt64(), nullptr); break;
+                case 3:
+                {
+                    juce::MemoryBlock bytes (static_cast<std::size_t> (random.nextInt (64)));
+                    random.fillBitsRandomly (bytes.getData(), bytes.getSize());
+                    tree.setProperty (key, bytes.toBase64Encoding(), nullptr);
+                    break;
+                }
+                default: tree.setProperty (key, juce::String::toHexString (random.nextInt()) + "." + juce::String (random.nextInt (9)), nullptr); break;
+            }
+        }
+
+        ContiniousAudioSampleCache cache;
+        const auto result = ContiniousAudioSampleCacheRestorable (cache).restore (tree, juce::dontSendNotification);
+        EXPECT_TRUE (result == 0 || result == 1);
+        const auto copy = cache.copyToBuffer();
+        EXPECT_LE (copy.getNumSamples(), cache.getCapacity());
+    }
+}
