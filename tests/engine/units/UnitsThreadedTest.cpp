@@ -1,3 +1,4 @@
+#include "engine/units/DialogLoudnessMeasuringUnit.h"
 #include "engine/units/LoudnessMeasuringWithHistoryUnit.h"
 #include "engine/units/TruePeakMeasuringUnit.h"
 #include "engine/units/TruePeakMeasuringWithHistoryUnit.h"
@@ -17,7 +18,11 @@ TEST (UnitsThreaded, AWorkerFeedsWhileThreeReadersPollValuesAndHistories)
     Audio::LoudnessMeasuringWithHistoryUnit momentary;
     Audio::TruePeakMeasuringWithHistoryUnit truePeak;
     Audio::TruePeakMeasuringUnit plainTruePeak;
+    Audio::DialogLoudnessMeasuringUnit dialog;
+    juce::NamedValueSet dialogProperties;
+    dialogProperties.set (Processing::Keys::absoluteGatingThresholdInLUFS, -70);
     momentary.init (stereoDescription(), momentaryProperties());
+    dialog.init (stereoDescription(), dialogProperties);
     truePeak.init (stereoDescription(), {});
     plainTruePeak.init (stereoDescription(), {});
 
@@ -36,7 +41,10 @@ TEST (UnitsThreaded, AWorkerFeedsWhileThreeReadersPollValuesAndHistories)
                 const ProcessingBlock block { &signal, offset, std::min (512, signal.getNumSamples() - offset) };
                 momentary.setCurrentTime (position, 48000.0);
                 truePeak.setCurrentTime (position, 48000.0);
+                dialog.setCurrentTime (position, 48000.0);
                 momentary.process (block);
+                dialog.process (block);
+                (void) dialog.getFirstResultTime (position);
                 truePeak.process (block);
                 plainTruePeak.process (block);
                 (void) momentary.integratedLoudness.get(); // the per-block step publishes from the worker
@@ -56,6 +64,10 @@ TEST (UnitsThreaded, AWorkerFeedsWhileThreeReadersPollValuesAndHistories)
             const auto integrated = momentary.integratedLoudness.get();
             const auto loudnessRange = momentary.loudnessRange.get();
             const auto maxima = truePeak.maxTruePeaks.get();
+            const auto speech = dialog.speechContent.get();
+            const auto dialogRange = dialog.loudnessRange.get();
+            if (speech > 100.0f || (dialogRange.end.hasValue() && *dialogRange.end > 0.0f))
+                implausible = true;
             if (integrated > 0.0f || maxima.size() > 2 || (loudnessRange.start.hasValue() && *loudnessRange.start > 0.0f))
                 implausible = true;
             (void) plainTruePeak.getMaxTruePeaks()[0];
@@ -99,12 +111,14 @@ TEST (UnitsThreaded, AWorkerFeedsWhileThreeReadersPollValuesAndHistories)
             momentary.init (stereoDescription(), momentaryProperties());
             truePeak.init (stereoDescription(), {});
             plainTruePeak.init (stereoDescription(), {});
+            dialog.init (stereoDescription(), dialogProperties);
         }
         else
         {
             momentary.reset();
             truePeak.reset();
             plainTruePeak.reset();
+            dialog.reset();
         }
     }
 
