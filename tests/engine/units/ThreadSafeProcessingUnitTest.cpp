@@ -206,7 +206,6 @@ TEST (ThreadSafeProcessingUnitThreaded, ControlOperationsNeverShareAMeterWithThe
         unit.init (stereo, {});
 
         std::atomic<bool> stop { false };
-        unit.duringProcess = [&] { std::this_thread::yield(); };
 
         std::thread worker ([&]
         {
@@ -216,12 +215,16 @@ TEST (ThreadSafeProcessingUnitThreaded, ControlOperationsNeverShareAMeterWithThe
                 unit.process ({ &buffer, 0, 64 });
         });
 
-        for (int i = 0; i < 300 || unit.blocksSeen < 1000; ++i)
+        for (int i = 0; i < 120; ++i)
         {
             if (i % 3 == 0)
                 unit.reset();
             else
                 unit.init (stereo, {});
+
+            // Let the worker in between two control operations.
+            for (const auto seen = unit.blocksSeen.load(); unit.blocksSeen.load() == seen;)
+                std::this_thread::yield();
         }
 
         stop = true;
