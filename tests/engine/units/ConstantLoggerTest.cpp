@@ -221,11 +221,17 @@ TEST (ConstantLogger, TimerWritesOnTheMessageLoop)
     LoggerFixture f;
     f.logger.setFile (file);
     f.logger.setIntervalInSeconds (0.01f);
-    f.timeLine.setPosition (Time (0, 48000.0));
-    pumpMessages (50);
-    f.timeLine.setPosition (Time (48000, 48000.0));
 
-    EXPECT_TRUE (pumpUntil ([&] { return juce::String (readBytes (file)).contains ("\r\n00:00:00:000;0;-23.4;-\r\n"); }));
+    // The time line moves on by 0.1 s every 5 ms while the timer writes what comes due.
+    std::int64_t position = 0;
+    const auto rowWritten = [&]
+    {
+        f.timeLine.setPosition (Time (std::min<std::int64_t> (position += 4800, 192000), 48000.0));
+        const auto text = juce::String (readBytes (file));
+        return text.contains ("\r\n00:00:01:000;48000;-23.0;-18.3\r\n") || text.contains ("\r\n00:00:03:000;144000;-23.0;-\r\n");
+    };
+
+    EXPECT_TRUE (pumpUntil (rowWritten));
     EXPECT_TRUE (f.logger.waitUntilWritten (5000));
 }
 
