@@ -396,6 +396,7 @@ LoudnessHistorySlice LoudnessMeasuringWithHistoryUnit::readHistory (const TimeRa
         // A reset or a new meter: the copy starts over.
         historyGenerationSeen = historyGeneration.load();
         history.clear();
+        history.reserve (entriesPerDay (blockTime.load()));
         lastQuery = {};
         historyUpdateTimeInMs = 0;
         changed = true;
