@@ -38,14 +38,20 @@ TEST (LoudnessUnit, BeforeInitNothingIsMeasured)
     EXPECT_FALSE (unit.readHistory (range48k (0, 48000)).isValid());
 }
 
-TEST (LoudnessUnit, InitWithoutAllPropertiesLeavesNoMeter)
+TEST (LoudnessUnit, InitWithUnusablePropertiesLeavesNoMeter)
 {
-    Audio::LoudnessMeasuringWithHistoryUnit unit;
-    auto properties = momentaryProperties();
-    properties.remove (Processing::Keys::relativeGatingThresholdInLU);
-    unit.init (stereoDescription(), properties);
-    EXPECT_EQ (unit.getInstance(), nullptr);
-    expectDefaults (unit);
+    auto missingGate = momentaryProperties();
+    missingGate.remove (Processing::Keys::relativeGatingThresholdInLU);
+    auto noHop = momentaryProperties();
+    noHop.set (Processing::Keys::hopSizeInSec, 0.0); // no whole number of hops per block
+
+    for (const auto& properties : { missingGate, noHop })
+    {
+        Audio::LoudnessMeasuringWithHistoryUnit unit;
+        unit.init (stereoDescription(), properties);
+        EXPECT_EQ (unit.getInstance(), nullptr);
+        expectDefaults (unit);
+    }
 }
 
 TEST (LoudnessUnit, MeasuresASineAtMinus23)
