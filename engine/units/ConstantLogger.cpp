@@ -110,8 +110,14 @@ void ConstantLogger::setFile (const juce::File& newFile)
         file = newFile;
     }
 
-    if (writesLogFile && newFile != juce::File() && ! newFile.getParentDirectory().exists())
-        newFile.getParentDirectory().createDirectory(); // a failure shows at the next write
+    // The folder is made on the pool thread (no file system work on the caller's thread); a
+    // failure shows at the next write, which tries again.
+    if (writesLogFile && newFile != juce::File())
+        pool.addJob ([folder = newFile.getParentDirectory()]
+                     {
+                         if (! folder.exists())
+                             folder.createDirectory();
+                     });
 
     needsHeader = true;
 }

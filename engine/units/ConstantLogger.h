@@ -112,9 +112,9 @@ public:
         and installations that keep logs elsewhere). */
     static juce::File getDefaultFile();
 
-    /** When `newFile`'s path differs from the current one ignoring case: store it, create its
-        parent folder when missing and start a new segment. A folder that cannot be created is
-        reported through `getWriteStatus` at the next write. */
+    /** When `newFile`'s path differs from the current one ignoring case: store it, start a new
+        segment and have the pool thread create its parent folder when missing. A folder that
+        cannot be created is reported through `getWriteStatus` at the next write. */
     void setFile (const juce::File& newFile);
     juce::File getFile() const;
 

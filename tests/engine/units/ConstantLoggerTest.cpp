@@ -67,6 +67,7 @@ TEST (ConstantLogger, WritesSegmentsByteForByte)
     const auto file = scratch.get().getChildFile ("ORVALA").getChildFile ("ConstLog.log");
     LoggerFixture f;
     f.logger.setFile (file);
+    ASSERT_TRUE (f.logger.waitUntilWritten (5000));
     EXPECT_TRUE (file.getParentDirectory().isDirectory()) << "the folder is made when the file is set";
 
     f.tick (0);                                   // first start: the segment begins, nothing is due
