@@ -23,6 +23,7 @@ namespace
 
     using ChannelKernel = void (*) (const float* history, const float* const* rowOfPhase, float* output, std::int32_t numSamples);
 
+#if ! TULMAR_UPSAMPLER_X86
     /** Plain C++ lanes: the fallback where no SIMD set is known. */
     namespace lanes
     {
@@ -69,8 +70,7 @@ namespace
         #include "dsp/framework/UpsamplerKernels.inc"
         #undef TULMAR_UPSAMPLER_TARGET
     } // namespace lanes
-
-#if TULMAR_UPSAMPLER_X86
+#else
     namespace sse2
     {
         #define TULMAR_UPSAMPLER_TARGET

@@ -124,9 +124,9 @@ public:
         meter makes it throw AlgorithmExceptions::CannotPrepare. */
     bool restoreState (const BinaryData::Stream& stream, const MultiChannelLayout& layout);
 
-    /** Largest maxInputBlockSize and internalBlockSize a snapshot may restore (about 87 s at
+    /** Largest maxInputBlockSize and internalBlockSize a snapshot may restore (about 22 s at
         48 kHz): beyond it the snapshot counts as damaged. */
-    static constexpr std::uint32_t maxRestorableBlockSize = 1u << 22;
+    static constexpr std::uint32_t maxRestorableBlockSize = 1u << 20;
 
 protected:
     /** The framework's check of the five parameters, plus block sizes whose ring buffer fits. */
@@ -196,8 +196,9 @@ public:
     ParameterMap makeParameters (const MultiChannelLayout& channelLayout) const;
 
     /** Whether a meter with numChannels channels can run on from these values: counters within
-        their ranges, a finite grid offset, latest and maximum vectors of one record per channel in
-        channel order, and over lists of ascending channels below numChannels. */
+        their ranges, a finite grid offset, a start time within +-2^62, latest and maximum vectors
+        of one record per channel in channel order, and over lists of ascending channels below
+        numChannels. */
     bool fitsChannels (int numChannels, int latency) const;
 
     static constexpr std::uint64_t fixedPayloadSize = 49;

@@ -237,7 +237,9 @@ ParameterMap TruePeakMeterWithHistory::StateSnapshot::makeParameters (const Mult
 
 bool TruePeakMeterWithHistory::StateSnapshot::fitsChannels (int numChannels, int latency) const
 {
-    if (! std::isfinite (gridOffset))
+    // Positions far enough from the ends of the 64-bit range that counting samples on cannot overflow.
+    constexpr long long farthestTime = 1LL << 62;
+    if (! std::isfinite (gridOffset) || startTimeOfNextInputInSamples > farthestTime || startTimeOfNextInputInSamples < -farthestTime)
         return false;
     if (samplesToSkip < 0 || (std::uint32_t) samplesToSkip > internalBlockSize || warmUpSamplesLeft < 0
         || warmUpSamplesLeft > latency || delaySamplesLeft < 0 || delaySamplesLeft > latency)
