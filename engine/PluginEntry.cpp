@@ -1,7 +1,78 @@
 #include "engine/PluginProcessor.h"
+#include "engine/PluginProcessorImpl.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace
+{
+/** The host-facing processors alive in this module, newest last, for the diagnostic read-out. */
+struct LiveProcessors
+{
+    std::mutex mutex;
+    std::vector<Audio::PluginProcessor*> processors;
+
+    static LiveProcessors& get()
+    {
+        static LiveProcessors instance;
+        return instance;
+    }
+};
+
+class HostFacingProcessor : public Audio::PluginProcessor
+{
+public:
+    HostFacingProcessor() : Audio::PluginProcessor (false)
+    {
+        auto& live = LiveProcessors::get();
+        const std::lock_guard<std::mutex> lock (live.mutex);
+        live.processors.push_back (this);
+    }
+
+    ~HostFacingProcessor() override
+    {
+        auto& live = LiveProcessors::get();
+        const std::lock_guard<std::mutex> lock (live.mutex);
+        live.processors.erase (std::remove (live.processors.begin(), live.processors.end(), this), live.processors.end());
+    }
+};
+} // namespace
 
 // The plug-in wrappers' one way in: each host-facing instance measures live audio.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new Audio::PluginProcessor (false);
+    return new HostFacingProcessor();
+}
+
+/** Diagnostic read-out of a value the newest live instance of this module publishes, for test
+    hosts that load the plug-in through a format's own interface: "Integrated Loudness",
+    "Momentary Loudness", "Short Term Loudness", "True Peak" (the maximum over channels),
+    "measurementState", "isOfflineMode" or "totalAggregatedTimeInSeconds". NaN when there is no
+    instance or the name is unknown. Reads only; any thread. */
+extern "C" __attribute__ ((visibility ("default"))) double orvalaReadPublishedValue (const char* name)
+{
+    auto& live = LiveProcessors::get();
+    const std::lock_guard<std::mutex> lock (live.mutex);
+    if (live.processors.empty() || name == nullptr)
+        return std::nan ("");
+
+    const auto& rp = live.processors.back()->impl->realtimeParameters;
+    if (std::strcmp (name, "Integrated Loudness") == 0)
+        return rp.integrated.value.load();
+    if (std::strcmp (name, "Momentary Loudness") == 0)
+        return rp.momentary.value.load();
+    if (std::strcmp (name, "Short Term Loudness") == 0)
+        return rp.shortTerm.value.load();
+    if (std::strcmp (name, "True Peak") == 0)
+        return rp.overallMaxTruePeak.value.load();
+    if (std::strcmp (name, "measurementState") == 0)
+        return (double) rp.measurementState.value.load();
+    if (std::strcmp (name, "isOfflineMode") == 0)
+        return rp.isOfflineMode.value.load() ? 1.0 : 0.0;
+    if (std::strcmp (name, "totalAggregatedTimeInSeconds") == 0)
+        return rp.totalAggregatedTimeInSeconds.value.load();
+    return std::nan ("");
 }

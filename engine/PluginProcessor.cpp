@@ -1,33 +1,96 @@
 #include "engine/PluginProcessor.h"
 
+#include "engine/PluginProcessorImpl.h"
+
+#include <iostream>
+
 namespace Audio
 {
+
+namespace
+{
+/** Runs a host callback; whatever it throws ends here, written to standard error. */
+template <typename Function>
+void guarded (const char* what, Function&& function) noexcept
+{
+    try
+    {
+        function();
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "ORVALA: " << what << " failed: " << e.what() << "\n" << std::flush;
+    }
+    catch (const char* text)
+    {
+        std::cerr << "ORVALA: " << what << " failed: " << (text != nullptr ? text : "") << "\n" << std::flush;
+    }
+    catch (...)
+    {
+        std::cerr << "ORVALA: " << what << " failed\n" << std::flush;
+    }
+}
+} // namespace
 
 PluginProcessor::PluginProcessor (bool isFileProcessor)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Main", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Main", juce::AudioChannelSet::stereo(), true)),
+      hostIdentity ([this] { return HostIdentity { juce::PluginHostType().type, wrapperType }; }),
       fileProcessor (isFileProcessor)
 {
+    impl = std::make_unique<Impl> (*this, isFileProcessor);
 }
 
-PluginProcessor::~PluginProcessor() = default;
+PluginProcessor::~PluginProcessor()
+{
+    impl.reset();
+}
 
 const juce::String PluginProcessor::getName() const { return "ORVALA"; }
 
-void PluginProcessor::prepareToPlay (double, int) {}
+void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    guarded ("preparation", [&] { impl->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock); });
+}
 
-void PluginProcessor::releaseResources() {}
+void PluginProcessor::releaseResources()
+{
+    guarded ("release", [&] { impl->releaseResources(); });
+}
+
+void PluginProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    // Pass-through: the output buffer already holds the input.
+    impl->handOver (buffer);
+}
 
 bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    const auto& in = layouts.getMainInputChannelSet();
-    return ! in.isDisabled() && in == layouts.getMainOutputChannelSet();
+    bool supported = false;
+    guarded ("layout check", [&] {
+        const auto identity = hostIdentity ? hostIdentity() : HostIdentity {};
+        supported = Impl::isLayoutSupported (layouts, identity);
+    });
+    return supported;
 }
 
-void PluginProcessor::processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
+void PluginProcessor::numChannelsChanged()
 {
-    // Pass-through: the output buffer already holds the input.
+    if (impl != nullptr)
+        guarded ("channel change", [&] { impl->updateIOManager(); });
+}
+
+void PluginProcessor::numBusesChanged()
+{
+    if (impl != nullptr)
+        guarded ("bus change", [&] { impl->updateIOManager(); });
+}
+
+void PluginProcessor::processorLayoutsChanged()
+{
+    if (impl != nullptr)
+        guarded ("layout change", [&] { impl->updateIOManager(); });
 }
 
 } // namespace Audio

@@ -2,15 +2,28 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+#include <memory>
+
 namespace Audio
 {
 
-/** The measuring processor: one input and one output bus named "Main", stereo by default.
-    Audio passes through unchanged. `isFileProcessor` is true for the private processor that
-    measures dropped files. */
+/** The measuring processor: one input and one output bus named "Main", stereo by default. Audio
+    passes through unchanged; every block is handed to the engine's worker thread, which measures
+    it. `isFileProcessor` is true for the private processor that measures dropped files.
+
+    The engine state lives in `impl`; the editor and the file meter read its members directly. No
+    exception ever leaves an override into the host. */
 class PluginProcessor : public juce::AudioProcessor
 {
 public:
+    /** Who hosts the plug-in, as far as the accepted channel layouts care. */
+    struct HostIdentity
+    {
+        juce::PluginHostType::HostType host = juce::PluginHostType::UnknownHost;
+        juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined;
+    };
+
     explicit PluginProcessor (bool isFileProcessor);
     ~PluginProcessor() override;
 
@@ -25,6 +38,7 @@ public:
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
 
+    /** The editor comes with the user interface; until then there is none. */
     juce::AudioProcessorEditor* createEditor() override { return nullptr; }
     bool hasEditor() const override { return false; }
 
@@ -34,10 +48,23 @@ public:
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
 
+    /** The host's state chunk carries nothing. */
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
 
+    void numChannelsChanged() override;
+    void numBusesChanged() override;
+    void processorLayoutsChanged() override;
+
     bool isFileProcessor() const noexcept { return fileProcessor; }
+
+    /** The host and wrapper used to narrow the accepted layouts (Adobe Premiere Pro, and Ableton
+        Live under the VST wrapper, take at most two channels besides 7.0.2 and 7.1.2). Replaced
+        by tests to simulate those hosts. */
+    std::function<HostIdentity()> hostIdentity;
+
+    class Impl;
+    std::unique_ptr<Impl> impl;
 
 private:
     const bool fileProcessor;

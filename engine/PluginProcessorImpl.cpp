@@ -1,0 +1,847 @@
+#include "engine/PluginProcessorImpl.h"
+
+#include "engine/HostTimePosition.h"
+#include "engine/ProcessedSamplesTimePosition.h"
+#include "engine/SystemTimePosition.h"
+#include "engine/TimeLineKeys.h"
+#include "engine/units/LoudnessLogDataProvider.h"
+#include "engine/units/TruePeakLogDataProvider.h"
+#include "profiles/BuiltInProfiles.h"
+#include "profiles/DialogAwareChecker.h"
+#include "profiles/ParameterIdentifiers.h"
+#include "profiles/ProfileKeys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <limits>
+#include <tuple>
+
+namespace Audio
+{
+
+namespace
+{
+constexpr float noLoudness = -120.0f;
+constexpr float truePeakFloorInDb = -100.0f;
+constexpr double timeLimitInSeconds = 86400.0;
+/** A reset is done at once only when no block came for this many block durations. */
+constexpr int idleBlocksBeforeImmediateReset = 2;
+constexpr const char* missingPropertySetText = "cant find value for identifier";
+
+/** Writes a failure of a handler that no caller could catch. */
+void reportFailure (const char* what)
+{
+    try
+    {
+        throw;
+    }
+    catch (const std::exception& e)
+    {
+        std::cerr << "ORVALA: " << what << " failed: " << e.what() << "\n" << std::flush;
+    }
+    catch (const char* text)
+    {
+        std::cerr << "ORVALA: " << what << " failed: " << (text != nullptr ? text : "") << "\n" << std::flush;
+    }
+    catch (...)
+    {
+        std::cerr << "ORVALA: " << what << " failed\n" << std::flush;
+    }
+}
+
+/** The unit code of one channel type: 0 front (left, right, centre), 2 LFE, 1 any other. */
+int channelKindOf (juce::AudioChannelSet::ChannelType type)
+{
+    using CS = juce::AudioChannelSet;
+    if (type == CS::left || type == CS::right || type == CS::centre)
+        return tulmar::AudioStreamDescription::frontChannel;
+    if (type == CS::LFE || type == CS::LFE2)
+        return tulmar::AudioStreamDescription::lfeChannel;
+    return tulmar::AudioStreamDescription::otherChannel;
+}
+
+/** 20 log10 (s), not below `floor`, for a positive linear level; `floor` otherwise. */
+float toDisplayDb (float linear, float floor)
+{
+    if (linear > 0.0f)
+        return std::max (20.0f * std::log10 (linear), floor);
+    return floor;
+}
+} // namespace
+
+//==============================================================================
+PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
+    : processor (p),
+      isOfflineInstance (offline),
+      ioManager (p),
+      // The private processor of a dropped file serves its columns to the report only.
+      constantLogger (ConstantLogger::publishedTimeLine (realtimeParameters), ! offline),
+      reportGenerator (constantLogger, profileManager,
+                       [this] { return ReportGenerator::StreamProperties { processor.getSampleRate(), ioManager.getInternalLayout() }; })
+{
+    constantLogger.setFile (ConstantLogger::getDefaultFile());
+
+    truePeakPPMs.reserve ((size_t) maxNumChannels);
+
+    shouldMeasure.referTo (engineState, EngineKeys::shouldMeasure, nullptr, false);
+    syncToHostMode.referTo (engineState, EngineKeys::syncToHostMode, nullptr, true);
+    audioInputGainInDB.referTo (engineState, EngineKeys::audioInputGainInDB, nullptr, 0.0f);
+    timelineGenerationType.referTo (engineState, EngineKeys::timelineGenerationType, nullptr,
+                                    offline ? TimeLineKeys::processedSampleCounter : TimeLineKeys::hostTime);
+
+    lifecycleState = constructing;
+    struct ConstructedGuard
+    {
+        std::atomic<int>& state;
+        ~ConstructedGuard() { state = constructed; }
+    } constructedGuard { lifecycleState };
+
+    // The tree always holds the cached settings.
+    shouldMeasure = shouldMeasure.get();
+    syncToHostMode = syncToHostMode.get();
+    audioInputGainInDB = audioInputGainInDB.get();
+    timelineGenerationType = timelineGenerationType.get();
+
+    propertyListener.listenTo (
+        audioInputGainInDB,
+        [this] {
+            const float gainInDb = audioInputGainInDB.get();
+            inputGain.store (gainInDb > -100.0f ? std::pow (10.0f, gainInDb * 0.05f) : 0.0f);
+        },
+        ValueTreePropertyListener::whenChanged);
+
+    pendingReset = 0;
+    prepared = false;
+    inputGain = 1.0f;
+
+    for (const auto& profile : Processing::createBuiltInProfiles())
+        profileManager.addProfile (profile, profileManager.getProfiles().empty());
+
+    profileManager.otherProfileActiveEvent.subscribe (Events::EventSubscription<> ([this] {
+        try
+        {
+            onOtherProfileActive();
+        }
+        catch (...)
+        {
+            reportFailure ("profile change");
+        }
+    }));
+
+    engineState.removeProperty (EngineKeys::resetAllSignal, nullptr);
+    propertyListener.listenTo (ValueTreeProperty { engineState, EngineKeys::resetAllSignal }, [this] { connectionChanged(); },
+                               ValueTreePropertyListener::whenChanged);
+
+    positionIdentifiers = { TimeLineKeys::hostTime, TimeLineKeys::processedSampleCounter, TimeLineKeys::systemTime };
+    timeLinePositionManager.addPosition (TimeLineKeys::hostTime, std::make_unique<HostTimePosition>());
+    timeLinePositionManager.addPosition (TimeLineKeys::processedSampleCounter,
+                                         std::make_unique<ProcessedSamplesTimePosition>());
+    timeLinePositionManager.addPosition (TimeLineKeys::systemTime,
+                                         std::make_unique<SystemTimePosition> (SystemTimePosition::Clock::system()));
+    timeLinePositionManager.setActivePosition (timelineGenerationType.get());
+
+    propertyListener.listenTo (timelineGenerationType, [this] { connectionChanged(); },
+                               ValueTreePropertyListener::whenChanged);
+
+    profileManager.otherProfileActiveEvent.subscribe (Events::EventSubscription<> ([this] {
+        try
+        {
+            replaceReportChecker();
+        }
+        catch (...)
+        {
+            reportFailure ("report checker");
+        }
+    }));
+
+    registerLogColumns();
+
+    // The worker reads the settings through atomics kept in step with the tree.
+    refreshMirrors();
+    engineState.addListener (this);
+
+    ioManager.setProcessingLock (&worker.getLock());
+    ioManager.addListener (this);
+    updateIOManager();
+}
+
+PluginProcessor::Impl::~Impl()
+{
+    lifecycleState = destroying;
+    ioManager.removeListener (this);
+    worker.stop();
+    engineState.removeListener (this);
+    cancelPendingUpdate();
+    lifecycleState = destroyed;
+}
+
+//==============================================================================
+bool PluginProcessor::Impl::isLayoutSupported (const juce::AudioProcessor::BusesLayout& layouts, HostIdentity host)
+{
+    using Host = juce::PluginHostType;
+    const bool abletonUnderVst = host.wrapper == juce::AudioProcessor::wrapperType_VST
+                              && (host.host == Host::AbletonLive6 || host.host == Host::AbletonLive7
+                                  || host.host == Host::AbletonLive8 || host.host == Host::AbletonLive9
+                                  || host.host == Host::AbletonLive10 || host.host == Host::AbletonLive11
+                                  || host.host == Host::AbletonLiveGeneric);
+    const int maxChannels = host.host == Host::AdobePremierePro || abletonUnderVst ? 2 : 10;
+
+    const auto input = layouts.getMainInputChannelSet();
+    if (input != layouts.getMainOutputChannelSet())
+        return false;
+
+    juce::Array<juce::AudioChannelSet> supported;
+    for (int c = 1; c <= maxChannels; ++c)
+        for (const auto& set : juce::AudioChannelSet::channelSetsWithNumberOfChannels (c))
+            supported.addIfNotAlreadyThere (set);
+    supported.addIfNotAlreadyThere (juce::AudioChannelSet::create7point0point2());
+    supported.addIfNotAlreadyThere (juce::AudioChannelSet::create7point1point2());
+    return supported.contains (input);
+}
+
+void PluginProcessor::Impl::updateIOManager()
+{
+    ioManager.updateFromProcessor();
+    if (ioManager.getInternalLayout() == ioManager.getExternalLayout() || isOfflineInstance)
+        return;
+    ioManager.setLayout (juce::AudioChannelSet (ioManager.getExternalLayout()), juce::sendNotification);
+}
+
+//==============================================================================
+void PluginProcessor::Impl::connectionChanged()
+{
+    if (lifecycleState.load() != constructing)
+        requestReset();
+    writeShouldMeasure (false);
+}
+
+void PluginProcessor::Impl::requestReset()
+{
+    const auto elapsedMs = nowMs() - lastBlockTimeMs.load();
+    const double sampleRate = processor.getSampleRate();
+    const auto blockDurationMs = sampleRate > 0.0 ? (std::int64_t) std::trunc (processor.getBlockSize() * (1000.0 / sampleRate))
+                                                  : std::int64_t { 0 };
+    if (elapsedMs < idleBlocksBeforeImmediateReset * blockDurationMs)
+    {
+        pendingReset.store (2);
+        return;
+    }
+
+    try
+    {
+        resetHoldingTheWorkerLock (true);
+    }
+    catch (...)
+    {
+        reportFailure ("engine reset");
+    }
+}
+
+void PluginProcessor::Impl::resetHoldingTheWorkerLock (bool signalReset)
+{
+    // Holding the worker's lock keeps a block that arrives meanwhile from running into the reset.
+    const juce::ScopedLock sl (worker.getLock());
+    updateFromProfileAndLayout (signalReset);
+}
+
+void PluginProcessor::Impl::onOtherProfileActive()
+{
+    const auto& profile = profileManager.getActiveProfile();
+    const std::pair<const char*, const juce::NamedValueSet> units[] = {
+        { Processing::Keys::integratedMomentarySet, integratedMomentaryUnit.getProperties() },
+        { Processing::Keys::rangeShortTermSet, rangeShortTermUnit.getProperties() },
+        { Processing::Keys::truePeakSet, truePeakWithHistoryUnit.getProperties() },
+    };
+
+    bool differs = false;
+    for (const auto& [setIdentifier, lastProperties] : units)
+    {
+        const auto* set = profile.findAlgorithmProperties (setIdentifier);
+        if (set == nullptr)
+            throw missingPropertySetText;
+        if (set->properties != lastProperties)
+        {
+            differs = true;
+            break;
+        }
+    }
+
+    // Units never prepared have nothing to prepare again.
+    if (differs && lifecycleState.load() != constructing && preparedSampleRate > 0.0f)
+        requestReset();
+
+    const auto note = "profile: " + profile.identifier.toString();
+    if (note != constantLogger.getNote())
+        constantLogger.setNote (note);
+}
+
+void PluginProcessor::Impl::replaceReportChecker()
+{
+    reportGenerator.setChecker (
+        std::make_unique<Compliancy::DialogAwareChecker> (profileManager.getActiveProfile(), realtimeParameters.dialogRatio));
+}
+
+void PluginProcessor::Impl::registerLogColumns()
+{
+    namespace Ids = ParameterIdentifiers;
+    using Kind = LoudnessLogDataProvider::Kind;
+    const std::tuple<const RealtimeParameterIdentifier&, LoudnessMeasuringWithHistoryUnit&, int> loudnessColumns[] = {
+        { Ids::maxMomentaryLoudness(), integratedMomentaryUnit, Kind::maximumBlockLoudness },
+        { Ids::maxShortTermLoudness(), rangeShortTermUnit, Kind::maximumBlockLoudness },
+        { Ids::integratedLoudness(), integratedMomentaryUnit, Kind::integratedLoudness },
+        { Ids::loudnessRange(), rangeShortTermUnit, Kind::loudnessRange },
+        { Ids::dialogLoudness(), integratedMomentaryUnit, Kind::dialogLoudness },
+        { Ids::dialogRatio(), integratedMomentaryUnit, Kind::dialogRatio },
+        { Ids::dialogLoudnessRange(), integratedMomentaryUnit, Kind::dialogLoudnessRange },
+    };
+    for (const auto& [identifier, unit, kind] : loudnessColumns)
+        constantLogger.registerProvider (identifier, std::make_unique<LoudnessLogDataProvider> (identifier.getShortName(), unit,
+                                                                                                dialogUnit, kind));
+
+    constantLogger.registerProvider (Ids::maxTruePeak(),
+                                     std::make_unique<TruePeakLogDataProvider> (Ids::maxTruePeak().getShortName(),
+                                                                                TruePeakLogDataProvider::allChannels,
+                                                                                noLoudness, truePeakWithHistoryUnit));
+}
+
+//==============================================================================
+void PluginProcessor::Impl::writeShouldMeasure (bool value)
+{
+    shouldMeasureNow.store (value);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        shouldMeasure = value;
+    else
+        triggerAsyncUpdate(); // the tree belongs to the message thread
+}
+
+void PluginProcessor::Impl::handleAsyncUpdate()
+{
+    shouldMeasure = shouldMeasureNow.load();
+}
+
+void PluginProcessor::Impl::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
+{
+    if (tree != engineState)
+        return;
+    if (property == EngineKeys::shouldMeasure)
+        shouldMeasureNow.store ((bool) engineState.getProperty (property, false));
+    else if (property == EngineKeys::syncToHostMode)
+        syncToHostModeNow.store ((bool) engineState.getProperty (property, true));
+    else if (property == EngineKeys::timelineGenerationType)
+        refreshMirrors();
+}
+
+void PluginProcessor::Impl::refreshMirrors()
+{
+    shouldMeasureNow.store (shouldMeasure.get());
+    syncToHostModeNow.store (syncToHostMode.get());
+    const auto kind = juce::VariantConverter<juce::Identifier>::fromVar (engineState.getProperty (EngineKeys::timelineGenerationType));
+    const auto found = std::find (positionIdentifiers.begin(), positionIdentifiers.end(), kind);
+    timelineKindNow.store (found != positionIdentifiers.end() ? (int) (found - positionIdentifiers.begin()) : -1);
+}
+
+std::int64_t PluginProcessor::Impl::nowMs() const
+{
+    return clockInMs ? clockInMs() : juce::Time::currentTimeMillis();
+}
+
+//==============================================================================
+void PluginProcessor::Impl::handOver (juce::AudioBuffer<float>& buffer) noexcept
+{
+    try
+    {
+        const bool offline = processor.isNonRealtime();
+        realtimeParameters.isOfflineMode.value = offline;
+
+        const int numSamples = buffer.getNumSamples();
+        auto* playHead = processor.getPlayHead();
+        PositionInfo position;
+        if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+            position = standalonePlayHead.next (playHead, numSamples, processor.getSampleRate());
+        else if (playHead != nullptr)
+            if (auto hostPosition = playHead->getPosition())
+                position = *hostPosition;
+
+        worker.push (Record (buffer, numSamples, position), offline);
+    }
+    catch (...)
+    {
+        // Nothing may reach the host; the block is lost.
+    }
+}
+
+void PluginProcessor::Impl::releaseResources()
+{
+    worker.waitUntilDrained (1000);
+    worker.stop();
+}
+
+//==============================================================================
+tulmar::AudioStreamDescription PluginProcessor::Impl::getPreparedDescription() const
+{
+    tulmar::AudioStreamDescription description;
+    description.sampleRate = preparedSampleRate;
+    description.maxBlockSize = preparedBlockSize;
+    description.channelKinds = preparedChannels;
+    return description;
+}
+
+const juce::NamedValueSet& PluginProcessor::Impl::findPropertySet (const char* setIdentifier) const
+{
+    const auto* set = profileManager.getActiveProfile().findAlgorithmProperties (setIdentifier);
+    if (set == nullptr)
+        throw missingPropertySetText;
+    return set->properties;
+}
+
+void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
+{
+    realtimeParameters.isOfflineMode.value = processor.isNonRealtime();
+
+    if (ioManager.getInternalLayout().size() == 0)
+        ioManager.updateFromProcessor();
+    const auto layout = ioManager.getInternalLayout();
+    if (layout.size() == 0)
+        return;
+
+    const float rate = (float) sampleRate;
+    std::vector<int> kinds;
+    for (auto type : layout.getChannelTypes())
+        kinds.push_back (channelKindOf (type));
+    const int numChannels = (int) kinds.size();
+
+    // Held to the end: nothing below may overlap a block in progress.
+    const juce::ScopedLock sl (worker.getLock());
+
+    const int hostChannels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    worker.configure ((double) rate, blockSize, numChannels, hostChannels);
+    worker.setProcessingFunction ([this] (Record& record) { internalProcessing (record); });
+
+    if (rate == preparedSampleRate && blockSize == preparedBlockSize && kinds == preparedChannels
+        && layout == preparedLayout && prepared.load())
+        return;
+
+    preparedSampleRate = rate;
+    preparedBlockSize = blockSize;
+    preparedChannels = kinds;
+    preparedLayout = layout;
+    if (measurementBuffer.getNumChannels() != numChannels || measurementBuffer.getNumSamples() != blockSize)
+        measurementBuffer.setSize (numChannels, blockSize);
+
+    lastBlockTimeMs = nowMs();
+
+    auto& rp = realtimeParameters;
+    rp.hostTime.value = Time { 0, sampleRate };
+    rp.hostTimeAfterJump.defaultValue = rp.hostTime.defaultValue.load();
+    rp.hostTimeAfterJump.value = rp.hostTime.value.load();
+    rp.nextValidResultTime.defaultValue = rp.hostTime.defaultValue.load();
+    rp.nextValidResultTime.value = rp.hostTime.value.load();
+    rp.hostTimeRange.value = TimeRange { { 0, sampleRate }, { 0, sampleRate } };
+    rp.measuredTimeRange.defaultValue = rp.hostTimeRange.defaultValue.load();
+    rp.measuredTimeRange.value = rp.hostTimeRange.value.load();
+
+    const auto blocksPerSecond = (std::int32_t) std::ceil (sampleRate / (double) (float) blockSize);
+    rp.blocksPerSecond.value = blocksPerSecond;
+
+    namespace Ids = ParameterIdentifiers;
+    std::vector<RealtimeParameterIdentifier> tableExcluded { Ids::integratedLoudness(), Ids::loudnessRange(),
+                                                             Ids::dialogRatio(), Ids::dialogLoudness() };
+
+    const int channelsToPublish = std::min (numChannels, maxNumChannels);
+    for (auto* vector : { &rp.truePeaks, &rp.truePeaksPPM, &rp.truePeaksHold, &rp.truePeaksHoldPPM, &rp.maxTruePeaks })
+        vector->resize (channelsToPublish, noLoudness);
+    for (int channel = 0; channel < channelsToPublish; ++channel)
+    {
+        const auto& identifier = rp.maxTruePeaks[channel].identifier;
+        constantLogger.registerProvider (identifier, std::make_unique<TruePeakLogDataProvider> (identifier.getShortName(), channel,
+                                                                                                noLoudness, truePeakWithHistoryUnit));
+        tableExcluded.push_back (identifier);
+    }
+    reportGenerator.setTableExcludedIdentifiers (std::move (tableExcluded));
+
+    truePeakPPMs.resize ((size_t) channelsToPublish);
+    for (auto& ppm : truePeakPPMs)
+        ppm.prepare ((float) blocksPerSecond);
+    momentaryPPM.prepare ((float) blocksPerSecond);
+    shortTermPPM.prepare ((float) blocksPerSecond);
+
+    const auto description = getPreparedDescription();
+    integratedMomentaryUnit.init (description, findPropertySet (Processing::Keys::integratedMomentarySet));
+    integratedMomentaryUnit.integratedLoudness.defaultValue = rp.integrated.defaultValue.load();
+    rangeShortTermUnit.init (description, findPropertySet (Processing::Keys::rangeShortTermSet));
+    rangeShortTermUnit.loudnessRangeWidth.defaultValue = rp.lra.defaultValue.load();
+    dialogUnit.init (description, findPropertySet (Processing::Keys::dialogSet));
+    dialogUnit.dialogueLoudness.defaultValue = rp.dialogIntegrated.value.load();
+    dialogUnit.loudnessRangeWidth.defaultValue = rp.lra.defaultValue.load();
+    dialogUnit.speechContent.defaultValue = rp.dialogRatio.value.load();
+    truePeakWithHistoryUnit.init (description, findPropertySet (Processing::Keys::truePeakSet));
+    truePeakUnit.init (description, findPropertySet (Processing::Keys::truePeakSet));
+
+    auto& correlation = correlationState;
+    correlation.specification = description;
+    correlation.windowLengthInSamples = (int) std::lroundf (0.5f * rate);
+    correlation.cache.resize (numChannels, correlation.windowLengthInSamples + blockSize);
+    if (correlation.workBuffer.getNumChannels() != numChannels
+        || correlation.workBuffer.getNumSamples() != correlation.windowLengthInSamples)
+        correlation.workBuffer.setSize (numChannels, correlation.windowLengthInSamples);
+    correlation.left.reserve ((size_t) numChannels);
+    correlation.right.reserve ((size_t) numChannels);
+    correlation.leftChannel = layout.getChannelIndexForType (juce::AudioChannelSet::left);
+    correlation.rightChannel = layout.getChannelIndexForType (juce::AudioChannelSet::right);
+
+    if (! prepared.load())
+        updateFromProfileAndLayout (true);
+
+    for (const auto& position : timeLinePositionManager.getPositions())
+        position->update (processor.getSampleRate(), std::nullopt);
+    timeLine.update();
+
+    prepared = true;
+}
+
+//==============================================================================
+void PluginProcessor::Impl::updateFromProfileAndLayout (bool signalReset)
+{
+    std::cerr << "resetAll\n" << std::flush;
+    prepared = false;
+
+    std::cerr << "/w units\n" << std::flush;
+    integratedMomentaryUnit.reset();
+    rangeShortTermUnit.reset();
+    truePeakWithHistoryUnit.reset();
+    truePeakUnit.reset();
+
+    const auto description = getPreparedDescription();
+    if (integratedMomentaryUnit.getInstance() != nullptr)
+        integratedMomentaryUnit.init (description, findPropertySet (Processing::Keys::integratedMomentarySet));
+    if (rangeShortTermUnit.getInstance() != nullptr)
+        rangeShortTermUnit.init (description, findPropertySet (Processing::Keys::rangeShortTermSet));
+    if (dialogUnit.getInstance() != nullptr)
+        dialogUnit.init (description, findPropertySet (Processing::Keys::dialogSet));
+    if (truePeakWithHistoryUnit.getInstance() != nullptr)
+        truePeakWithHistoryUnit.init (description, findPropertySet (Processing::Keys::truePeakSet));
+    if (truePeakUnit.getInstance() != nullptr)
+        truePeakUnit.init (description, findPropertySet (Processing::Keys::truePeakSet));
+
+    for (const auto& position : timeLinePositionManager.getPositions())
+        position->reset();
+    timeLine.reset();
+
+    for (auto& ppm : truePeakPPMs)
+        ppm.reset();
+    momentaryPPM.reset();
+    shortTermPPM.reset();
+
+    auto& rp = realtimeParameters;
+    rp.measurementState.resetToDefault();
+
+    const int kind = timelineKindNow.load();
+    timeLinePositionManager.setActivePosition (kind >= 0 ? positionIdentifiers[(size_t) kind] : juce::Identifier());
+
+    auto& correlation = correlationState;
+    correlation.correlation = 0.0f;
+    correlation.cache.resize (correlation.cache.getNumChannels(), correlation.cache.getCapacity());
+    correlation.cache.setPosition (0);
+    if (! correlation.workBuffer.hasBeenCleared())
+        correlation.workBuffer.clear();
+    correlation.left.clear();
+    correlation.right.clear();
+
+    for (auto* parameter : { &rp.integrated, &rp.momentary, &rp.momentaryPPMValue, &rp.momentaryMax, &rp.shortTerm,
+                             &rp.shortTermPPMValue, &rp.shortTermMax, &rp.lra, &rp.lraUpper, &rp.lraLower,
+                             &rp.dialogIntegrated, &rp.dialogLra, &rp.dialogLraUpper, &rp.dialogLraLower,
+                             &rp.dialogRatio, &rp.lrCorrelation, &rp.overallMaxTruePeak })
+        parameter->resetToDefault();
+    rp.lastLoudnessBlockIsGated.resetToDefault();
+    for (auto* vector : { &rp.truePeaks, &rp.truePeaksPPM, &rp.truePeaksHold, &rp.truePeaksHoldPPM, &rp.maxTruePeaks })
+        for (auto& entry : *vector)
+            entry.resetToDefault();
+
+    const double sampleRate = processor.getSampleRate();
+    const Time zero { 0, sampleRate };
+    rp.hostTime.value = zero;
+    rp.hostTimeAfterJump.value = zero;
+    rp.nextValidResultTime.value = zero;
+    rp.hostTimeRange.value = TimeRange { zero, zero };
+    rp.measuredTimeRange.value = TimeRange { zero, zero };
+
+    prepared = true;
+    measuringSuspended.exchange (false);
+
+    if (! measurementBuffer.hasBeenCleared())
+        measurementBuffer.clear();
+
+    if (signalReset)
+        rp.hasBeenResetSignal.value = ! rp.hasBeenResetSignal.value.load();
+}
+
+//==============================================================================
+void PluginProcessor::Impl::internalProcessing (Record& block)
+{
+    auto& rp = realtimeParameters;
+
+    // 1. The reset request, and the signal flip at the end of the step (also when it throws).
+    const int resetRequest = pendingReset.exchange (0);
+    struct SignalAtEnd
+    {
+        RealtimeParameter<bool>& signal;
+        bool flip;
+        bool before = signal.value.load();
+        ~SignalAtEnd() { signal.value = before != flip; }
+    } signalAtEnd { rp.hasBeenResetSignal, resetRequest != 0 };
+
+    lastBlockTimeMs = nowMs();
+
+    if (resetRequest != 0)
+        updateFromProfileAndLayout (false);
+
+    // 4. Transport.
+    const auto& position = block.metaData;
+    const bool playing = position.getIsPlaying() || position.getIsRecording() || isOfflineInstance;
+    const bool wasPlaying = rp.hostIsPlaying.value.load();
+    rp.hostIsPlaying.value = playing;
+    const bool systemTimeLine = timelineKindNow.load() == 2;
+    if (playing && ! wasPlaying)
+    {
+        if (systemTimeLine && rp.measurementState.value.load() == RealtimeParameters::paused)
+            writeShouldMeasure (false);
+        else if (syncToHostModeNow.load())
+            writeShouldMeasure (true);
+    }
+    else if (wasPlaying && ! playing && syncToHostModeNow.load())
+    {
+        writeShouldMeasure (false);
+    }
+
+    // 5. Measurement state.
+    RealtimeParameters::MeasurementState state = RealtimeParameters::idle;
+    if (playing && shouldMeasureNow.load() && ! measuringSuspended.load())
+        state = RealtimeParameters::measuring;
+    else if (auto range = timeLine.getRange(); range && range->start.samples != range->end.samples)
+        state = RealtimeParameters::paused;
+    rp.measurementState.value = state;
+
+    // 6. Time positions and the time line.
+    const std::optional<PositionInfo> info (position);
+    for (const auto& p : timeLinePositionManager.getPositions())
+        p->update ((double) preparedSampleRate, info);
+    timeLine.update();
+
+    // 7. The routed copy that the units measure.
+    const int numSamples = std::clamp (block.numSamples, 0, measurementBuffer.getNumSamples());
+    if (! measurementBuffer.hasBeenCleared())
+        measurementBuffer.clear();
+    const auto& source = *block.buffer;
+    for (int channel = 0; channel < measurementBuffer.getNumChannels(); ++channel)
+    {
+        const int input = ioManager.getInputFor (channel);
+        if (input < 0 || input >= source.getNumChannels() || numSamples <= 0 || source.hasBeenCleared())
+            continue;
+        measurementBuffer.copyFrom (channel, 0, source, input, block.startSample, numSamples);
+    }
+    const float gain = inputGain.load();
+    if (gain != 1.0f && ! measurementBuffer.hasBeenCleared())
+        measurementBuffer.applyGain (0, numSamples, gain);
+    const ProcessingBlock measured { &measurementBuffer, 0, numSamples };
+
+    // 8. The units the state calls for.
+    if (state == RealtimeParameters::idle)
+    {
+        truePeakUnit.process (measured);
+    }
+    else if (state == RealtimeParameters::measuring)
+    {
+        timeLine.update();
+        const auto now = timeLine.getCurrentTime();
+        if (now)
+            integratedMomentaryUnit.setCurrentTime (now->samples, now->sampleRate);
+        integratedMomentaryUnit.process (measured);
+        if (now)
+            rangeShortTermUnit.setCurrentTime (now->samples, now->sampleRate);
+        rangeShortTermUnit.process (measured);
+        if (now)
+            dialogUnit.setCurrentTime (now->samples, now->sampleRate);
+        dialogUnit.process (measured);
+        if (now)
+            truePeakWithHistoryUnit.setCurrentTime (now->samples, now->sampleRate);
+        truePeakWithHistoryUnit.process (measured);
+
+        for (const auto& p : timeLinePositionManager.getPositions())
+            p->advance (numSamples);
+        const double sampleRate = processor.getSampleRate();
+        if (sampleRate > 0.0)
+            rp.totalAggregatedTimeInSeconds.value = rp.totalAggregatedTimeInSeconds.value.load() + numSamples / sampleRate;
+    }
+
+    // 9. The units' results. A missing end of a loudness range is published as no measurement.
+    rp.integrated.value = integratedMomentaryUnit.integratedLoudness.get();
+    rp.dialogIntegrated.value = dialogUnit.dialogueLoudness.get();
+    rp.dialogRatio.value = dialogUnit.speechContent.get();
+    rp.momentary.value = integratedMomentaryUnit.latestLoudness.get();
+    rp.momentaryMax.value = integratedMomentaryUnit.maxLoudness.get();
+    rp.lastLoudnessBlockIsGated.value = integratedMomentaryUnit.latestBlockIsGated.get();
+    if (auto measuredRange = integratedMomentaryUnit.getEnclosingModifiedRange())
+        rp.measuredTimeRange.value = *measuredRange;
+    rp.shortTerm.value = rangeShortTermUnit.latestLoudness.get();
+    rp.shortTermMax.value = rangeShortTermUnit.maxLoudness.get();
+
+    const auto publishRange = [] (const tulmar::Range<float>& range, float width, RealtimeParameter<float>& widthParameter,
+                                  RealtimeParameter<float>& upper, RealtimeParameter<float>& lower) {
+        const bool complete = range.start.has_value() && range.end.has_value();
+        widthParameter.value = complete ? width : widthParameter.defaultValue.load();
+        upper.value = range.start.has_value() ? *range.start : upper.defaultValue.load();
+        lower.value = range.end.has_value() ? *range.end : lower.defaultValue.load();
+    };
+    publishRange (rangeShortTermUnit.loudnessRange.get(), rangeShortTermUnit.loudnessRangeWidth.get(), rp.lra,
+                  rp.lraUpper, rp.lraLower);
+    publishRange (dialogUnit.loudnessRange.get(), dialogUnit.loudnessRangeWidth.get(), rp.dialogLra,
+                  rp.dialogLraUpper, rp.dialogLraLower);
+
+    // 10, 11. Peak-programme displays of momentary and short-term loudness.
+    const auto runLoudnessDisplay = [state] (PeakProgrammeBallistics& ppm, float loudness, RealtimeParameter<float>& target) {
+        const float floor = target.defaultValue.load();
+        const float x = state == RealtimeParameters::measuring && loudness > noLoudness ? std::pow (10.0f, 0.05f * loudness)
+                                                                                        : 0.0f;
+        ppm.process (x);
+        target.value = toDisplayDb (ppm.stageA.state, floor);
+    };
+    runLoudnessDisplay (momentaryPPM, rp.momentary.value.load(), rp.momentaryPPMValue);
+    runLoudnessDisplay (shortTermPPM, rp.shortTerm.value.load(), rp.shortTermPPMValue);
+
+    // 12. Left/right correlation.
+    if (state != RealtimeParameters::paused)
+        updateCorrelation (numSamples);
+    rp.lrCorrelation.value = correlationState.correlation;
+
+    // 13, 14. True peaks.
+    publishTruePeaks (state);
+
+    // 15. Time values.
+    publishTimes (resetRequest != 0);
+
+    // 16. The 24-hour limit.
+    if (auto measuredRange = integratedMomentaryUnit.getEnclosingModifiedRange())
+    {
+        const double seconds = (double) (measuredRange->end.samples - measuredRange->start.samples) / measuredRange->end.sampleRate;
+        if (seconds > timeLimitInSeconds)
+        {
+            rp.errorId.value = EngineErrors::timeLimitReached;
+            measuringSuspended.store (true);
+        }
+    }
+}
+
+void PluginProcessor::Impl::publishTruePeaks (RealtimeParameters::MeasurementState state)
+{
+    auto& rp = realtimeParameters;
+    const int numChannels = truePeakWithHistoryUnit.getNumChannels();
+
+    std::vector<float> latestWithHistory, maxWithHistory;
+    if (state == RealtimeParameters::measuring)
+        latestWithHistory = truePeakWithHistoryUnit.latestBlockTruePeaks.get();
+    if (state != RealtimeParameters::idle)
+        maxWithHistory = truePeakWithHistoryUnit.maxTruePeaks.get();
+    const auto& latestIdle = truePeakUnit.getLatestTruePeaks();
+    const auto& maxIdle = truePeakUnit.getMaxTruePeaks();
+
+    float overall = noLoudness;
+    for (int i = 0; i < numChannels; ++i)
+    {
+        const auto index = (size_t) i;
+        float x = 0.0f;
+        if (state == RealtimeParameters::measuring)
+            x = index < latestWithHistory.size() ? latestWithHistory[index] : 0.0f;
+        else if (state == RealtimeParameters::idle)
+            x = i < latestIdle.size() ? latestIdle[i] : 0.0f;
+
+        auto& ppm = truePeakPPMs.at (index);
+        ppm.process (x);
+        auto& ppmValue = rp.truePeaksPPM.at (i);
+        ppmValue.value = toDisplayDb (ppm.stageA.state, ppmValue.defaultValue.load());
+        auto& holdValue = rp.truePeaksHoldPPM.at (i);
+        holdValue.value = toDisplayDb (ppm.stageB.state, holdValue.defaultValue.load());
+
+        float v = truePeakFloorInDb;
+        const bool haveMax = state == RealtimeParameters::idle ? i < maxIdle.size() : index < maxWithHistory.size();
+        if (haveMax)
+        {
+            const float y = state == RealtimeParameters::idle ? maxIdle[i] : maxWithHistory[index];
+            v = y > 0.0f ? std::max (20.0f * std::log10 (y), truePeakFloorInDb) : truePeakFloorInDb;
+        }
+        rp.maxTruePeaks.at (i).value = v;
+        overall = std::max (overall, v);
+    }
+    rp.overallMaxTruePeak.value = overall;
+}
+
+void PluginProcessor::Impl::publishTimes (bool resetTaken)
+{
+    auto& rp = realtimeParameters;
+    const auto now = timeLine.getCurrentTime();
+    if (! now)
+        return;
+
+    const auto previous = rp.hostTime.value.load();
+    const bool jumped = resetTaken
+                     || (previous.sampleRate >= 1.0 && previous.sampleRate == now->sampleRate
+                         && std::llabs (previous.samples - now->samples) > (long long) preparedBlockSize);
+    if (jumped)
+    {
+        rp.hostTimeAfterJump.value = *now;
+
+        const auto loudnessCandidate = [&] (const LoudnessMeasuringWithHistoryUnit& unit) -> Time {
+            const auto hop = unit.getHopTime().samples;
+            if (hop <= 0)
+                return *now; // an unprepared unit has no grid; its results are valid at once
+            return Time { now->samples - now->samples % hop + unit.getBlockTime().samples, now->sampleRate };
+        };
+        Time best = loudnessCandidate (rangeShortTermUnit);
+        const auto momentary = loudnessCandidate (integratedMomentaryUnit);
+        if (momentary.samples > best.samples)
+            best = momentary;
+        Time dialogue { 0, 0.0 };
+        if (auto* meter = dialogUnit.getInstance())
+            dialogue = Time { meter->getFirstResultTimeInSamples (now->samples), (double) preparedSampleRate };
+        if (dialogue.samples > best.samples)
+            best = dialogue;
+        rp.nextValidResultTime.value = best;
+    }
+
+    rp.hostTime.value = *now;
+    const auto range = timeLine.getRange();
+    rp.hostTimeRange.value = range ? *range : TimeRange {};
+}
+
+void PluginProcessor::Impl::updateCorrelation (int numSamples)
+{
+    auto& c = correlationState;
+    if (numSamples <= 0 || c.cache.getNumChannels() == 0)
+        return;
+    c.cache.write (ProcessingBlock { &measurementBuffer, 0, numSamples });
+
+    if (c.leftChannel < 0 || c.rightChannel < 0)
+        return;
+    const auto& rings = c.cache.getChannels();
+    const auto& left = rings[(size_t) c.leftChannel];
+    const auto& right = rings[(size_t) c.rightChannel];
+    const auto count = std::min<std::uint32_t> ({ left.numCached, right.numCached, (std::uint32_t) c.windowLengthInSamples });
+    if (count == 0 || left.capacity == 0)
+        return;
+
+    // The newest `count` samples of each ring, just before the write index.
+    double lr = 0.0, ll = 0.0, rr = 0.0;
+    const auto capacity = left.capacity;
+    for (std::uint32_t k = 0; k < count; ++k)
+    {
+        const auto index = (left.writeIndex + capacity - 1 - k) % capacity;
+        const double l = left.samples[index];
+        const double r = right.samples[index];
+        lr += l * r;
+        ll += l * l;
+        rr += r * r;
+    }
+    c.correlation = ll > 0.0 && rr > 0.0 ? (float) std::clamp (lr / std::sqrt (ll * rr), -1.0, 1.0) : 0.0f;
+}
+
+} // namespace Audio

@@ -1,0 +1,176 @@
+#pragma once
+
+#include "engine/EngineKeys.h"
+#include "engine/IdentifierVariantConverter.h"
+#include "engine/IOManager.h"
+#include "engine/PeakProgrammeBallistics.h"
+#include "engine/PluginProcessor.h"
+#include "engine/RealtimeParameters.h"
+#include "engine/StandalonePlayHead.h"
+#include "engine/ThreadedAudioProcessing.h"
+#include "engine/TimeLine.h"
+#include "engine/TimeLinePositionManager.h"
+#include "engine/units/AudioStreamDescription.h"
+#include "engine/units/ConstantLogger.h"
+#include "engine/units/ContiniousAudioSampleCache.h"
+#include "engine/units/DialogLoudnessMeasuringUnit.h"
+#include "engine/units/LoudnessMeasuringWithHistoryUnit.h"
+#include "engine/units/ReportGenerator.h"
+#include "engine/units/TruePeakMeasuringUnit.h"
+#include "engine/units/TruePeakMeasuringWithHistoryUnit.h"
+#include "profiles/ProfileManager.h"
+#include "ui/toolkit/ValueTreePropertyListener.h"
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace Audio
+{
+
+/** The engine state of the processor: published values, the "Engine" settings tree, the five
+    measuring units, the profile manager, the bus manager, the measurement time line with its
+    positions and the worker thread, with the handlers that tie settings, layouts and profiles to
+    the measurement, and the constant log and report over them.
+
+    Threads: construction, teardown, the property and profile handlers run on the message thread;
+    `handOver` on the host's audio thread (it never locks, allocates or waits in real-time mode);
+    the per-block step on the worker, holding the worker's lock. The worker never writes the
+    settings tree: what it decides ("shouldMeasure") is kept as an atomic and written to the tree
+    later on the message thread. Preparation and message-thread engine resets hold the worker's
+    lock, so they never overlap a block. */
+class PluginProcessor::Impl : public IOManager::Listener,
+                              private juce::AsyncUpdater,
+                              private juce::ValueTree::Listener
+{
+public:
+    using PositionInfo = juce::AudioPlayHead::PositionInfo;
+    using Worker = ThreadedAudioProcessing<PositionInfo>;
+    using Record = Worker::Record;
+
+    /** Construction states of `lifecycleState`. */
+    enum LifecycleState
+    {
+        destroyed = 0,
+        constructing = 1,
+        constructed = 2,
+        destroying = 3
+    };
+
+    /** Store of the published left/right correlation, prepared with the engine. */
+    struct CorrelationState
+    {
+        tulmar::AudioStreamDescription specification;
+        float correlation = 0.0f;
+        int windowLengthInSamples = 0;
+        ContiniousAudioSampleCache cache;
+        juce::AudioBuffer<float> workBuffer;
+        std::vector<float> left;
+        std::vector<float> right;
+        int leftChannel = -1;
+        int rightChannel = -1;
+    };
+
+    Impl (PluginProcessor& processor, bool isOfflineInstance);
+    ~Impl() override;
+
+    /** Brings the engine into a state in which blocks may arrive (sizes the ring, starts the
+        worker, prepares the units when the specification changed). Throws the text
+        "cant find value for identifier" when the active profile lacks a unit's property set. */
+    void prepareToPlay (double sampleRate, int blockSize);
+
+    /** Measures what is still queued (up to a second), then stops the worker. */
+    void releaseResources();
+
+    /** The audio thread's part of a block: publishes the offline flag and queues the block with
+        the host's position. Never throws. */
+    void handOver (juce::AudioBuffer<float>& buffer) noexcept;
+
+    /** A layout, routing, time-line or reset request: resets the engine at once when no block
+        was processed for two block durations, else asks the worker to do it before its next
+        block; stops the measurement either way. */
+    void connectionChanged() override;
+
+    /** Takes the processor's bus layout into the bus manager and measures the host's layout. */
+    void updateIOManager();
+
+    /** The engine reset: units prepared afresh from the active profile, time line and positions
+        reset, published values back to their defaults; with `signalReset` "hasBeenResetSignal"
+        flips. Throws "cant find value for identifier" for a missing property set. */
+    void updateFromProfileAndLayout (bool signalReset);
+
+    /** The per-block step, run by the worker for every block. */
+    void internalProcessing (Record& block);
+
+    /** Whether a bus layout is accepted for the given host. */
+    static bool isLayoutSupported (const juce::AudioProcessor::BusesLayout& layouts, HostIdentity host);
+
+    /** The wall clock in milliseconds since the epoch; replaced by tests. */
+    std::function<std::int64_t()> clockInMs;
+
+    PluginProcessor& processor;
+    const bool isOfflineInstance;
+    RealtimeParameters realtimeParameters;
+    juce::ValueTree engineState { EngineKeys::engine };
+    LoudnessMeasuringWithHistoryUnit integratedMomentaryUnit;
+    LoudnessMeasuringWithHistoryUnit rangeShortTermUnit;
+    DialogLoudnessMeasuringUnit dialogUnit;
+    TruePeakMeasuringWithHistoryUnit truePeakWithHistoryUnit;
+    TruePeakMeasuringUnit truePeakUnit;
+    std::vector<PeakProgrammeBallistics> truePeakPPMs;
+    PeakProgrammeBallistics momentaryPPM;
+    PeakProgrammeBallistics shortTermPPM;
+    CorrelationState correlationState;
+    Processing::ProfileManager profileManager;
+    IOManager ioManager;
+    TimeLine timeLine;
+    TimeLinePositionManager timeLinePositionManager { timeLine };
+    ConstantLogger constantLogger;
+    ReportGenerator reportGenerator;
+    Worker worker;
+    std::atomic<int> lifecycleState { destroyed };
+    std::atomic<std::int64_t> lastBlockTimeMs { 0 };
+    juce::AudioBuffer<float> measurementBuffer;
+    std::atomic<int> pendingReset { 0 };
+    std::atomic<bool> measuringSuspended { false };
+    std::atomic<float> inputGain { 1.0f };
+    std::atomic<bool> prepared { false };
+    juce::CachedValue<bool> shouldMeasure;
+    juce::CachedValue<bool> syncToHostMode;
+    juce::CachedValue<float> audioInputGainInDB;
+    juce::CachedValue<juce::Identifier> timelineGenerationType;
+    ValueTreePropertyListener propertyListener;
+    float preparedSampleRate = -1.0f;
+    int preparedBlockSize = 0;
+    std::vector<int> preparedChannels;
+    juce::AudioChannelSet preparedLayout;
+
+private:
+    void handleAsyncUpdate() override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    /** Requests a reset as `connectionChanged` does (at once or on the worker). */
+    void requestReset();
+    void resetHoldingTheWorkerLock (bool signalReset);
+    void onOtherProfileActive();
+    void replaceReportChecker();
+    void registerLogColumns();
+    void writeShouldMeasure (bool value);
+    void refreshMirrors();
+    tulmar::AudioStreamDescription getPreparedDescription() const;
+    const juce::NamedValueSet& findPropertySet (const char* setIdentifier) const;
+    void publishTruePeaks (RealtimeParameters::MeasurementState state);
+    void publishTimes (bool resetTaken);
+    void updateCorrelation (int numSamples);
+    std::int64_t nowMs() const;
+
+    // What the worker reads of the settings, kept in step with the tree on the message thread.
+    std::atomic<bool> shouldMeasureNow { false };
+    std::atomic<bool> syncToHostModeNow { true };
+    std::atomic<int> timelineKindNow { 0 };
+    std::vector<juce::Identifier> positionIdentifiers;
+    StandalonePlayHead standalonePlayHead;
+};
+
+} // namespace Audio

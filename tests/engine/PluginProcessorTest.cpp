@@ -1,0 +1,573 @@
+// The processor and its engine state: settings, accepted layouts, preparation, the per-block step,
+// engine resets, layout changes and the 24-hour limit.
+
+#include "engine/PluginProcessorImpl.h"
+#include "support/AllocationCounter.h"
+#include "support/MessageLoop.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+namespace
+{
+
+using Audio::PluginProcessor;
+using Audio::RealtimeParameters;
+using CS = juce::AudioChannelSet;
+using orvala::test::pumpMessages;
+using orvala::test::pumpUntil;
+
+/** A host transport the tests drive. */
+class TestPlayHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (! hasPosition)
+            return {};
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        info.setTimeInSamples (timeInSamples);
+        return info;
+    }
+
+    bool hasPosition = true;
+    bool playing = false;
+    juce::int64 timeInSamples = 0;
+};
+
+/** Sends the constant log of the processors under test to a temporary folder. */
+struct TemporaryLogFolder
+{
+    TemporaryLogFolder()
+    {
+        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvala-engine-tests");
+        setenv ("ORVALA_CONSTANT_LOG_FOLDER", folder.getFullPathName().toRawUTF8(), 1);
+    }
+};
+
+/** A processor prepared like a host does, fed from the test's thread. */
+class Engine
+{
+public:
+    explicit Engine (bool offline = false, CS layout = CS::stereo()) : processor (offline)
+    {
+        processor.setPlayHead (&playHead);
+        if (layout != CS::stereo())
+            setHostLayout (layout);
+    }
+
+    ~Engine() { processor.releaseResources(); }
+
+    PluginProcessor::Impl& impl() { return *processor.impl; }
+    RealtimeParameters& parameters() { return impl().realtimeParameters; }
+
+    void prepare (double sampleRate = 48000.0, int blockSize = 512, bool nonRealtime = true)
+    {
+        processor.setNonRealtime (nonRealtime);
+        processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        processor.prepareToPlay (sampleRate, blockSize);
+        this->blockSize = blockSize;
+    }
+
+    void setHostLayout (const CS& layout)
+    {
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (layout);
+        buses.outputBuses.add (layout);
+        ASSERT_TRUE (processor.setBusesLayout (buses)) << layout.getDescription();
+    }
+
+    /** Feeds `seconds` of a sine at `dbfs` on every channel, advancing the transport. */
+    void feedSine (double seconds, double dbfs = -23.0, int onlyChannel = -1)
+    {
+        const double rate = processor.getSampleRate();
+        const auto total = (int) std::llround (seconds * rate);
+        const int channels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+        juce::AudioBuffer<float> buffer (channels, blockSize);
+        juce::MidiBuffer midi;
+        const double gain = orvala::test::dbToGain (dbfs);
+        for (int done = 0; done < total; done += blockSize)
+        {
+            const int n = std::min (blockSize, total - done);
+            buffer.setSize (channels, n, false, false, true);
+            buffer.clear();
+            for (int ch = 0; ch < channels; ++ch)
+                if (onlyChannel < 0 || ch == onlyChannel)
+                    for (int i = 0; i < n; ++i)
+                        buffer.setSample (ch, i, (float) (gain * std::sin (2.0 * orvala::test::pi * 1000.0 * (double) (sinePhase + i) / rate)));
+            sinePhase += n;
+            processor.processBlock (buffer, midi);
+            if (playHead.playing)
+                playHead.timeInSamples += n;
+        }
+    }
+
+    void setProperty (const juce::Identifier& key, const juce::var& value)
+    {
+        impl().engineState.setProperty (key, value, nullptr);
+    }
+
+    TemporaryLogFolder logFolder;
+    TestPlayHead playHead;
+    PluginProcessor processor;
+    int blockSize = 512;
+    juce::int64 sinePhase = 0;
+};
+
+class PluginProcessorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { orvala::test::ensureJuceStarted(); }
+};
+
+TEST_F (PluginProcessorTest, FreshEngineTreeHoldsTheDefaultSettings)
+{
+    for (bool offline : { false, true })
+    {
+        Engine engine (offline);
+        const auto& tree = engine.impl().engineState;
+        EXPECT_EQ (tree.getType().toString(), "Engine");
+        EXPECT_FALSE ((bool) tree["shouldMeasure"]);
+        EXPECT_TRUE ((bool) tree["syncToHostMode"]);
+        EXPECT_EQ ((float) tree["audioInputGainInDB"], 0.0f);
+        EXPECT_EQ (tree["timelineGenerationType"].toString(), offline ? "processedSampleCounter" : "hostTime");
+        EXPECT_FALSE (tree.hasProperty ("resetAllSignal"));
+        EXPECT_EQ (engine.processor.getName(), "ORVALA");
+        EXPECT_EQ (engine.parameters().errorId.value.load(), 0);
+    }
+}
+
+TEST_F (PluginProcessorTest, HostStateCarriesNothing)
+{
+    Engine engine;
+    juce::MemoryBlock state;
+    engine.processor.getStateInformation (state);
+    EXPECT_EQ (state.getSize(), 0u);
+    const char garbage[] = "not a state";
+    engine.processor.setStateInformation (garbage, (int) sizeof (garbage));
+    EXPECT_FALSE ((bool) engine.impl().engineState["shouldMeasure"]);
+}
+
+TEST_F (PluginProcessorTest, InputGainFollowsItsSettingLater)
+{
+    Engine engine;
+    const std::pair<float, float> cases[] = { { -6.0f, 0.5011872f }, { 0.0f, 1.0f }, { -100.0f, 0.0f }, { -140.0f, 0.0f } };
+    for (auto [db, gain] : cases)
+    {
+        engine.setProperty ("audioInputGainInDB", db);
+        pumpMessages (20);
+        EXPECT_NEAR (engine.impl().inputGain.load(), gain, 1e-6f) << db;
+    }
+}
+
+struct LayoutCase
+{
+    const char* name;
+    CS in;
+    CS out;
+    juce::PluginHostType::HostType host;
+    juce::AudioProcessor::WrapperType wrapper;
+    bool supported;
+};
+
+TEST_F (PluginProcessorTest, AcceptedLayoutsDependOnTheHost)
+{
+    using H = juce::PluginHostType;
+    using W = juce::AudioProcessor;
+    const LayoutCase cases[] = {
+        { "stereo", CS::stereo(), CS::stereo(), H::UnknownHost, W::wrapperType_VST3, true },
+        { "stereo to mono", CS::stereo(), CS::mono(), H::UnknownHost, W::wrapperType_VST3, false },
+        { "mono", CS::mono(), CS::mono(), H::UnknownHost, W::wrapperType_VST3, true },
+        { "5.1", CS::create5point1(), CS::create5point1(), H::UnknownHost, W::wrapperType_VST3, true },
+        { "5.1 in Premiere", CS::create5point1(), CS::create5point1(), H::AdobePremierePro, W::wrapperType_VST3, false },
+        { "7.0.2 in Premiere", CS::create7point0point2(), CS::create7point0point2(), H::AdobePremierePro, W::wrapperType_VST3, true },
+        { "7.1.2 in Premiere", CS::create7point1point2(), CS::create7point1point2(), H::AdobePremierePro, W::wrapperType_VST3, true },
+        { "stereo in Premiere", CS::stereo(), CS::stereo(), H::AdobePremierePro, W::wrapperType_VST3, true },
+        { "5.1 in Live under VST", CS::create5point1(), CS::create5point1(), H::AbletonLive11, W::wrapperType_VST, false },
+        { "5.1 in Live under VST3", CS::create5point1(), CS::create5point1(), H::AbletonLive11, W::wrapperType_VST3, true },
+        { "7.1.4 (12 channels)", CS::create7point1point4(), CS::create7point1point4(), H::UnknownHost, W::wrapperType_VST3, false },
+        { "7.0.2 to 7.1.2", CS::create7point0point2(), CS::create7point1point2(), H::UnknownHost, W::wrapperType_VST3, false },
+        { "disabled", CS::disabled(), CS::disabled(), H::UnknownHost, W::wrapperType_VST3, false },
+    };
+    Engine engine;
+    for (const auto& c : cases)
+    {
+        engine.processor.hostIdentity = [&c] { return PluginProcessor::HostIdentity { c.host, c.wrapper }; };
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (engine.processor.checkBusesLayoutSupported (layout), c.supported) << c.name;
+    }
+}
+
+TEST_F (PluginProcessorTest, PreparationSizesRingValuesAndReportsPerChannelNames)
+{
+    Engine engine;
+    engine.prepare (48000.0, 512);
+    auto& impl = engine.impl();
+    EXPECT_EQ (impl.worker.getCapacity(), 94);
+    EXPECT_EQ (impl.worker.getWaitIntervalMs(), 10);
+    EXPECT_EQ (engine.parameters().blocksPerSecond.value.load(), 94);
+    ASSERT_EQ (engine.parameters().truePeaks.size(), 2);
+    EXPECT_EQ (engine.parameters().truePeaks[0].identifier.getLongName(), "True Peak [0]");
+    EXPECT_EQ (engine.parameters().truePeaksPPM[1].identifier.getShortName(), "TP ppm [1]");
+    EXPECT_TRUE (impl.prepared.load());
+    EXPECT_EQ (impl.measurementBuffer.getNumChannels(), 2);
+    EXPECT_EQ (impl.measurementBuffer.getNumSamples(), 512);
+    EXPECT_EQ (impl.correlationState.leftChannel, 0);
+    EXPECT_EQ (impl.correlationState.rightChannel, 1);
+    EXPECT_NE (impl.integratedMomentaryUnit.getInstance(), nullptr);
+    EXPECT_NE (impl.dialogUnit.getInstance(), nullptr);
+    EXPECT_NE (impl.truePeakUnit.getInstance(), nullptr);
+}
+
+TEST_F (PluginProcessorTest, RepeatedPreparationKeepsTheMeasurement)
+{
+    Engine engine;
+    engine.prepare();
+    engine.playHead.playing = true;
+    engine.feedSine (3.0);
+    const float integrated = engine.parameters().integrated.value;
+    ASSERT_GT (integrated, -30.0f);
+    const auto range = engine.parameters().hostTimeRange.value.load();
+    auto* meter = engine.impl().integratedMomentaryUnit.getInstance();
+
+    engine.processor.prepareToPlay (48000.0, 512);
+    EXPECT_EQ (engine.parameters().integrated.value.load(), integrated);
+    EXPECT_EQ (engine.parameters().hostTimeRange.value.load(), range);
+    EXPECT_EQ (engine.impl().integratedMomentaryUnit.getInstance(), meter);
+}
+
+TEST_F (PluginProcessorTest, TransportDrivesTheMeasurementState)
+{
+    Engine engine;
+    engine.prepare();
+    auto& rp = engine.parameters();
+
+    engine.feedSine (0.1);
+    EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::idle) << "nothing measured yet";
+    EXPECT_GT (rp.overallMaxTruePeak.value.load(), -100.5f) << "the plain true-peak unit runs while idle";
+
+    engine.playHead.playing = true;
+    engine.feedSine (0.02);
+    EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring) << "measuring in the starting block";
+    EXPECT_TRUE (pumpUntil ([&] { return (bool) engine.impl().engineState["shouldMeasure"]; }, 1000))
+        << "the worker's decision reaches the settings tree on the message thread";
+    engine.feedSine (1.0);
+
+    engine.playHead.playing = false;
+    engine.feedSine (0.02);
+    EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::paused);
+    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) engine.impl().engineState["shouldMeasure"]; }, 1000));
+    EXPECT_GT (rp.totalAggregatedTimeInSeconds.value.load(), 1.0);
+}
+
+TEST_F (PluginProcessorTest, SystemTimeLineStartingWhilePausedClearsTheSwitch)
+{
+    Engine engine;
+    engine.setProperty ("timelineGenerationType", "systemTime");
+    pumpMessages (20);
+    engine.prepare();
+    engine.playHead.playing = true;
+    engine.feedSine (0.5);
+    engine.playHead.playing = false;
+    engine.feedSine (0.05);
+    ASSERT_EQ (engine.parameters().measurementState.value.load(), RealtimeParameters::paused);
+
+    engine.playHead.playing = true;
+    engine.feedSine (0.05);
+    EXPECT_EQ (engine.parameters().measurementState.value.load(), RealtimeParameters::paused);
+}
+
+TEST_F (PluginProcessorTest, OfflineInstanceCountsAsAlwaysPlaying)
+{
+    Engine engine (true);
+    engine.playHead.hasPosition = false;
+    engine.prepare();
+    engine.setProperty ("shouldMeasure", true);
+    engine.feedSine (1.0);
+    EXPECT_EQ (engine.parameters().measurementState.value.load(), RealtimeParameters::measuring);
+    EXPECT_EQ (engine.parameters().hostTime.value.load().samples, 93 * 512)
+        << "the processed-sample time line counts the measured samples before the last block";
+}
+
+TEST_F (PluginProcessorTest, RoutingUsesTheLowestEnabledInputAndSilencesMissingOnes)
+{
+    Engine engine;
+    engine.prepare();
+    auto& io = engine.impl().ioManager;
+    io.setMapEntry (1, 0, true, juce::dontSendNotification); // input 1 also feeds output 0
+    io.setMapEntry (1, 1, false, juce::dontSendNotification);
+    io.setMapEntry (5, 1, true, juce::dontSendNotification); // no such input in a stereo block
+
+    engine.feedSine (0.3, -6.0, 1); // signal on input 1 only
+    auto& rp = engine.parameters();
+    EXPECT_LT (rp.maxTruePeaks[0].value.load(), -99.0f) << "output 0 takes input 0, which is silent";
+    EXPECT_LT (rp.maxTruePeaks[1].value.load(), -99.0f) << "output 1's input is not in the block";
+
+    io.setMapEntry (0, 0, false, juce::dontSendNotification);
+    engine.feedSine (0.3, -6.0, 1);
+    EXPECT_NEAR (rp.maxTruePeaks[0].value.load(), -6.0f, 0.5f) << "now input 1 feeds output 0";
+}
+
+TEST_F (PluginProcessorTest, EngineResetReturnsValuesToTheirDefaultsAndFlipsTheSignal)
+{
+    Engine engine;
+    engine.prepare();
+    engine.playHead.playing = true;
+    engine.feedSine (2.0);
+    auto& rp = engine.parameters();
+    ASSERT_GT (rp.momentaryMax.value.load(), -30.0f);
+    const bool signal = rp.hasBeenResetSignal.value;
+    const double measured = rp.totalAggregatedTimeInSeconds.value;
+
+    std::ostringstream captured;
+    auto* old = std::cerr.rdbuf (captured.rdbuf());
+    {
+        const juce::ScopedLock sl (engine.impl().worker.getLock());
+        engine.impl().updateFromProfileAndLayout (true);
+    }
+    std::cerr.rdbuf (old);
+
+    EXPECT_EQ (captured.str(), "resetAll\n/w units\n");
+    EXPECT_NE (rp.hasBeenResetSignal.value.load(), signal);
+    EXPECT_EQ (rp.momentaryMax.value.load(), -120.0f);
+    EXPECT_EQ (rp.shortTermMax.value.load(), -120.0f);
+    EXPECT_EQ (rp.integrated.value.load(), -120.0f);
+    EXPECT_EQ (rp.lra.value.load(), -1.0f);
+    EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::idle);
+    EXPECT_EQ (rp.hostTime.value.load(), (Audio::Time { 0, 48000.0 }));
+    EXPECT_EQ (rp.totalAggregatedTimeInSeconds.value.load(), measured) << "no reset clears the aggregated time";
+
+    const juce::ScopedLock sl (engine.impl().worker.getLock());
+    engine.impl().updateFromProfileAndLayout (false);
+    EXPECT_NE (rp.hasBeenResetSignal.value.load(), signal) << "a reset without the signal leaves it";
+}
+
+TEST_F (PluginProcessorTest, ResetRequestIsDeferredWhileBlocksFlowAndImmediateOtherwise)
+{
+    Engine engine;
+    std::atomic<std::int64_t> now { 1000000 };
+    engine.impl().clockInMs = [&] { return now.load(); };
+    engine.prepare();
+    engine.setProperty ("shouldMeasure", true);
+    pumpMessages (20);
+    engine.feedSine (0.05);
+
+    auto& rp = engine.parameters();
+    const bool signal = rp.hasBeenResetSignal.value;
+    engine.impl().connectionChanged();
+    EXPECT_EQ (engine.impl().pendingReset.load(), 2) << "a block came less than two block durations ago";
+    EXPECT_FALSE ((bool) engine.impl().engineState["shouldMeasure"]);
+    engine.feedSine (0.011);
+    EXPECT_EQ (engine.impl().pendingReset.load(), 0);
+    EXPECT_NE (rp.hasBeenResetSignal.value.load(), signal) << "the worker flips the signal once for the deferred reset";
+
+    now += 1000;
+    const bool before = rp.hasBeenResetSignal.value;
+    engine.impl().connectionChanged();
+    EXPECT_EQ (engine.impl().pendingReset.load(), 0);
+    EXPECT_NE (rp.hasBeenResetSignal.value.load(), before) << "no blocks for long: reset at once";
+}
+
+TEST_F (PluginProcessorTest, ResetAllSignalChangesGiveOneResetPerDelivery)
+{
+    Engine engine;
+    std::atomic<std::int64_t> now { 1000000 };
+    engine.impl().clockInMs = [&] { return now.load(); };
+    engine.prepare();
+    now += 10000;
+    auto& rp = engine.parameters();
+    const bool signal = rp.hasBeenResetSignal.value;
+    engine.setProperty ("resetAllSignal", 1);
+    engine.setProperty ("resetAllSignal", 2);
+    engine.setProperty ("resetAllSignal", 3);
+    pumpMessages (30);
+    EXPECT_NE (rp.hasBeenResetSignal.value.load(), signal) << "exactly one reset, so the signal flipped once";
+}
+
+TEST_F (PluginProcessorTest, ProfileSwitchResetsOnlyWhenTheUnitsPropertiesDiffer)
+{
+    Engine engine;
+    std::atomic<std::int64_t> now { 1000000 };
+    engine.impl().clockInMs = [&] { return now.load(); };
+    engine.prepare();
+    auto& impl = engine.impl();
+    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: ITU-R BS.1770-4"; }, 2000));
+    EXPECT_NE (impl.reportGenerator.getChecker(), nullptr);
+
+    now += 10000; // no blocks for long: a reset would run at once
+    auto& rp = engine.parameters();
+    const bool signal = rp.hasBeenResetSignal.value;
+    const auto* checker = impl.reportGenerator.getChecker();
+    impl.profileManager.activeProfileId = "EBU R128 ('11)"; // the same gates as the first profile
+    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: EBU R128 ('11)"; }, 2000));
+    EXPECT_EQ (rp.hasBeenResetSignal.value.load(), signal) << "equal algorithm properties: no reset";
+    EXPECT_NE (impl.reportGenerator.getChecker(), checker) << "the report judges against the new profile";
+
+    impl.profileManager.activeProfileId = "AGCOM 219/09/CSP"; // another relative gate
+    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: AGCOM 219/09/CSP"; }, 2000));
+    EXPECT_NE (rp.hasBeenResetSignal.value.load(), signal);
+    EXPECT_EQ ((int) impl.integratedMomentaryUnit.getProperties()["relativeGatingThresholdInLU"], -8);
+}
+
+TEST_F (PluginProcessorTest, HostLayoutChangesRebuildTheMeasurement)
+{
+    for (const auto& layout : { CS::mono(), CS::stereo(), CS::create5point1() })
+    {
+        Engine engine;
+        engine.prepare();
+        engine.setHostLayout (layout);
+        engine.processor.prepareToPlay (48000.0, 512);
+        auto& impl = engine.impl();
+        EXPECT_EQ (impl.ioManager.getExternalLayout(), layout) << layout.getDescription();
+        EXPECT_EQ (impl.ioManager.getInternalLayout(), layout) << layout.getDescription();
+        EXPECT_EQ (impl.measurementBuffer.getNumChannels(), layout.size());
+        EXPECT_EQ (engine.parameters().maxTruePeaks.size(), layout.size());
+        EXPECT_EQ (impl.truePeakWithHistoryUnit.getNumChannels(), layout.size());
+
+        engine.playHead.playing = true;
+        engine.feedSine (1.0, -20.0);
+        EXPECT_NEAR (engine.parameters().overallMaxTruePeak.value.load(), -20.0f, 0.3f) << layout.getDescription();
+    }
+}
+
+TEST_F (PluginProcessorTest, TwentyFourHourLimitSuspendsTheMeasurement)
+{
+    Engine engine;
+    engine.prepare();
+    engine.playHead.playing = true;
+    engine.feedSine (1.0);
+    EXPECT_EQ (engine.parameters().errorId.value.load(), 0);
+
+    // The host clock jumps a day ahead: the measured span now exceeds 24 hours.
+    engine.playHead.timeInSamples += (juce::int64) 48000 * 86400;
+    engine.feedSine (1.0);
+    engine.feedSine (0.02);
+    EXPECT_EQ (engine.parameters().errorId.value.load(), 1);
+    EXPECT_EQ (engine.parameters().measurementState.value.load(), RealtimeParameters::paused);
+
+    const juce::ScopedLock sl (engine.impl().worker.getLock());
+    engine.impl().updateFromProfileAndLayout (true);
+    EXPECT_FALSE (engine.impl().measuringSuspended.load());
+    EXPECT_EQ (engine.parameters().errorId.value.load(), 1) << "a reset leaves the error code";
+}
+
+TEST_F (PluginProcessorTest, HostJumpMovesTheNextValidResultTime)
+{
+    Engine engine;
+    engine.prepare();
+    engine.playHead.playing = true;
+    engine.feedSine (1.0);
+    engine.playHead.timeInSamples += 48000 * 10;
+    engine.feedSine (0.02);
+    auto& rp = engine.parameters();
+    const auto jump = rp.hostTimeAfterJump.value.load();
+    EXPECT_GE (jump.samples, 48000 * 11 - 1024);
+    EXPECT_GT (rp.nextValidResultTime.value.load().samples, jump.samples);
+}
+
+TEST_F (PluginProcessorTest, NoAllocationOnTheAudioThreadAfterPreparation)
+{
+    if (! orvala::test::allocationCountingEnabled())
+        GTEST_SKIP() << "configure with -DORVALA_COUNT_ALLOCATIONS=ON to count allocations";
+
+    Engine engine;
+    engine.prepare (48000.0, 64, false);
+    engine.playHead.playing = true;
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    engine.processor.processBlock (buffer, midi); // the first block of the stream
+
+    std::uint64_t allocations = 0;
+    std::thread audio ([&] {
+        const auto before = orvala::test::allocationsOnThisThread();
+        for (int i = 0; i < 2000; ++i)
+        {
+            buffer.setSample (0, 0, (float) i * 1e-4f);
+            engine.processor.processBlock (buffer, midi);
+            engine.playHead.timeInSamples += 64;
+        }
+        allocations = orvala::test::allocationsOnThisThread() - before;
+    });
+    audio.join();
+    EXPECT_EQ (allocations, 0u);
+}
+
+TEST_F (PluginProcessorTest, StandaloneReportsALiveInputAsPlaying)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    Engine engine;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (engine.processor.wrapperType, juce::AudioProcessor::wrapperType_Standalone);
+    engine.processor.setPlayHead (nullptr);
+    engine.prepare();
+    engine.feedSine (1.0);
+    EXPECT_EQ (engine.parameters().measurementState.value.load(), RealtimeParameters::measuring);
+    EXPECT_GT (engine.parameters().momentary.value.load(), -30.0f);
+}
+
+TEST_F (PluginProcessorTest, ReleaseRightAfterTheLastOfflineBlockLosesNothing)
+{
+    Engine engine (true);
+    engine.prepare();
+    engine.setProperty ("shouldMeasure", true);
+    engine.feedSine (2.0);
+    engine.processor.releaseResources();
+    EXPECT_NEAR (engine.parameters().totalAggregatedTimeInSeconds.value.load(), 2.0, 512.0 / 48000.0);
+}
+
+TEST (PluginProcessorThreaded, AudioThreadMessageThreadAndReadersRunTogether)
+{
+    orvala::test::ensureJuceStarted();
+    Engine engine;
+    engine.impl().constantLogger.setLoggingEnabled (false);
+    engine.prepare (48000.0, 256, false);
+    engine.playHead.playing = true;
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int i = 0; running.load() && i < 4000; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, 0, 0.1f * (float) (i % 7));
+            engine.processor.processBlock (buffer, midi);
+            engine.playHead.timeInSamples += 256;
+            if (i % 8 == 0)
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    std::thread reader ([&] {
+        auto& rp = engine.parameters();
+        double sink = 0.0;
+        while (running.load())
+        {
+            sink += rp.integrated.value.load() + rp.hostTime.value.load().sampleRate + rp.overallMaxTruePeak.value.load()
+                  + (double) rp.measurementState.value.load();
+            for (const auto& v : rp.maxTruePeaks)
+                sink += v.value.load();
+        }
+        EXPECT_TRUE (std::isfinite (sink) || std::isnan (sink));
+    });
+
+    for (int i = 0; i < 20; ++i)
+    {
+        engine.setProperty ("shouldMeasure", i % 2 == 0);
+        engine.setProperty ("resetAllSignal", i);
+        pumpMessages (10);
+    }
+    running = false;
+    audio.join();
+    reader.join();
+}
+
+} // namespace
