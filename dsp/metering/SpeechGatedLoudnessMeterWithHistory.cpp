@@ -551,7 +551,9 @@ FlaggedResult SpeechGatedLoudnessMeterWithHistory::onRuntimeParameterChange (con
     if (key == tulmar::Keys::startTimeOfNextInputInSamples)
     {
         const long long time = any_cast<long long> (value);
-        if (wasProcessed() && time == startTimeOfNextInput)
+        // After a flush any start time restarts: the caller cannot know where the flush left
+        // the meter's position.
+        if (wasProcessed() && time == startTimeOfNextInput && ! flushed)
             return FlaggedResult (Result (true), true);
         restart (time);
         flushed = false;

@@ -91,6 +91,8 @@ public:
     /** One flag per measured classifier block, by grid index: whether any channel was speech. */
     const SpeechHistory& getSpeechHistory() const noexcept { return speechHistory; }
     const BlockTimeGrid& getGrid() const noexcept { return grid; }
+    /** Time line position (samples) of the next input sample. */
+    long long getStartTimeOfNextInput() const noexcept { return startTimeOfNextInput; }
     int getNumMeasuredBlocks() const noexcept { return measuredBlocks; }
     int getNumSpeechBlocks() const noexcept { return speechBlocks; }
 
