@@ -1,13 +1,17 @@
-// The real classifier on synthesised speech and on signals without speech.
+// The real classifier on synthesised speech and on signals without speech, and the
+// dialogue-gated loudness of speech.
 
 #include "dsp/framework/CResampleBase.h"
 #include "dsp/metering/DialogueClassifier.h"
+#include "dsp/metering/SpeechGatedLoudnessMeterWithHistory.h"
 
 #include <gtest/gtest.h>
 
 #include <iostream>
 #include <memory>
 
+#include "LoudnessMeterTestSupport.h"
+#include "SpeechGatedMeterTestSupport.h"
 #include "support/Signals.h"
 #include "support/SpeechSamples.h"
 
@@ -115,4 +119,36 @@ TEST (DialogueClassifierOnSignals, NoiseToneAndSilenceAreMostlyNoSpeech)
         RecordProperty (std::string (name) + " speechPercent", std::to_string (percentage));
         EXPECT_LT (percentage, 20.0) << name;
     }
+}
+
+TEST (DialogueClassifierOnSignals, DialogueGatedLoudnessOfSpeechMatchesItsIntegratedLoudness)
+{
+    if (! orvala::test::speechSynthesiserAvailable())
+        GTEST_SKIP() << "espeak-ng is not installed: the speech test needs it to synthesise speech";
+
+    // The speech at 48 kHz, brought to -23 LUFS by its plain integrated loudness (BS.1770 gating).
+    const double rate = 48000.0;
+    auto speech = resample (speechWithNoiseFloor(), classifierRate, rate);
+    auto plainLoudness = [&] (const std::vector<float>& x) {
+        tulmar::Metering::LoudnessMeterWithHistory meter ("plain");
+        meter.prepare (orvala::test::loudnessParameters (rate, tulmar::SurroundChannelLayout::Mono, orvala::test::momentarySet), true);
+        orvala::test::feed (meter, orvala::test::Channels { x }, orvala::test::fixedBlocks (1024));
+        return orvala::test::integratedLoudness (meter);
+    };
+    const float gain = std::pow (10.0f, (-23.0f - plainLoudness (speech)) / 20.0f);
+    for (float& s : speech)
+        s *= gain;
+    const float plain = plainLoudness (speech);
+
+    tulmar::Metering::SpeechGatedLoudnessMeterWithHistory meter ("dialogue");
+    meter.prepare (orvala::test::speechGatedParameters ((float) rate, tulmar::SurroundChannelLayout::Mono, { true },
+                                                       DialogueClassifier::create, 1024),
+                   true);
+    orvala::test::feed (meter, orvala::test::Channels { speech }, 1024);
+    const float dialogue = meter.getAuxOutputValue (tulmar::Metering::SpeechGatedLoudnessMeterWithHistory::getIntegratedLoudnessOutput());
+    const float content = meter.getAuxOutputValue (tulmar::Metering::SpeechGatedLoudnessMeterWithHistory::getSpeechContentOutput());
+    std::cout << "speech at " << plain << " LUFS: dialogue-gated " << dialogue << " LUFS, speech content " << content << " %\n";
+    RecordProperty ("dialogueGatedMinusIntegrated", std::to_string (dialogue - plain));
+    EXPECT_NEAR (dialogue, plain, 0.5f);
+    EXPECT_GT (content, 80.0f);
 }
