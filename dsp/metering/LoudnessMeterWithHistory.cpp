@@ -570,7 +570,8 @@ bool LoudnessMeterWithHistory::StateSnapshot::isRestorable() const
         return false;
 
     // The stored position must fall on the grid with a hop index that fits.
-    if (! (std::abs (gridOffset) <= maxRestorableTimeInSamples))
+    if (! (std::abs (gridOffset) <= maxRestorableTimeInSamples)
+        || ! (std::abs ((double) startTimeOfNextInput) <= maxRestorableTimeInSamples))
         return false;
     if (startTimeOfNextInput != 0)
     {

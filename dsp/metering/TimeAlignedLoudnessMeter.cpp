@@ -543,8 +543,8 @@ bool TimeAlignedLoudnessMeter::isValidState (const BinaryData::Stream& stream)
         float energy = 0.0f;
         if (! reader.readInt32 (index) || ! reader.readFloat (energy))
             return false;
-        // The rebuild looks one hop past every stored one; energies are sums of squares.
-        if (index == std::numeric_limits<std::int32_t>::max() || ! std::isfinite (energy) || energy < 0.0f)
+        // Energies are sums of squares.
+        if (! std::isfinite (energy) || energy < 0.0f)
             return false;
     }
 
@@ -590,20 +590,31 @@ bool TimeAlignedLoudnessMeter::restoreState (BinaryData::Stream& stream, Progres
 
     if (! hopEnergies.empty())
     {
-        const int n = (int) numHopsPerBlock;
+        // Every stored hop that ends a run of numHopsPerBlock consecutive hops ends a block.
+        const long long n = (long long) numHopsPerBlock;
         ProgressStepper rebuilding (progress, (int) hopEnergies.size(), &progressValue, share);
+        long long runLength = 0;
+        long long previousIndex = 0;
 
         for (auto hop = hopEnergies.begin(); hop != hopEnergies.end(); ++hop)
         {
             rebuilding.advance (1, false);
-            hopEnergies.setNextTimeIndex (hop->timeIndex + 1);
-            const auto [first, end] = hopEnergies.getRunAround (1 - n, 0);
-            if (first == end || (long long) hop->timeIndex - first->timeIndex + 1 < n)
+            runLength = hop != hopEnergies.begin() && (long long) hop->timeIndex == previousIndex + 1 ? runLength + 1 : 1;
+            previousIndex = hop->timeIndex;
+            if (runLength < n)
                 continue;
 
+            auto first = hop;
+            for (long long i = 1; i < n; ++i)
+                --first;
+
             double sum = 0.0;
-            for (auto it = first; it != end; ++it)
+            for (auto it = first;; ++it)
+            {
                 sum += (double) it->value;
+                if (it == hop)
+                    break;
+            }
 
             const float loudness = loudnessOf (sum);
             blockLoudness.setNextTimeIndex (first->timeIndex);
@@ -612,6 +623,10 @@ bool TimeAlignedLoudnessMeter::restoreState (BinaryData::Stream& stream, Progres
             if (! maxLoudness.hasValue() || loudness > *maxLoudness)
                 maxLoudness = loudness;
         }
+
+        // One past the last stored hop; the owner moves it to where input resumes.
+        const int lastIndex = std::prev (hopEnergies.end())->timeIndex;
+        hopEnergies.setNextTimeIndex (lastIndex == std::numeric_limits<int>::max() ? lastIndex : lastIndex + 1);
     }
 
     blockLoudness.clearModifiedRange();

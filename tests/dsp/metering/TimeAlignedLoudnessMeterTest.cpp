@@ -329,9 +329,25 @@ TEST (TimeAlignedLoudnessMeter, DamagedStatesAreRefusedWithoutChange)
         nanEnergy[9 + 4 + (std::size_t) i] = 0xFF;
     expectRefused (nanEnergy, "energy not a number");
 
-    auto lastIndex = bytes;
-    lastIndex[9] = 0x7F, lastIndex[10] = 0xFF, lastIndex[11] = 0xFF, lastIndex[12] = 0xFF;
-    expectRefused (lastIndex, "hop index at the end of the index range");
+    auto negativeEnergy = bytes;
+    negativeEnergy[13] = 0xBF, negativeEnergy[14] = 0x80, negativeEnergy[15] = 0x00, negativeEnergy[16] = 0x00;
+    expectRefused (negativeEnergy, "negative energy");
+}
+
+TEST (TimeAlignedLoudnessMeter, StatesAtTheEndOfTheIndexRangeRestore)
+{
+    const auto& stereo = SurroundChannelLayout::Stereo;
+    TimeAlignedLoudnessMeter original ("o");
+    original.prepare (meterParameters (stereo), true);
+    original.setRuntimeParameter (MK::timeIndexOfNextInput, any (std::numeric_limits<int>::max() - 4));
+    Feeder { original, stereo }.signal (orvala::test::sine (48000.0, 0.5, 1000.0, -23.0));
+    ASSERT_EQ (std::prev (original.getHopEnergyList().end())->timeIndex, std::numeric_limits<int>::max());
+
+    auto stream = saved (original);
+    TimeAlignedLoudnessMeter restored ("r");
+    restored.prepare (meterParameters (stereo), true);
+    ASSERT_TRUE (restored.restoreState (stream, nullptr));
+    EXPECT_EQ (blockValues (restored), blockValues (original));
 }
 
 } // namespace
