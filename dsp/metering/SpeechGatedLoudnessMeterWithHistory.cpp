@@ -775,11 +775,12 @@ void SpeechGatedLoudnessMeterWithHistory::flush()
 
     while (need > 0)
     {
-        // Once nothing is skipped or prefilled any more, ask the resampler for the input that
-        // yields the rest; until then (or when it cannot say) feed whole pieces.
+        // First exactly the samples that are skipped or go into the resampler's history, then
+        // what the resampler says yields the rest (whole pieces when it cannot say).
         long long piece = pieceSize;
-        if (samplesToSkip == 0 && prefillSamplesMissing == 0
-            && resampler.setRuntimeParameter (tulmar::Keys::desiredNonFixedBlockSize, any ((int) need)).isOk())
+        if (samplesToSkip > 0 || prefillSamplesMissing > 0)
+            piece = (long long) samplesToSkip + prefillSamplesMissing;
+        else if (resampler.setRuntimeParameter (tulmar::Keys::desiredNonFixedBlockSize, any ((int) need)).isOk())
             piece = std::max (1, resampler.getInputSpecification().elementSpecification.getFixedValue());
 
         const long long before = resampledSamplesWritten;

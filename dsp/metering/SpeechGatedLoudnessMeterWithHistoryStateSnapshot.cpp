@@ -26,7 +26,7 @@ constexpr std::uint64_t bytesPerHistoryEntry = 5;
 
 // Limits of what a restore accepts from untrusted bytes: sizes that keep the buffers sane, and
 // time line positions whose grid indices fit comfortably.
-constexpr std::uint32_t maxRestorableBlockSize = 1u << 22;
+constexpr std::uint32_t maxRestorableBlockSize = 1u << 20;
 constexpr float maxRestorableSampleRate = 8.0e6f;
 constexpr std::uint32_t maxRestorableResolution = 6;
 constexpr float minRestorableGate = -1000.0f;
@@ -293,15 +293,10 @@ bool SpeechGatedLoudnessMeterWithHistory::StateSnapshot::isRestorable (const Sur
     if (! TimeAlignedLoudnessMeter::isValidState (integratedState))
         return false;
 
-    // The grid's indices of the stored positions must fit (the block is at least 0.512 s long
-    // at 16 kHz: blocks of fs x 0.512 samples, at least one sample).
-    if (! (std::fabs (gridOffset) <= maxRestorableTimeInSamples)
-        || ! (std::fabs ((double) startTimeOfNextInput) <= maxRestorableTimeInSamples))
-        return false;
-    const double blockLength = std::max (1.0, (double) sampleRate * 0.512);
-    if (! (std::fabs (((double) startTimeOfNextInput - gridOffset) / blockLength) < maxRestorableBlockIndex))
-        return false;
-    return true;
+    // Time line positions a double holds exactly (their grid indices are checked once the
+    // classifier's block length is known).
+    return std::fabs (gridOffset) <= maxRestorableTimeInSamples
+           && std::fabs ((double) startTimeOfNextInput) <= maxRestorableTimeInSamples;
 }
 
 //==================================================================================================
@@ -361,6 +356,14 @@ bool SpeechGatedLoudnessMeterWithHistory::restoreState (const BinaryData::Stream
         return false;
     }
 
+    // The stored position must lie within the grid's index range for this classifier's blocks.
+    const double storedBlocks = ((double) snapshot.startTimeOfNextInput - snapshot.gridOffset) / grid.getBlockLength();
+    if (! (std::fabs (storedBlocks) < maxRestorableBlockIndex))
+    {
+        unprepare();
+        return false;
+    }
+
     ProgressStepper children (progress, 2, &progressValue, 1.0f / 6.0f);
     children.advance (1, false);
 
@@ -385,10 +388,18 @@ bool SpeechGatedLoudnessMeterWithHistory::restoreState (const BinaryData::Stream
 
     firstBlockPending = snapshot.firstBlockPending;
     setProcessed (snapshot.processed);
-    setRuntimeParameter (tulmar::Keys::startTimeOfNextInputInSamples, any (snapshot.startTimeOfNextInput));
-    measuredBlocks = snapshot.measuredBlocks;
-    speechBlocks = snapshot.speechBlocks;
-    flush();
+    try
+    {
+        setRuntimeParameter (tulmar::Keys::startTimeOfNextInputInSamples, any (snapshot.startTimeOfNextInput));
+        measuredBlocks = snapshot.measuredBlocks;
+        speechBlocks = snapshot.speechBlocks;
+        flush();
+    }
+    catch (const std::exception&)
+    {
+        unprepare();
+        return false;
+    }
     return true;
 }
 

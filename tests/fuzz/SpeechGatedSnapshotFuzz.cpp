@@ -131,7 +131,7 @@ void restoreAndUse (const std::vector<std::uint8_t>& bytes)
 
     require (meter.isPrepared());
     readOutputs (meter);
-    measure (meter, 48000, 40);
+    measure (meter, meter.getStartTimeOfNextInput(), 40);
     readOutputs (meter);
 
     const auto again = save (meter);
