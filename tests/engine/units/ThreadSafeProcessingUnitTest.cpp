@@ -78,29 +78,32 @@ protected:
     {
         struct Disposal : InstanceDisposal
         {
-            explicit Disposal (CountingUnit& u) : unit (u) {}
+            // The base class disposes of its meters after the unit's own part is gone: deletion
+            // uses the ledger only.
+            Disposal (CountingUnit& u, Ledger& l) : unit (u), ledger (l) {}
             CountingMeter* createInstance (const tulmar::AudioStreamDescription&, const juce::NamedValueSet&) override
             {
                 if (! unit.createsMeters)
                     return nullptr;
                 auto* meter = new CountingMeter();
-                meter->id = static_cast<int> (unit.ledger.created.size()) + 1;
-                unit.ledger.created.push_back (meter->id);
+                meter->id = static_cast<int> (ledger.created.size()) + 1;
+                ledger.created.push_back (meter->id);
                 return meter;
             }
             bool disposeInstance (CountingMeter* meter) override
             {
                 if (meter != nullptr)
                 {
-                    const ScopedUse use (*meter, unit.ledger.overlap);
-                    unit.ledger.deleted.insert (meter->id);
+                    const ScopedUse use (*meter, ledger.overlap);
+                    ledger.deleted.insert (meter->id);
                 }
                 delete meter;
                 return true;
             }
             CountingUnit& unit;
+            Ledger& ledger;
         };
-        return std::make_unique<Disposal> (*this);
+        return std::make_unique<Disposal> (*this, ledger);
     }
 
 private:
