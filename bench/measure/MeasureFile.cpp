@@ -1,0 +1,264 @@
+// Measures an audio file the way the dropped-file window does: a private offline processor
+// (`Audio::PluginProcessor(true)`) whose time line counts processed samples, prepared for the
+// file's sample rate and channel layout, fed blocks of 2048 samples read with JUCE's audio
+// format readers. Prints one line of JSON with the results and the speed.
+//
+//   orvala_measure_file FILE [--profile NAME]
+//
+// Exit codes: 0 measured, 1 the file could not be read, 2 bad arguments or unknown profile.
+
+#include "engine/EngineKeys.h"
+#include "engine/PluginProcessor.h"
+#include "engine/PluginProcessorImpl.h"
+#include "engine/units/ConstantLogger.h"
+#include "profiles/DialogAwareChecker.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+
+namespace
+{
+const char* const defaultProfile = "EBU R128 ('20)";
+constexpr int blockSize = 2048;
+
+/** Reports the file position as a playing transport, like the dropped-file window's play head. */
+class FilePlayHead : public juce::AudioPlayHead
+{
+public:
+    explicit FilePlayHead (double rate) : sampleRate (rate) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setTimeInSamples (position);
+        info.setTimeInSeconds ((double) position / sampleRate);
+        info.setIsPlaying (true);
+        return info;
+    }
+
+    juce::int64 position = 0;
+
+private:
+    double sampleRate;
+};
+
+std::string number (std::optional<double> value)
+{
+    if (! value.has_value() || ! std::isfinite (*value))
+        return "null";
+
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.4f", *value);
+    return text;
+}
+
+/** A published loudness, or nothing while it holds its "no value" default (or less). */
+std::optional<double> loudness (float value)
+{
+    return value > -120.0f ? std::optional<double> (value) : std::nullopt;
+}
+
+/** A loudness range, or nothing while it is unknown (negative default, or the largest float for
+    a range with a missing end). */
+std::optional<double> range (float value)
+{
+    return value >= 0.0f && value < 1.0e30f ? std::optional<double> (value) : std::nullopt;
+}
+
+/** A true peak, or nothing below the -100 dBTP floor of the published values. */
+std::optional<double> truePeak (float value)
+{
+    return value > -100.0f ? std::optional<double> (value) : std::nullopt;
+}
+
+int fail (int code, const juce::String& message)
+{
+    std::cerr << "orvala_measure_file: " << message << "\n";
+    return code;
+}
+
+int measure (const juce::File& file, const juce::String& profileName)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+
+    if (reader == nullptr)
+        return fail (1, "cannot read " + file.getFullPathName());
+
+    const auto sampleRate = reader->sampleRate;
+    const auto numChannels = (int) reader->numChannels;
+    const auto length = reader->lengthInSamples;
+
+    if (! (sampleRate > 0.0) || numChannels < 1 || length < 0)
+        return fail (1, "no audio in " + file.getFullPathName());
+
+    const auto start = std::chrono::steady_clock::now();
+
+    Audio::PluginProcessor processor (true);
+    auto& engine = *processor.impl;
+
+    if (engine.profileManager.getActiveProfile().identifier.toString() != profileName)
+    {
+        engine.profileManager.activeProfileId = profileName;
+
+        if (engine.profileManager.getActiveProfile().identifier.toString() != profileName)
+            return fail (2, "unknown profile \"" + profileName + "\"");
+    }
+
+    auto layout = reader->getChannelLayout();
+
+    if (layout.size() != numChannels)
+        layout = juce::AudioChannelSet::canonicalChannelSet (numChannels);
+
+    if (layout.isDisabled())
+        layout = juce::AudioChannelSet::discreteChannels (numChannels);
+
+    FilePlayHead playHead (sampleRate);
+    processor.releaseResources();
+    engine.engineState.setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+    engine.engineState.setProperty (Audio::EngineKeys::timelineGenerationType, "processedSampleCounter", nullptr);
+    processor.setPlayHead (&playHead);
+    processor.setNonRealtime (true);
+    processor.setPlayConfigDetails (numChannels, 0, sampleRate, blockSize);
+    processor.setChannelLayoutOfBus (true, 0, layout);
+    processor.prepareToPlay (sampleRate, blockSize);
+    engine.ioManager.setLayout (layout, juce::sendNotificationSync);
+
+    juce::AudioFormatReaderSource source (reader.get(), false);
+    source.setNextReadPosition (0);
+    source.setLooping (false);
+    source.prepareToPlay (blockSize, sampleRate);
+
+    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    while (source.getNextReadPosition() < length)
+    {
+        juce::AudioSourceChannelInfo info (&buffer, 0, blockSize);
+        source.getNextAudioBlock (info);
+
+        try
+        {
+            processor.processBlock (buffer, midi);
+        }
+        catch (const std::exception& e)
+        {
+            std::cerr << e.what() << "\n";
+        }
+
+        playHead.position = source.getNextReadPosition();
+    }
+
+    const auto& published = engine.realtimeParameters;
+    const auto& profile = engine.profileManager.getActiveProfile();
+
+    // The verdict over what the time line measured, from the constant log's columns.
+    bool compliant = false;
+
+    try
+    {
+        if (const auto measured = engine.constantLogger.getTimeLine().getRange())
+        {
+            const Compliancy::DialogAwareChecker checker (profile, published.dialogRatio);
+            const auto lookup = [&engine, &measured] (const RealtimeParameterIdentifier& id) -> std::optional<double>
+            {
+                auto* provider = engine.constantLogger.findProvider (id);
+
+                if (provider == nullptr || ! provider->hasValue (*measured))
+                    return std::nullopt;
+
+                return provider->getValue (*measured);
+            };
+            compliant = checker.checkAll (lookup, Compliancy::DialogAwareChecker::pausedState).compliant;
+        }
+    }
+    catch (...)
+    {
+        compliant = false;
+    }
+
+    const auto wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    const auto seconds = (double) length / sampleRate;
+
+    std::string perChannel = "[";
+
+    for (int c = 0; c < numChannels; ++c)
+        perChannel += (c > 0 ? "," : "") + number (c < published.maxTruePeaks.size() ? truePeak (published.maxTruePeaks[c].value.load()) : std::nullopt);
+
+    perChannel += "]";
+
+    const auto speech = published.dialogRatio.value.load();
+    const auto dialogLoudness = loudness (published.dialogIntegrated.value.load());
+    // Without dialogue-gated loudness there is no dialogue loudness range either.
+    const auto dialogRange = dialogLoudness.has_value() ? range (published.dialogLra.value.load()) : std::nullopt;
+
+    std::cout << "{\"file\":" << juce::JSON::toString (file.getFullPathName()).toStdString()
+              << ",\"sampleRate\":" << number (sampleRate)
+              << ",\"channels\":" << numChannels
+              << ",\"seconds\":" << number (seconds)
+              << ",\"integratedLUFS\":" << number (loudness (published.integrated.value.load()))
+              << ",\"loudnessRangeLU\":" << number (range (published.lra.value.load()))
+              << ",\"maxMomentaryLUFS\":" << number (loudness (published.momentaryMax.value.load()))
+              << ",\"maxShortTermLUFS\":" << number (loudness (published.shortTermMax.value.load()))
+              << ",\"maxTruePeakDBTP\":" << number (truePeak (published.overallMaxTruePeak.value.load()))
+              << ",\"truePeakPerChannelDBTP\":" << perChannel
+              << ",\"dialogIntegratedLUFS\":" << number (dialogLoudness)
+              << ",\"dialogLoudnessRangeLU\":" << number (dialogRange)
+              << ",\"speechPercent\":" << number (speech >= 0.0f ? std::optional<double> (speech) : std::nullopt)
+              << ",\"compliant\":" << (compliant ? "true" : "false")
+              << ",\"wallSeconds\":" << number (wallSeconds)
+              << ",\"realtimeFactor\":" << number (wallSeconds > 0.0 ? std::optional<double> (seconds / wallSeconds) : std::nullopt)
+              << "}" << std::endl;
+
+    processor.releaseResources();
+    processor.setPlayHead (nullptr);
+    return 0;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::String path, profileName (defaultProfile);
+
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String argument (argv[i]);
+
+        if (argument == "--profile" && i + 1 < argc)
+            profileName = argv[++i];
+        else if (path.isEmpty() && ! argument.startsWith ("--"))
+            path = argument;
+        else
+            return fail (2, "usage: orvala_measure_file FILE [--profile NAME]");
+    }
+
+    if (path.isEmpty())
+        return fail (2, "usage: orvala_measure_file FILE [--profile NAME]");
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+
+    if (! file.existsAsFile())
+        return fail (1, "no such file: " + file.getFullPathName());
+
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    try
+    {
+        return measure (file, profileName);
+    }
+    catch (const std::exception& e)
+    {
+        return fail (1, e.what());
+    }
+    catch (...)
+    {
+        return fail (1, "the measurement failed");
+    }
+}

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Measures a generated programme-like stereo 48 kHz file (one hour by default) with ORVALA's
+# engine (orvala_measure_file) and with ffmpeg's ebur128 filter with true peak, in the same run,
+# and prints both results, their differences and the speed ratio.
+#
+#   bench/measure/measure_hour.sh [--program PATH] [--seconds N] [--profile NAME] [--keep]
+#
+# --program  the measuring program (default: the newest build*/bench/measure/orvala_measure_file)
+# --seconds  length of the generated file (default 3600)
+# --profile  measurement profile (default "EBU R128 ('20)")
+# --keep     keep the generated file and print its path
+set -euo pipefail
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+root="$(cd "$here/../.." && pwd)"
+program=""
+seconds=3600
+profile="EBU R128 ('20)"
+keep=0
+
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --program) program="$2"; shift 2 ;;
+        --seconds) seconds="$2"; shift 2 ;;
+        --profile) profile="$2"; shift 2 ;;
+        --keep) keep=1; shift ;;
+        *) echo "unknown argument: $1" >&2; exit 2 ;;
+    esac
+done
+
+if [ -z "$program" ]; then
+    program="$(ls -t "$root"/build*/bench/measure/orvala_measure_file 2>/dev/null | head -n 1 || true)"
+fi
+if [ -z "$program" ] || [ ! -x "$program" ]; then
+    echo "orvala_measure_file not found: build it (ninja orvala_measure_file) or pass --program" >&2
+    exit 2
+fi
+command -v ffmpeg >/dev/null || { echo "ffmpeg is not installed" >&2; exit 2; }
+
+work="$(mktemp -d "${TMPDIR:-/tmp}/orvala-measure.XXXXXX")"
+if [ "$keep" -eq 0 ]; then
+    trap 'rm -rf "$work"' EXIT
+fi
+file="$work/programme.wav"
+
+# Programme-like material: two decorrelated pink-noise channels whose level breathes by 6 dB
+# (23 s period) and steps down by 3 dB every 4 minutes over four steps, a quiet passage of 15 s every
+# 10 minutes, and a -6 dBFS tone burst of 2 s every 90 s for the peaks; 24-bit PCM.
+echo "generating ${seconds} s of stereo 48 kHz audio ..." >&2
+ffmpeg -hide_banner -loglevel error -y \
+    -f lavfi -i "anoisesrc=d=${seconds}:c=pink:r=48000:a=0.2:s=11" \
+    -f lavfi -i "anoisesrc=d=${seconds}:c=pink:r=48000:a=0.2:s=23" \
+    -f lavfi -i "sine=f=997:r=48000:d=${seconds}" \
+    -filter_complex "[0:a][1:a]amerge=inputs=2,volume='(0.75+0.25*sin(2*PI*t/23))*pow(10,-0.15*mod(floor(t/240),4))*if(lt(mod(t,600),15),0.1,1)':eval=frame[music];[2:a]volume='if(lt(mod(t,90),2),4,0)':eval=frame,pan=stereo|c0=c0|c1=c0[tones];[music][tones]amix=inputs=2:normalize=0" \
+    -c:a pcm_s24le "$file"
+
+cat "$file" > /dev/null # both readers start from the page cache
+
+now() { date +%s.%N; }
+
+echo "measuring with ORVALA ..." >&2
+t0=$(now)
+ours="$("$program" "$file" --profile "$profile")"
+t1=$(now)
+
+echo "measuring with ffmpeg ebur128 (peak=true) ..." >&2
+t2=$(now)
+theirs="$(ffmpeg -hide_banner -nostats -i "$file" -af ebur128=peak=true:framelog=verbose -f null - 2>&1)"
+t3=$(now)
+
+json_number() { # key -> value (or null) from the one-line JSON
+    sed -n "s/.*\"$1\":\(null\|-\{0,1\}[0-9.eE+-]*\).*/\1/p" <<< "$ours"
+}
+summary_value() { # label -> number from ffmpeg's summary
+    sed -n "s/^ *$1: *\(-\{0,1\}[0-9.inf]*\).*/\1/p" <<< "$theirs" | tail -n 1
+}
+
+our_i="$(json_number integratedLUFS)"
+our_lra="$(json_number loudnessRangeLU)"
+our_tp="$(json_number maxTruePeakDBTP)"
+our_wall="$(json_number wallSeconds)"
+ff_i="$(summary_value I)"
+ff_lra="$(summary_value LRA)"
+ff_tp="$(summary_value Peak)"
+ours_total="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')"
+ff_total="$(awk -v a="$t2" -v b="$t3" 'BEGIN { printf "%.3f", b - a }')"
+
+difference() {
+    awk -v a="$1" -v b="$2" 'BEGIN { if (a == "null" || a == "" || b == "") print "n/a"; else printf "%+.2f", a - b }'
+}
+
+echo
+echo "file: $file (${seconds} s, stereo, 48000 Hz, profile ${profile})"
+printf '%-22s %12s %16s %12s\n' "" "ORVALA" "ffmpeg ebur128" "difference"
+printf '%-22s %12s %16s %12s\n' "integrated [LUFS]" "$our_i" "$ff_i" "$(difference "$our_i" "$ff_i")"
+printf '%-22s %12s %16s %12s\n' "loudness range [LU]" "$our_lra" "$ff_lra" "$(difference "$our_lra" "$ff_lra")"
+printf '%-22s %12s %16s %12s\n' "true peak [dBTP]" "$our_tp" "$ff_tp" "$(difference "$our_tp" "$ff_tp")"
+printf '%-22s %12s %16s\n' "wall time [s]" "$ours_total" "$ff_total"
+awk -v a="$ours_total" -v b="$ff_total" -v w="$our_wall" -v s="$seconds" 'BEGIN {
+    printf "speed ratio: ORVALA took %.2fx the time of ffmpeg (ORVALA %.1fx as fast); ORVALA measured at %.0fx real time\n", a / b, b / a, s / w }'
+echo "ORVALA: $ours"
+if [ "$keep" -eq 1 ]; then
+    echo "kept: $file"
+fi
