@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "dsp/framework/CtlmfFFT_If.h"
 #include "dsp/framework/VectorOperationSets.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -249,6 +250,8 @@ VecOperationSet fastSetWithoutKernels()
     set.tlmfSpecMagnitude = specMagnitude;
     set.tlmfSpecRealIndex = realIndex;
     set.tlmfSpecImagIndex = imagIndex;
+    set.tlmfFFTCreate = tlmfFFTCreateFast;
+    set.tlmfFFTDestroy = tlmfFFTDestroyFast;
     return set;
 }
 } // namespace

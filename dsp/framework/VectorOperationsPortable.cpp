@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "dsp/framework/CtlmfFFT_If.h"
 #include "dsp/framework/VectorOperationSets.h"
 
 namespace tulmar
@@ -317,20 +318,6 @@ std::int32_t imagIndex (std::int32_t k, std::int32_t)
     return 2 * k + 1;
 }
 
-// The real FFT is not part of this build yet: creation reports an invalid argument and leaves
-// no object, and there is no object of this set that could be destroyed.
-std::int32_t fftCreateUnavailable (CtlmfFFT_If** fft, std::int32_t, std::int32_t, std::uint32_t)
-{
-    if (fft != nullptr)
-        *fft = nullptr;
-    return ErrorCodes::invalidArgument;
-}
-
-std::int32_t fftDestroyUnavailable (CtlmfFFT_If**)
-{
-    return ErrorCodes::invalidArgument;
-}
-
 constexpr VecOperationSet makePortableSet()
 {
     VecOperationSet s {};
@@ -368,8 +355,8 @@ constexpr VecOperationSet makePortableSet()
     s.tlmfSpecConjugate = specConjugate;
     s.tlmfVecWrapPhase = wrapPhase;
     s.tlmfVecSinCos = sinCos;
-    s.tlmfFFTCreate = fftCreateUnavailable;
-    s.tlmfFFTDestroy = fftDestroyUnavailable;
+    s.tlmfFFTCreate = tlmfFFTCreatePortable;
+    s.tlmfFFTDestroy = tlmfFFTDestroyPortable;
     s.tlmfSpecRealIndex = realIndex;
     s.tlmfSpecImagIndex = imagIndex;
     return s;

@@ -433,10 +433,13 @@ TEST_P (VectorSetTest, SpectrumArithmeticTreatsBinZeroAsTwoRealValues)
     EXPECT_EQ (phase[1], 0.0f);
 }
 
-TEST_P (VectorSetTest, FftIsNotAvailableInThisBuild)
+TEST_P (VectorSetTest, FftIsMadeAndDestroyedThroughTheSet)
 {
-    CtlmfFFT_If* fft = reinterpret_cast<CtlmfFFT_If*> (&fft);
-    EXPECT_EQ (ops.tlmfFFTCreate (&fft, 64, 1, 0), ErrorCodes::invalidArgument);
+    // The transforms themselves are tested in RealFftTest.
+    CtlmfFFT_If* fft = nullptr;
+    EXPECT_EQ (ops.tlmfFFTCreate (&fft, 64, 1, 0), ErrorCodes::success);
+    EXPECT_NE (fft, nullptr);
+    EXPECT_EQ (ops.tlmfFFTDestroy (&fft), ErrorCodes::success);
     EXPECT_EQ (fft, nullptr);
     EXPECT_EQ (ops.tlmfFFTDestroy (&fft), ErrorCodes::invalidArgument);
     EXPECT_EQ (ops.tlmfFFTDestroy (nullptr), ErrorCodes::invalidArgument);
