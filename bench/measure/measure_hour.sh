@@ -44,14 +44,14 @@ fi
 file="$work/programme.wav"
 
 # Programme-like material: two decorrelated pink-noise channels whose level breathes by 6 dB
-# (23 s period) and steps down by 3 dB every 4 minutes over four steps, a quiet passage of 15 s every
-# 10 minutes, and a -6 dBFS tone burst of 2 s every 90 s for the peaks; 24-bit PCM.
+# (23 s period) and steps down by 2 dB every 4 minutes over four steps, a quiet passage of 15 s every
+# 10 minutes, and a -12 dBFS tone burst of 2 s every 90 s for the peaks; 24-bit PCM.
 echo "generating ${seconds} s of stereo 48 kHz audio ..." >&2
 ffmpeg -hide_banner -loglevel error -y \
     -f lavfi -i "anoisesrc=d=${seconds}:c=pink:r=48000:a=0.2:s=11" \
     -f lavfi -i "anoisesrc=d=${seconds}:c=pink:r=48000:a=0.2:s=23" \
     -f lavfi -i "sine=f=997:r=48000:d=${seconds}" \
-    -filter_complex "[0:a][1:a]amerge=inputs=2,volume='(0.75+0.25*sin(2*PI*t/23))*pow(10,-0.15*mod(floor(t/240),4))*if(lt(mod(t,600),15),0.1,1)':eval=frame[music];[2:a]volume='if(lt(mod(t,90),2),4,0)':eval=frame,pan=stereo|c0=c0|c1=c0[tones];[music][tones]amix=inputs=2:normalize=0" \
+    -filter_complex "[0:a][1:a]amerge=inputs=2,volume='(0.75+0.25*sin(2*PI*t/23))*pow(10,-0.1*mod(floor(t/240),4))*if(lt(mod(t,600),15),0.1,1)':eval=frame[music];[2:a]volume='if(lt(mod(t,90),2),2,0)':eval=frame,pan=stereo|c0=c0|c1=c0[tones];[music][tones]amix=inputs=2:normalize=0" \
     -c:a pcm_s24le "$file"
 
 cat "$file" > /dev/null # both readers start from the page cache
@@ -68,6 +68,12 @@ t2=$(now)
 theirs="$(ffmpeg -hide_banner -nostats -i "$file" -af ebur128=peak=true:framelog=verbose -f null - 2>&1)"
 t3=$(now)
 
+# The summary has one decimal; a second, untimed run reads the last frame's metadata (three).
+echo "reading ffmpeg's results with three decimals ..." >&2
+ffmpeg -hide_banner -nostats -loglevel error -i "$file" \
+    -af "ebur128=peak=true:metadata=1:framelog=verbose,ametadata=mode=print:file=$work/ebur128.txt" -f null -
+last_metadata() { grep "^lavfi.r128.$1=" "$work/ebur128.txt" | tail -n 1 | cut -d= -f2; }
+
 json_number() { # key -> value (or null) from the one-line JSON
     sed -n "s/.*\"$1\":\(null\|-\{0,1\}[0-9.eE+-]*\).*/\1/p" <<< "$ours"
 }
@@ -79,14 +85,16 @@ our_i="$(json_number integratedLUFS)"
 our_lra="$(json_number loudnessRangeLU)"
 our_tp="$(json_number maxTruePeakDBTP)"
 our_wall="$(json_number wallSeconds)"
-ff_i="$(summary_value I)"
-ff_lra="$(summary_value LRA)"
-ff_tp="$(summary_value Peak)"
+ff_i="$(last_metadata I)"
+ff_lra="$(last_metadata LRA)"
+ff_tp="$(awk -v p="$(last_metadata true_peak)" 'BEGIN { if (p > 0) printf "%.3f", 20 * log(p) / log(10); else print "-inf" }')"
+[ -n "$ff_i" ] || ff_i="$(summary_value I)"
+[ -n "$ff_lra" ] || ff_lra="$(summary_value LRA)"
 ours_total="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')"
 ff_total="$(awk -v a="$t2" -v b="$t3" 'BEGIN { printf "%.3f", b - a }')"
 
 difference() {
-    awk -v a="$1" -v b="$2" 'BEGIN { if (a == "null" || a == "" || b == "") print "n/a"; else printf "%+.2f", a - b }'
+    awk -v a="$1" -v b="$2" 'BEGIN { if (a == "null" || a == "" || b == "" || b == "-inf") print "n/a"; else printf "%+.3f", a - b }'
 }
 
 echo
