@@ -1,0 +1,135 @@
+// The constant log and the report of a whole engine: the plug-in writes its log and a report of
+// what it measured; the private processor of a dropped file never writes a log.
+
+#include "engine/PluginProcessorImpl.h"
+#include "support/MessageLoop.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+/** A transport that plays from 0 and counts the samples it was given. */
+class PlayingHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setTimeInSamples (position);
+        return info;
+    }
+
+    juce::int64 position = 0;
+};
+
+/** Points the default constant log into a scratch folder for the test's processors. */
+class LogFolder
+{
+public:
+    LogFolder()
+    {
+        if (const auto* old = std::getenv (variable))
+            previous = old;
+
+        folder.deleteRecursively();
+        setenv (variable, folder.getFullPathName().toRawUTF8(), 1);
+    }
+
+    ~LogFolder()
+    {
+        if (previous.has_value())
+            setenv (variable, previous->c_str(), 1);
+        else
+            unsetenv (variable);
+
+        folder.deleteRecursively();
+    }
+
+    juce::File getLog() const { return folder.getChildFile ("ConstLog.log"); }
+
+    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvala-engine-log", {}, false);
+
+private:
+    static constexpr const char* variable = "ORVALA_CONSTANT_LOG_FOLDER";
+    std::optional<std::string> previous;
+};
+
+/** Measures `seconds` of a -23 dBFS stereo sine (-23 LUFS) and runs the log's due check after
+    every second. */
+void measureTone (Audio::PluginProcessor& processor, PlayingHead& head, double seconds)
+{
+    processor.setPlayHead (&head);
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    processor.impl->engineState.setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+
+    const auto tone = orvala::test::sine (48000.0, seconds, 1000.0, -23.0);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+
+    for (std::size_t done = 0; done + 512 <= tone.size(); done += 512)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, tone.data() + done, 512);
+
+        processor.processBlock (buffer, midi);
+        head.position += 512;
+
+        if (head.position % 48000 < 512)
+        {
+            processor.impl->constantLogger.checkDue();
+            ASSERT_TRUE (processor.impl->constantLogger.waitUntilWritten (5000));
+        }
+    }
+}
+} // namespace
+
+TEST (EngineLogAndReport, PluginLogsAndReportsWhatItMeasured)
+{
+    orvala::test::ensureJuceStarted();
+    LogFolder logs;
+    PlayingHead head;
+    Audio::PluginProcessor processor (false);
+    auto& engine = *processor.impl;
+    engine.constantLogger.setClock ([] { return juce::Time (2025, 2, 7, 15, 4, 5, 0, true); });
+
+    // The profile handlers run on the message thread: the log's profile line and the checker.
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return engine.reportGenerator.getChecker() != nullptr; }, 2000));
+    measureTone (processor, head, 5.0);
+    processor.releaseResources();
+
+    const auto log = juce::StringArray::fromLines (logs.getLog().loadFileAsString());
+    ASSERT_GE (log.size(), 5) << logs.getLog().getFullPathName();
+    EXPECT_EQ (log[0], "date: 7 Mar 2025 3:04:05pm");
+    EXPECT_EQ (log[1], "profile: ITU-R BS.1770-4");
+    EXPECT_EQ (log[2], "Time [HH::MM::SS::MS];Time [Samples];Dia LRA;Dia IL;Dia %;IL;LRA;max. M;max. S;max. TP [0];max. TP [1];max. TP");
+    EXPECT_TRUE (log[4].startsWith ("00:00:01:")) << log[4];
+    EXPECT_TRUE (log.joinIntoString ("\n").contains (";-23.0;")) << "the integrated loudness column";
+    EXPECT_TRUE (logs.getLog().loadFileAsString().contains ("\r\n"));
+
+    const auto reportFile = logs.folder.getChildFile ("report.txt");
+    ASSERT_TRUE (engine.reportGenerator.createReport (reportFile)) << engine.reportGenerator.getLastError();
+    const auto report = reportFile.loadFileAsString();
+    EXPECT_TRUE (report.startsWith ("****** ORVALA Report ******\r\n"));
+    EXPECT_TRUE (report.contains ("\r\nSample rate              : 48000 [Hz]\r\nNumber of channels       : 2\r\nChannel layout           : Stereo\r\n"));
+    EXPECT_TRUE (report.contains ("\r\nUsed profile/standard    : ITU-R BS.1770-4\r\n"));
+    EXPECT_TRUE (report.contains ("\r\nIntegrated Loudness*     :  -23.0 LKFS not compliant\r\n")) << report; // target -24 +/- 1
+}
+
+TEST (EngineLogAndReport, DroppedFileProcessorNeverWritesTheLog)
+{
+    orvala::test::ensureJuceStarted();
+    LogFolder logs;
+    PlayingHead head;
+    Audio::PluginProcessor processor (true);
+    measureTone (processor, head, 3.0);
+    processor.releaseResources();
+
+    EXPECT_FALSE (logs.folder.exists());
+    EXPECT_FALSE (processor.impl->constantLogger.getProviderIdentifiers().empty()) << "the report still has its columns";
+}
