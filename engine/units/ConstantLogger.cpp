@@ -20,7 +20,6 @@ const juce::Identifier disabledProvidersKey { "disabledProviderIDs" };
 
 const char* const folderName = "ORVALA";
 const char* const fileName = "ConstLog.log";
-const char* const folderEnvironmentVariable = "ORVALA_CONSTANT_LOG_FOLDER";
 
 const char* const lineEnd = "\r\n";
 
@@ -48,6 +47,7 @@ std::int64_t rowLengthInSamples (double intervalInSeconds, double sampleRate)
 }
 } // namespace
 
+const char* const ConstantLogger::defaultFolderVariable = "ORVALA_CONSTANT_LOG_FOLDER";
 const char* const ConstantLogger::timeColumnTitle = "Time [HH::MM::SS::MS]";
 const char* const ConstantLogger::samplesColumnTitle = "Time [Samples]";
 
@@ -91,7 +91,7 @@ ConstantLogger::~ConstantLogger()
 //==================================================================================================
 juce::File ConstantLogger::getDefaultFile()
 {
-    const auto folder = juce::SystemStats::getEnvironmentVariable (folderEnvironmentVariable, {});
+    const auto folder = juce::SystemStats::getEnvironmentVariable (defaultFolderVariable, {});
 
     if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder))
         return juce::File (folder).getChildFile (fileName);

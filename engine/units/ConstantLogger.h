@@ -108,9 +108,12 @@ public:
     // Settings (message thread or the engine's preparation thread)
 
     /** "ConstLog.log" in the folder "ORVALA" of the user's documents folder, or in the folder
-        named by the environment variable "ORVALA_CONSTANT_LOG_FOLDER" when that is set (tests
-        and installations that keep logs elsewhere). */
+        named by the environment variable `defaultFolderVariable` when that is set (tests and
+        installations that keep logs elsewhere). */
     static juce::File getDefaultFile();
+
+    /** "ORVALA_CONSTANT_LOG_FOLDER": an absolute folder path that replaces the default folder. */
+    static const char* const defaultFolderVariable;
 
     /** When `newFile`'s path differs from the current one ignoring case: store it, start a new
         segment and have the pool thread create its parent folder when missing. A folder that

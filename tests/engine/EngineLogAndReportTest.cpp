@@ -54,7 +54,7 @@ public:
     const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvala-engine-log", {}, false);
 
 private:
-    static constexpr const char* variable = "ORVALA_CONSTANT_LOG_FOLDER";
+    const char* const variable = Audio::ConstantLogger::defaultFolderVariable;
     std::optional<std::string> previous;
 };
 
