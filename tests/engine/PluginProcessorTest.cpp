@@ -488,6 +488,10 @@ TEST_F (PluginProcessorTest, NoAllocationOnTheAudioThreadAfterPreparation)
 
     std::uint64_t allocations = 0;
     std::thread audio ([&] {
+        const auto probe = orvala::test::allocationsOnThisThread();
+        ::operator delete (::operator new (16)); // an explicit call, never elided
+        EXPECT_GT (orvala::test::allocationsOnThisThread(), probe) << "the counter sees this thread's allocations";
+
         const auto before = orvala::test::allocationsOnThisThread();
         for (int i = 0; i < 2000; ++i)
         {

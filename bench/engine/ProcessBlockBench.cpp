@@ -1,0 +1,139 @@
+// Figures of the engine's real-time path:
+//  - the audio thread's cost of one processBlock call at 64 and 512 samples, 48 kHz stereo,
+//    real-time mode, worker running and measuring: in bursts as fast as possible (Google
+//    Benchmark, "per_call" in seconds per call, every block copied into the ring) and paced at
+//    real time (mean, median and 99th percentile in ns);
+//  - the worker thread's CPU share while a 48 kHz stereo stream arrives in real time.
+
+#include "engine/PluginProcessorImpl.h"
+
+#include <benchmark/benchmark.h>
+#include <juce_events/juce_events.h>
+
+#include <chrono>
+#include <cmath>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+#include <thread>
+#include <time.h>
+
+namespace
+{
+
+class PlayingHead : public juce::AudioPlayHead
+{
+public:
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setTimeInSamples (timeInSamples);
+        return info;
+    }
+    juce::int64 timeInSamples = 0;
+};
+
+struct Setup
+{
+    explicit Setup (int blockSize) : processor (false), buffer (2, blockSize)
+    {
+        processor.setPlayHead (&playHead);
+        processor.setNonRealtime (false);
+        processor.setRateAndBufferSizeDetails (48000.0, blockSize);
+        processor.prepareToPlay (48000.0, blockSize);
+        for (int i = 0; i < blockSize; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                buffer.setSample (ch, i, 0.07f * (float) std::sin (0.13 * i));
+    }
+
+    ~Setup() { processor.releaseResources(); }
+
+    void process()
+    {
+        processor.processBlock (buffer, midi);
+        playHead.timeInSamples += buffer.getNumSamples();
+    }
+
+    PlayingHead playHead;
+    Audio::PluginProcessor processor;
+    juce::AudioBuffer<float> buffer;
+    juce::MidiBuffer midi;
+};
+
+/** Hands over bursts of as many blocks as the ring holds (every one copied, none dropped) and
+    lets the worker drain between bursts, untimed. */
+void processBlockCost (benchmark::State& state)
+{
+    Setup setup ((int) state.range (0));
+    auto& worker = setup.processor.impl->worker;
+    const int burst = worker.getCapacity() - 1;
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < burst; ++i)
+            setup.process();
+        state.SetIterationTime (std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count());
+        worker.waitUntilDrained (5000);
+    }
+    state.counters["per_call"] = benchmark::Counter ((double) burst, benchmark::Counter::kIsIterationInvariantRate
+                                                                          | benchmark::Counter::kInvert);
+    state.counters["dropped"] = (double) worker.getNumDroppedBlocks();
+}
+BENCHMARK (processBlockCost)->Arg (64)->Arg (512)->UseManualTime()->Unit (benchmark::kMicrosecond);
+
+double cpuSeconds (clockid_t clock)
+{
+    timespec t {};
+    clock_gettime (clock, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
+/** Feeds `seconds` of audio paced at real time; returns the worker's share of one core. */
+double workerShare (int blockSize, double seconds)
+{
+    Setup setup (blockSize);
+    const auto blockDuration = std::chrono::duration<double> ((double) blockSize / 48000.0);
+    const int blocks = (int) (seconds * 48000.0 / blockSize);
+
+    const double processStart = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+    const double threadStart = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+    const auto wallStart = std::chrono::steady_clock::now();
+    auto next = wallStart;
+    std::vector<double> callNs;
+    callNs.reserve ((size_t) blocks);
+    for (int i = 0; i < blocks; ++i)
+    {
+        const auto before = std::chrono::steady_clock::now();
+        setup.process();
+        callNs.push_back (std::chrono::duration<double, std::nano> (std::chrono::steady_clock::now() - before).count());
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration> (blockDuration);
+        std::this_thread::sleep_until (next);
+    }
+    const double wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - wallStart).count();
+    // Everything but this (the audio) thread: the worker, plus JUCE's idle threads.
+    const double others = (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processStart) - (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - threadStart);
+    std::sort (callNs.begin(), callNs.end());
+    double sum = 0.0;
+    for (auto ns : callNs)
+        sum += ns;
+    std::printf ("processBlock in real time, 48 kHz stereo, %d-sample blocks: mean %.0f ns, median %.0f ns, 99th percentile %.0f ns\n",
+                 blockSize, sum / (double) callNs.size(), callNs[callNs.size() / 2], callNs[callNs.size() * 99 / 100]);
+    std::printf ("worker CPU share, 48 kHz stereo, %d-sample blocks, %.0f s real time: %.2f %% of one core (dropped blocks: %llu)\n",
+                 blockSize, seconds, 100.0 * others / wall, (unsigned long long) setup.processor.impl->worker.getNumDroppedBlocks());
+    return others / wall;
+}
+
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    benchmark::Initialize (&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    workerShare (64, 10.0);
+    workerShare (512, 10.0);
+    return 0;
+}
