@@ -42,16 +42,6 @@ public:
     juce::int64 timeInSamples = 0;
 };
 
-/** Sends the constant log of the processors under test to a temporary folder. */
-struct TemporaryLogFolder
-{
-    TemporaryLogFolder()
-    {
-        const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvala-engine-tests");
-        setenv ("ORVALA_CONSTANT_LOG_FOLDER", folder.getFullPathName().toRawUTF8(), 1);
-    }
-};
-
 /** A processor prepared like a host does, fed from the test's thread. */
 class Engine
 {
@@ -114,7 +104,6 @@ public:
         impl().engineState.setProperty (key, value, nullptr);
     }
 
-    TemporaryLogFolder logFolder;
     TestPlayHead playHead;
     PluginProcessor processor;
     int blockSize = 512;
