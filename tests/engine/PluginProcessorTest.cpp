@@ -507,6 +507,29 @@ TEST_F (PluginProcessorTest, StandaloneReportsALiveInputAsPlaying)
     EXPECT_GT (engine.parameters().momentary.value.load(), -30.0f);
 }
 
+TEST_F (PluginProcessorTest, HostBlocksLongerThanPreparedAreMeasuredWhole)
+{
+    Engine engine (true);
+    engine.prepare (48000.0, 512);
+    engine.setProperty ("shouldMeasure", true);
+    engine.blockSize = 2048 + 100; // the host breaks its promise
+    engine.feedSine (3.0);
+    EXPECT_NEAR (engine.parameters().totalAggregatedTimeInSeconds.value.load(), 3.0, 1e-9);
+    EXPECT_NEAR (engine.parameters().momentary.value.load(), -23.0f, 0.2f);
+}
+
+TEST_F (PluginProcessorTest, MissingLoudnessRangeEndsArePublishedAsNoMeasurement)
+{
+    Engine engine (true);
+    engine.prepare();
+    engine.setProperty ("shouldMeasure", true);
+    engine.feedSine (4.0, -200.0); // silence: no block passes the gates
+    auto& rp = engine.parameters();
+    ASSERT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring);
+    for (auto* value : { &rp.lra, &rp.lraUpper, &rp.lraLower, &rp.dialogLra, &rp.dialogLraUpper, &rp.dialogLraLower })
+        EXPECT_LT (std::abs (value->value.load()), 1000.0f) << value->identifier.toString().toString();
+}
+
 TEST_F (PluginProcessorTest, ReleaseRightAfterTheLastOfflineBlockLosesNothing)
 {
     Engine engine (true);
