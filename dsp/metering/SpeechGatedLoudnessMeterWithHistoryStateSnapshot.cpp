@@ -2,6 +2,7 @@
 
 #include "dsp/metering/SpeechGatedLoudnessMeterWithHistory.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -27,9 +28,11 @@ constexpr std::uint64_t bytesPerHistoryEntry = 5;
 // Limits of what a restore accepts from untrusted bytes: sizes that keep the buffers sane, and
 // time line positions whose grid indices fit comfortably.
 constexpr std::uint32_t maxRestorableBlockSize = 1u << 20;
-constexpr float maxRestorableSampleRate = 8.0e6f;
+constexpr float minRestorableSampleRate = 1000.0f;    // the classifiers' 16 kHz is at most 16 times as fast
+constexpr float maxRestorableSampleRate = 1536000.0f;
 constexpr std::uint32_t maxRestorableResolution = 6;
 constexpr float minRestorableGate = -1000.0f;
+constexpr double maxRestorableHistogramBins = 1 << 24;
 constexpr double maxRestorableTimeInSamples = 9007199254740992.0;    // 2^53: exact in a double
 constexpr double maxRestorableBlockIndex = 1 << 30;
 
@@ -266,13 +269,19 @@ bool SpeechGatedLoudnessMeterWithHistory::StateSnapshot::readPayload (std::uint1
 
 bool SpeechGatedLoudnessMeterWithHistory::StateSnapshot::isRestorable (const SurroundChannelLayout& channelLayout) const
 {
-    if (! (std::isfinite (sampleRate) && sampleRate > 0.0f && sampleRate <= maxRestorableSampleRate))
+    if (! (std::isfinite (sampleRate) && sampleRate >= minRestorableSampleRate && sampleRate <= maxRestorableSampleRate))
         return false;
     if (maxInputBlockSize == 0 || maxInputBlockSize > maxRestorableBlockSize)
         return false;
     if (! (absoluteGatingThresholdInLUFS <= 0.0f && absoluteGatingThresholdInLUFS >= minRestorableGate))
         return false;
     if (resultResolutionInDecimalPlaces == 0 || resultResolutionInDecimalPlaces > maxRestorableResolution)
+        return false;
+    // Histograms of sane size for both loudness meters (bins of 10^-resolution LU over twice the
+    // gated span; the range meter gates at -70 LUFS and -20 LU).
+    const double binsPerLU = std::pow (10.0, (double) resultResolutionInDecimalPlaces);
+    const double widestSpan = std::max (-2.0 * absoluteGatingThresholdInLUFS, 180.0) + resultResolutionInDecimalPlaces;
+    if (widestSpan * binsPerLU > maxRestorableHistogramBins)
         return false;
     if (channelLayout.getNumChannels() < 1)
         return false;

@@ -237,6 +237,7 @@ TEST (SpeechGatedLoudnessMeterSnapshot, DamagedSnapshotsAreRefused)
         damaged (historySize + 1, { 0x10, 0, 0, 0, 0, 0, 0, 0 }),
         damaged (19 + 4 + 10, { 0xFF, 0xFF, 0xFF, 0xFF }),          // maxInputBlockSize
         damaged (19, { 0x7F, 0xC0, 0, 0 }),                          // sample rate NaN
+        damaged (19, { 0x3D, 0x3B, 0x80, 0 }),                       // 0.05 Hz: buffers beyond reason
         damaged (19 + 4 + 10 + 4, { 0x42, 0, 0, 0 }),                // positive absolute gate
         damaged (19 + 4 + 10 + 4 + 4, { 0, 0, 0, 0 }),              // resolution 0
     };
