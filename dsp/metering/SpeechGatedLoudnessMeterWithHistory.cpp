@@ -356,7 +356,9 @@ void SpeechGatedLoudnessMeterWithHistory::prepareChildOrThrow (const ParameterMa
         const auto& layout = getParameterValue (parameters, getChannelLayoutParameter(), this).get();
         const auto mask = speechMaskFor (layout, parameters, this);
         inputLayout = &layout;
-        maxInputBlockSize = (int) std::min<unsigned int> (getParameterValue (parameters, getMaxInputBlockSizeParameter(), this), INT_MAX);
+        // A size beyond the signed 32-bit range counts as 0 (the resampler then refuses it).
+        const unsigned int maxBlock = getParameterValue (parameters, getMaxInputBlockSizeParameter(), this);
+        maxInputBlockSize = maxBlock > (unsigned int) INT_MAX ? 0 : (int) maxBlock;
         speechLayout = remappedLayout (layout, mask);
 
         ParameterMap map;

@@ -1,4 +1,5 @@
 #include "dsp/metering/DialogueClassifierEngine.h"
+#include "dsp/metering/DialogueClassifierRateFilters.h"
 
 #include <gtest/gtest.h>
 
@@ -207,5 +208,35 @@ TEST (DialogueClassifierEngine, RateConverterPassesSpeechBandAndRejectsAliases)
         for (int i = 0; i < 1024; ++i)
             peak = std::max (peak, std::fabs (hop[i]));
         EXPECT_NEAR (peak / 32768.0, c.expectedGain, c.tolerance) << c.rate << " Hz, tone " << c.frequency;
+    }
+}
+
+TEST (DialogueClassifierEngine, RateFiltersHaveTheirDesignedShape)
+{
+    // Symmetric, passband gain 0.99 per phase, and the centre and first coefficients of the
+    // design (cut-offs 7.17, 7.40 and 7.45 kHz, Kaiser window).
+    namespace Filters = tulmar::Metering::DialogueClassifierRateFilters;
+    struct Case
+    {
+        const float* taps;
+        std::size_t count;
+        double gain, centre, first;
+    };
+    const Case cases[] = {
+        { Filters::rate32000.data(), Filters::rate32000.size(), 0.99, 0.44375825, 5.456502e-06 },
+        { Filters::rate44100.data(), Filters::rate44100.size(), 158.4, 0.33220336, -4.544679e-06 },
+        { Filters::rate48000.data(), Filters::rate48000.size(), 0.99, 0.30722588, -2.6634957e-06 },
+    };
+    for (const auto& c : cases)
+    {
+        double sum = 0.0;
+        for (std::size_t i = 0; i < c.count; ++i)
+        {
+            sum += c.taps[i];
+            ASSERT_EQ (c.taps[i], c.taps[c.count - 1 - i]) << i;
+        }
+        EXPECT_NEAR (sum, c.gain, c.gain * 2e-4);
+        EXPECT_NEAR (c.taps[c.count / 2], c.centre, 1e-7);
+        EXPECT_NEAR (c.taps[0], c.first, std::fabs (c.first) * 1e-4);
     }
 }
