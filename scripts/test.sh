@@ -1,23 +1,34 @@
 #!/usr/bin/env bash
 # Builds ORVALA with its tests and runs the whole suite (GUI and plug-in tests under Xvfb),
-# then the sanitizer passes and a short fuzzing run.
+# then an ASan+UBSan pass, a TSan pass of the threaded tests and a short fuzzing run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/deps.sh test
 jobs="$(nproc)"
+xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
 echo "== Release build and the whole suite"
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release
 cmake --build build-test -- -j"$jobs"
-xvfb-run -a -s "-screen 0 1280x1024x24" \
-    ctest --test-dir build-test --output-on-failure -j"$jobs" --timeout 900
+"${xvfb[@]}" ctest --test-dir build-test --output-on-failure -j"$jobs" --timeout 900
 
-echo "== ASan + UBSan: the measuring library"
+echo "== ASan + UBSan: every test program but the plug-in loader"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALA_SANITIZE=address \
-    -DORVALA_DSP_ONLY=ON -DORVALA_BUILD_BENCH=OFF
+    -DORVALA_BUILD_PLUGIN=OFF
 cmake --build build-asan -- -j"$jobs"
-ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1800
+ASAN_OPTIONS=detect_leaks=1 "${xvfb[@]}" \
+    ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1800
+
+echo "== TSan: the tests that run threads"
+tsan_targets=(orvala_tests_dsp_framework orvala_tests_engine orvala_tests_engine_units
+              orvala_tests_profiles orvala_tests_ui_toolkit orvala_tests_ui_controllers)
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALA_SANITIZE=thread \
+    -DORVALA_BUILD_PLUGIN=OFF -DORVALA_BUILD_BENCH=OFF
+cmake --build build-tsan --target "${tsan_targets[@]}" -- -j"$jobs"
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "${xvfb[@]}" \
+    ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 1800 \
+    -R 'Threaded|VectorTableTest|ChannelLayout|ConstantLogger|ReportGenerator|LogDataProviders|EngineLogAndReport|ProfileManager'
 
 echo "== Fuzzing the snapshot readers (bounded)"
 scripts/fuzz.sh "${ORVALA_FUZZ_SECONDS:-20}"
