@@ -3,6 +3,7 @@
 
 #include "engine/PluginProcessorImpl.h"
 #include "support/MessageLoop.h"
+#include "support/ScratchFolder.h"
 #include "support/Signals.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ public:
 
     juce::File getLog() const { return folder.getChildFile ("ConstLog.log"); }
 
-    const juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvala-engine-log", {}, false);
+    const juce::File folder = orvala::test::uniqueTempPath ("orvala-engine-log");
 
 private:
     const char* const variable = Audio::ConstantLogger::defaultFolderVariable;

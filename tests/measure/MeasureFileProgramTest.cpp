@@ -2,6 +2,8 @@
 
 #include "support/Signals.h"
 
+#include "support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -47,18 +49,11 @@ Run runProgram (const juce::StringArray& arguments)
     return run;
 }
 
-struct TemporaryFolder
-{
-    TemporaryFolder() { folder.createDirectory(); }
-    ~TemporaryFolder() { folder.deleteRecursively(); }
-
-    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvala-measure-test", {}, false);
-};
 } // namespace
 
 TEST (MeasureFileProgram, PrintsTheMeasurementAsOneLineOfJson)
 {
-    TemporaryFolder scratch;
+    orvala::test::ScratchFolder scratch;
     const auto file = scratch.folder.getChildFile ("tone.wav");
     // 20 s of 1 kHz: -23 dBFS left, -29 dBFS right: -25.0 LUFS, true peaks -23 and -29 dBTP.
     writeWav (file, { sine (48000.0, 20.0, 1000.0, -23.0), sine (48000.0, 20.0, 1000.0, -29.0) });
@@ -112,7 +107,7 @@ TEST (MeasureFileProgram, PrintsTheMeasurementAsOneLineOfJson)
 
 TEST (MeasureFileProgram, RefusesWhatItCannotMeasure)
 {
-    TemporaryFolder scratch;
+    orvala::test::ScratchFolder scratch;
     const auto notAudio = scratch.folder.getChildFile ("notes.wav");
     notAudio.replaceWithText ("not audio");
     const auto tone = scratch.folder.getChildFile ("tone.wav");

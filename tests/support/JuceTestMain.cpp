@@ -1,6 +1,8 @@
 // main() of the test programs of the JUCE layers: JUCE starts before the first test, on the
 // main thread (the message thread), and shuts down after the last, before static destruction.
 
+#include "support/ScratchFolder.h"
+
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,8 +14,7 @@ int main (int argc, char** argv)
 
     // Every processor built by a test (and every plug-in it loads) writes its constant log
     // into a scratch folder, never into the user's documents.
-    const auto logFolder = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                               .getNonexistentChildFile ("orvala-test-logs", {}, false);
+    const auto logFolder = orvala::test::uniqueTempPath ("orvala-test-logs");
     const bool ownLogFolder = ::getenv ("ORVALA_CONSTANT_LOG_FOLDER") == nullptr;
 
     if (ownLogFolder)

@@ -4,6 +4,7 @@
 // columns with fixed values per row, a scratch folder and the golden files.
 
 #include "engine/units/ConstantLogger.h"
+#include "support/ScratchFolder.h"
 
 #include <map>
 #include <mutex>
@@ -71,27 +72,7 @@ private:
     std::optional<double> whole;
 };
 
-/** An empty folder under the system's temporary folder, removed with its content. */
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("orvala-log-test", {}, false))
-    {
-        folder.createDirectory();
-    }
-
-    ~ScratchFolder()
-    {
-        folder.setReadOnly (false, true);
-        folder.deleteRecursively();
-    }
-
-    const juce::File& get() const noexcept { return folder; }
-
-private:
-    juce::File folder;
-};
+using orvala::test::ScratchFolder;
 
 inline std::string readBytes (const juce::File& file)
 {
