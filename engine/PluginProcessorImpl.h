@@ -58,7 +58,13 @@ public:
         destroying = 3
     };
 
-    /** Store of the published left/right correlation, prepared with the engine. */
+    /** Store of the published left/right correlation, prepared with the engine.
+
+        The correlation is taken over the newest `windowLengthInSamples` samples of the cache.
+        The three sums over that window (left x right, left², right²) are kept running: each
+        block adds its own samples and subtracts those that leave the window. They are summed
+        afresh over the whole window once per `exactSumIntervalInSamples` and whenever a sum fell
+        so far below its largest value since the last fresh sum that rounding could matter. */
     struct CorrelationState
     {
         tulmar::AudioStreamDescription specification;
@@ -70,6 +76,13 @@ public:
         std::vector<float> right;
         int leftChannel = -1;
         int rightChannel = -1;
+
+        double sumLeftRight = 0.0, sumLeftSquared = 0.0, sumRightSquared = 0.0;
+        double largestLeftSquared = 0.0, largestRightSquared = 0.0; ///< since the last fresh sum
+        std::uint32_t numSummed = 0;        ///< samples in the running sums
+        int samplesSinceExactSum = 0;
+        int exactSumIntervalInSamples = 1;
+        bool sumsValid = false;             ///< false: the next block sums the window afresh
     };
 
     Impl (PluginProcessor& processor, bool isOfflineInstance);

@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <deque>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 namespace
 {
@@ -538,6 +542,101 @@ TEST_F (PluginProcessorTest, ReleaseRightAfterTheLastOfflineBlockLosesNothing)
     engine.feedSine (2.0);
     engine.processor.releaseResources();
     EXPECT_NEAR (engine.parameters().totalAggregatedTimeInSeconds.value.load(), 2.0, 512.0 / 48000.0);
+}
+
+/** The left/right correlation over the newest `window` pairs, summed newest first. */
+float directCorrelation (const std::deque<std::pair<float, float>>& pairs, std::size_t window)
+{
+    double lr = 0.0, ll = 0.0, rr = 0.0;
+    const auto count = std::min (window, pairs.size());
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const auto [l, r] = pairs[pairs.size() - 1 - k];
+        lr += (double) l * r;
+        ll += (double) l * l;
+        rr += (double) r * r;
+    }
+    return ll > 0.0 && rr > 0.0 ? (float) std::clamp (lr / std::sqrt (ll * rr), -1.0, 1.0) : 0.0f;
+}
+
+TEST_F (PluginProcessorTest, CorrelationFollowsTheDirectSumOverItsWindow)
+{
+    // Random segments: mixes of a shared and an independent noise at levels from silence to full
+    // scale (fades to silence are where running sums lose their precision), one channel silent
+    // now and then; random host block sizes (some longer than prepared) and engine resets.
+    Engine engine (true);
+    engine.prepare (48000.0, 512);
+    engine.setProperty ("shouldMeasure", true);
+    const auto window = (std::size_t) engine.impl().correlationState.windowLengthInSamples;
+    ASSERT_EQ (window, 24000u);
+
+    std::mt19937 random (20240611);
+    std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+    const float levels[] = { 0.0f, 1.0e-7f, 1.0e-4f, 0.01f, 0.3f, 1.0f };
+    const std::pair<float, int> opening[] = { { 1.0f, 50000 }, { 0.0f, 50000 }, { 1.0f, 50000 }, { 1.0e-7f, 50000 } };
+    std::size_t scripted = 0;
+    std::deque<std::pair<float, float>> pairs;
+    juce::AudioBuffer<float> buffer (2, 1600);
+    std::vector<std::pair<float, float>> block (1600);
+    juce::MidiBuffer midi;
+    int segmentLeft = 0, blocks = 0, resets = 0;
+    float level = 0.0f, shared = 0.0f, leftGain = 1.0f, rightGain = 1.0f;
+    double worst = 0.0;
+
+    for (int done = 0; done < 30 * 48000;)
+    {
+        const int n = random() % 16 == 0 ? 513 + (int) (random() % 1000) : 1 + (int) (random() % 512);
+        buffer.setSize (2, n, false, false, true);
+        for (int i = 0; i < n; ++i)
+        {
+            if (segmentLeft-- <= 0)
+            {
+                segmentLeft = 2400 + (int) (random() % 72000);
+                level = levels[random() % std::size (levels)];
+                if (scripted < std::size (opening))
+                    std::tie (level, segmentLeft) = opening[scripted++];
+                shared = unit (random);
+                leftGain = random() % 8 == 0 ? 0.0f : 1.0f;
+                rightGain = random() % 8 == 0 ? 0.0f : 1.0f;
+            }
+            const float common = unit (random);
+            const float l = leftGain * level * (shared * common + (1.0f - std::abs (shared)) * unit (random));
+            const float r = rightGain * level * (common + 0.5f * unit (random));
+            buffer.setSample (0, i, l);
+            buffer.setSample (1, i, r);
+            block[(std::size_t) i] = { l, r };
+        }
+        engine.processor.processBlock (buffer, midi);
+        done += n;
+        ++blocks;
+
+        if (engine.parameters().measurementState.value.load() != RealtimeParameters::paused)
+        {
+            pairs.insert (pairs.end(), block.begin(), block.begin() + n);
+            while (pairs.size() > window)
+                pairs.pop_front();
+        }
+        const float published = engine.parameters().lrCorrelation.value.load();
+        const float expected = directCorrelation (pairs, window);
+        worst = std::max (worst, (double) std::abs (published - expected));
+        ASSERT_NEAR (published, expected, 1.0e-6) << "block " << blocks << " of " << n << " samples";
+
+        if (random() % 60 == 0)
+        {
+            std::ostringstream quiet;
+            auto* old = std::cerr.rdbuf (quiet.rdbuf());
+            {
+                const juce::ScopedLock sl (engine.impl().worker.getLock());
+                engine.impl().updateFromProfileAndLayout (false);
+            }
+            std::cerr.rdbuf (old);
+            pairs.clear();
+            ++resets;
+            ASSERT_EQ (engine.parameters().lrCorrelation.value.load(), 0.0f);
+        }
+    }
+    EXPECT_GT (resets, 3);
+    std::cout << "largest difference from the direct sum: " << worst << " over " << blocks << " blocks\n";
 }
 
 TEST (PluginProcessorThreaded, AudioThreadMessageThreadAndReadersRunTogether)
