@@ -4,7 +4,6 @@
 #include "dsp/framework/ReferenceWrapper.h"
 #include "dsp/metering/DialogueClassifier.h"
 #include "dsp/metering/MeteringKeys.h"
-#include "engine/units/ContiniousAudioSampleCacheRestorable.h"
 #include "engine/units/UnitSupport.h"
 #include "profiles/ProfileKeys.h"
 
@@ -17,45 +16,15 @@ namespace
 {
 namespace Keys = tulmar::Metering::Keys;
 namespace FrameworkKeys = tulmar::Keys;
-using UnitSupport::auxOutputOr;
-
-const juce::Identifier dataKey ("DATA");
 } // namespace
 
 DialogLoudnessMeasuringUnit::DialogLoudnessMeasuringUnit()
     : channelLayout (UnitSupport::makeCustomChannelLayout ({}))
 {
-    dialogueLoudness.setSource ([this]
-    {
-        auto* meter = getInstance();
-        return meter == nullptr ? dialogueLoudness.defaultValue
-                                : std::max (-120.0f, auxOutputOr<float> (*meter, Keys::integratedLoudnessInLUFS, -120.0f));
-    });
-
-    speechContent.setSource ([this]
-    {
-        auto* meter = getInstance();
-        return meter == nullptr ? speechContent.defaultValue
-                                : std::max (-120.0f, auxOutputOr<float> (*meter, Keys::speechContentInPercent, -120.0f));
-    });
-
-    loudnessRange.setSource ([this]
-    {
-        auto* meter = getInstance();
-        return meter == nullptr ? loudnessRange.defaultValue
-                                : auxOutputOr<tulmar::Range<float>> (*meter, Keys::loudnessRangeInLUFS, loudnessRange.defaultValue);
-    });
-
-    // A range with a missing end has no width: it reads as no measurement, never as the largest float.
-    loudnessRangeWidth.setSource ([this]
-    {
-        const auto range = loudnessRange.get();
-
-        if (range.start.hasValue() && range.end.hasValue())
-            return std::abs (*range.end - *range.start);
-
-        return loudnessRangeWidth.defaultValue;
-    });
+    UnitSupport::forwardAuxOutputAtLeast (dialogueLoudness, *this, Keys::integratedLoudnessInLUFS, -120.0f);
+    UnitSupport::forwardAuxOutputAtLeast (speechContent, *this, Keys::speechContentInPercent, -120.0f);
+    UnitSupport::forwardAuxOutput (loudnessRange, *this, Keys::loudnessRangeInLUFS);
+    UnitSupport::forwardRangeWidth (loudnessRangeWidth, loudnessRange);
 
     resetValuesToDefault(); // nothing pending: readers on other threads never ask a source
 }
@@ -115,36 +84,20 @@ bool DialogLoudnessMeasuringUnit::onInit (const tulmar::AudioStreamDescription& 
     map[Keys::speechChannelMask] = tulmar::any (speechChannels);
     map[Keys::classifierFactory] = tulmar::any (&tulmar::Metering::DialogueClassifier::create);
 
-    if (! meter->isPrepared())
-    {
-        try
-        {
-            const auto check = meter->canPrepare (map);
+    if (meter->isPrepared())
+        return true;
 
-            if (! check.isOk())
-            {
-                UnitSupport::reportError (check.getMessage());
-                return false;
-            }
+    if (! UnitSupport::prepareMeter (*meter, map))
+        return false;
 
-            meter->prepare (map, true);
-
-            const auto numChannels = d.getNumChannels();
-            const auto delay = std::llabs (meter->getResultDelayInSamples (0));
-            channelPointers.assign (static_cast<std::size_t> (numChannels), nullptr);
-            sampleCache.resize (numChannels, static_cast<int> (std::min<long long> (delay, 1 << 30)));
-            primingSilence.setSize (std::max (1, numChannels), std::max (1, d.maxBlockSize));
-            primingSilence.clear();
-            hasProcessed = false;
-            primingPending = true;
-        }
-        catch (const tulmar::AlgorithmExceptions::Error& e)
-        {
-            UnitSupport::reportError (e.what());
-            return false;
-        }
-    }
-
+    const auto numChannels = d.getNumChannels();
+    const auto delay = std::llabs (meter->getResultDelayInSamples (0));
+    channelPointers.assign (static_cast<std::size_t> (numChannels), nullptr);
+    sampleCache.resize (numChannels, static_cast<int> (std::min<long long> (delay, 1 << 30)));
+    primingSilence.setSize (std::max (1, numChannels), std::max (1, d.maxBlockSize));
+    primingSilence.clear();
+    hasProcessed = false;
+    primingPending = true;
     return true;
 }
 
@@ -252,22 +205,6 @@ void DialogLoudnessMeasuringUnit::onReset (InstanceHolder& holder)
     primingPending = true;
 }
 
-std::unique_ptr<DialogLoudnessMeasuringUnit::InstanceDisposal> DialogLoudnessMeasuringUnit::createInstanceDisposal()
-{
-    struct Disposal : InstanceDisposal
-    {
-        Meter* createInstance (const tulmar::AudioStreamDescription&, const juce::NamedValueSet&) override { return new Meter (""); }
-
-        bool disposeInstance (Meter* instance) override
-        {
-            delete instance;
-            return true;
-        }
-    };
-
-    return std::make_unique<Disposal>();
-}
-
 //==================================================================================================
 int DialogLoudnessMeasuringUnit::save (juce::ValueTree tree)
 {
@@ -276,29 +213,10 @@ int DialogLoudnessMeasuringUnit::save (juce::ValueTree tree)
     if (! hasProcessed)
         return nothingToSave;
 
-    juce::MemoryBlock data;
-
-    if (auto* meter = getInstance())
+    return UnitSupport::saveMeter (tree, getInstance(), sampleCache, [] (Meter& meter, tulmar::BinaryData::Stream& stream)
     {
-        try
-        {
-            tulmar::BinaryData::Stream stream (meter->getStateSnapshotSize(), false);
-
-            if (meter->saveState (stream, nullptr))
-                data.append (stream.getData(), static_cast<std::size_t> (stream.getSize()));
-        }
-        catch (const std::exception& e)
-        {
-            UnitSupport::reportError (e.what());
-        }
-    }
-
-    if (data.isEmpty())
-        return nothingToSave;
-
-    tree.setProperty (dataKey, data.toBase64Encoding(), nullptr);
-    ContiniousAudioSampleCacheRestorable (sampleCache).save (tree.getOrCreateChildWithName (ContiniousAudioSampleCacheRestorable::getIdentifier(), nullptr));
-    return saved;
+        return meter.saveState (stream, nullptr);
+    });
 }
 
 int DialogLoudnessMeasuringUnit::restore (const juce::ValueTree& tree, juce::NotificationType)
@@ -306,9 +224,9 @@ int DialogLoudnessMeasuringUnit::restore (const juce::ValueTree& tree, juce::Not
     const ScopedExclusiveAccess access (*this);
     resetValuesToDefault();
 
-    juce::MemoryBlock data;
+    const auto snapshot = UnitSupport::readSnapshot (tree);
 
-    if (! data.fromBase64Encoding (tree.getProperty (dataKey).toString()) || data.isEmpty())
+    if (snapshot.isEmpty())
         return nothingFound;
 
     primingPending = false;
@@ -319,51 +237,28 @@ int DialogLoudnessMeasuringUnit::restore (const juce::ValueTree& tree, juce::Not
         return restored;
     }
 
-    // The snapshot goes into a fresh meter first: damaged bytes leave the current measurement
-    // as it is.
-    auto fresh = std::make_unique<Meter> ("");
-    const tulmar::BinaryData::Stream reader (static_cast<const std::uint8_t*> (data.getData()), data.getSize(), false);
-    bool restoredState = false;
+    auto fresh = UnitSupport::restoreIntoFreshMeter<Meter> (snapshot, "The saved dialogue measurement could not be restored.",
+                                                            [this] (Meter& m, const tulmar::BinaryData::Stream& reader)
+                                                            { return m.restoreState (reader, channelLayout, &tulmar::Metering::DialogueClassifier::create, nullptr); });
 
-    try
+    if (fresh == nullptr)
     {
-        restoredState = fresh->restoreState (reader, channelLayout, &tulmar::Metering::DialogueClassifier::create, nullptr);
-    }
-    catch (const std::exception& e)
-    {
-        UnitSupport::reportError (e.what());
-    }
-
-    if (! restoredState)
-    {
-        UnitSupport::reportError ("The saved dialogue measurement could not be restored.");
         refreshValues();
         return nothingFound;
     }
 
     replaceInstance (fresh.release());
-    auto* meter = getInstance();
 
-    const auto& stored = meter->getParameters();
-    const auto* storedBlockSize = stored.count (Keys::maxInputBlockSize) != 0 ? tulmar::any_cast<unsigned int> (&stored.at (Keys::maxInputBlockSize)) : nullptr;
-    const auto* storedRate = stored.count (FrameworkKeys::sampleRate) != 0 ? tulmar::any_cast<float> (&stored.at (FrameworkKeys::sampleRate)) : nullptr;
-
-    if (storedBlockSize == nullptr || storedRate == nullptr
-        || static_cast<int> (*storedBlockSize) != description.maxBlockSize || *storedRate != description.sampleRate)
+    if (! UnitSupport::isMadeFor (getInstance()->getParameters(), description))
         return madeForOtherFormat;
 
-    ContiniousAudioSampleCache cached;
-    ContiniousAudioSampleCacheRestorable (cached).restore (tree.getChildWithName (ContiniousAudioSampleCacheRestorable::getIdentifier()), juce::dontSendNotification);
-    auto buffer = cached.copyToBuffer();
-    const auto n = buffer.getNumSamples();
     const auto fs = static_cast<double> (description.sampleRate);
-    const auto pieceLength = std::max (1, description.maxBlockSize);
 
-    for (int offset = 0; offset < n; offset += pieceLength)
+    UnitSupport::replayCachedAudio (tree, description, [this, fs] (std::int64_t position, const ProcessingBlock& piece)
     {
-        applyCurrentTime (cached.getPosition() - n + offset, fs);
-        process ({ &buffer, offset, std::min (pieceLength, n - offset) });
-    }
+        applyCurrentTime (position, fs);
+        process (piece);
+    });
 
     refreshValues();
     return restored;

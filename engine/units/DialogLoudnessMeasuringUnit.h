@@ -5,9 +5,9 @@
 #include "engine/Restorable.h"
 #include "engine/SeqLockValue.h"
 #include "engine/Time.h"
-#include "engine/units/AbstractThreadSafeProcessingUnit.h"
 #include "engine/units/CachedForwardingValue.h"
 #include "engine/units/ContiniousAudioSampleCache.h"
+#include "engine/units/MeasuringUnitBase.h"
 
 #include <optional>
 #include <vector>
@@ -26,12 +26,10 @@ namespace Audio
 
     Saved state: "DATA" and the child "RestorableContiniousAudioSampleCache". */
 class DialogLoudnessMeasuringUnit
-    : public tulmar::AbstractThreadSafeProcessingUnit<tulmar::Metering::SpeechGatedLoudnessMeterWithHistory>,
+    : public MeasuringUnitBase<tulmar::Metering::SpeechGatedLoudnessMeterWithHistory>,
       public Restorable
 {
 public:
-    using Meter = tulmar::Metering::SpeechGatedLoudnessMeterWithHistory;
-
     DialogLoudnessMeasuringUnit();
     ~DialogLoudnessMeasuringUnit() override;
 
@@ -59,10 +57,7 @@ public:
 protected:
     bool onInit (const tulmar::AudioStreamDescription& description, const juce::NamedValueSet& properties) override;
     int onProcess (const ProcessingBlock& block) override;
-    int getNumPendingResults() const override { return 0; }
     void onReset (InstanceHolder& holder) override;
-    void onInitFailed() override {}
-    std::unique_ptr<InstanceDisposal> createInstanceDisposal() override;
 
 private:
     void applyCurrentTime (std::int64_t position, double sampleRate);

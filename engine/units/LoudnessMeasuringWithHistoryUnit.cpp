@@ -3,7 +3,6 @@
 #include "dsp/framework/Keys.h"
 #include "dsp/framework/ReferenceWrapper.h"
 #include "dsp/metering/MeteringKeys.h"
-#include "engine/units/ContiniousAudioSampleCacheRestorable.h"
 #include "engine/units/UnitSupport.h"
 #include "profiles/ProfileKeys.h"
 
@@ -17,15 +16,7 @@ namespace
 namespace Keys = tulmar::Metering::Keys;
 namespace FrameworkKeys = tulmar::Keys;
 using UnitSupport::auxOutputOr;
-
-const juce::Identifier dataKey ("DATA");
-
-/** Entries per 24 hours at one entry per `blockTime`. */
-std::size_t entriesPerDay (const Time& blockTime)
-{
-    const auto seconds = blockTime.getSeconds();
-    return seconds > 0.0 && std::isfinite (seconds) ? static_cast<std::size_t> (std::lround (86400.0 / seconds)) : 0;
-}
+using UnitSupport::entriesPerDay;
 
 /** a lies before b on the time line, or at it at the same rate. */
 bool atOrAfter (const Time& t, const Time& reference) noexcept
@@ -42,26 +33,9 @@ std::int64_t wallClockInMs()
 LoudnessMeasuringWithHistoryUnit::LoudnessMeasuringWithHistoryUnit()
     : channelLayout (UnitSupport::makeCustomChannelLayout ({}))
 {
-    latestLoudness.setSource ([this]
-    {
-        auto* meter = getInstance();
-        return meter == nullptr ? latestLoudness.defaultValue
-                                : std::max (-120.0f, auxOutputOr<float> (*meter, Keys::latestInstantaneousLoudnessInLUFS, -120.0f));
-    });
-
-    maxLoudness.setSource ([this]
-    {
-        auto* meter = getInstance();
-        return meter == nullptr ? maxLoudness.defaultValue
-                                : std::max (-120.0f, auxOutputOr<float> (*meter, Keys::maxInstantaneousLoudnessInLUFS, -120.0f));
-    });
-
-    integratedLoudness.setSource ([this]
-    {
-        auto* meter = getInstance();
-        return meter == nullptr ? integratedLoudness.defaultValue
-                                : std::max (-120.0f, auxOutputOr<float> (*meter, Keys::integratedLoudnessInLUFS, -120.0f));
-    });
+    UnitSupport::forwardAuxOutputAtLeast (latestLoudness, *this, Keys::latestInstantaneousLoudnessInLUFS, -120.0f);
+    UnitSupport::forwardAuxOutputAtLeast (maxLoudness, *this, Keys::maxInstantaneousLoudnessInLUFS, -120.0f);
+    UnitSupport::forwardAuxOutputAtLeast (integratedLoudness, *this, Keys::integratedLoudnessInLUFS, -120.0f);
 
     latestBlockIsGated.setSource ([this]
     {
@@ -74,24 +48,8 @@ LoudnessMeasuringWithHistoryUnit::LoudnessMeasuringWithHistoryUnit()
                > auxOutputOr<float> (*meter, Keys::latestInstantaneousLoudnessInLUFS, -120.0f);
     });
 
-    loudnessRange.setSource ([this]
-    {
-        auto* meter = getInstance();
-        return meter == nullptr ? loudnessRange.defaultValue
-                                : auxOutputOr<tulmar::Range<float>> (*meter, Keys::loudnessRangeInLUFS, loudnessRange.defaultValue);
-    });
-
-    // A range with a missing end has no width: the width then reads as no measurement, never as
-    // the largest float.
-    loudnessRangeWidth.setSource ([this]
-    {
-        const auto range = loudnessRange.get();
-
-        if (range.start.hasValue() && range.end.hasValue())
-            return std::abs (*range.end - *range.start);
-
-        return loudnessRangeWidth.defaultValue;
-    });
+    UnitSupport::forwardAuxOutput (loudnessRange, *this, Keys::loudnessRangeInLUFS);
+    UnitSupport::forwardRangeWidth (loudnessRangeWidth, loudnessRange);
 
     // Readers on other threads must never ask a source (only the meter's owner may): start from
     // the defaults with nothing pending.
@@ -125,6 +83,14 @@ void LoudnessMeasuringWithHistoryUnit::requestHistoryClear()
 {
     historyDirty.store (true);
     historyGeneration.fetch_add (1);
+}
+
+void LoudnessMeasuringWithHistoryUnit::clearHistory()
+{
+    modifiedRanges.clear();
+    publishedBlocks.clear();
+    lastModificationTimeInMs.store (0);
+    requestHistoryClear();
 }
 
 std::optional<Time> LoudnessMeasuringWithHistoryUnit::getCurrentTime() const
@@ -188,33 +154,9 @@ bool LoudnessMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
     hasProcessed = false;
 
     // A new meter starts a new history: nothing of the previous one may survive.
-    modifiedRanges.clear();
-    publishedBlocks.clear();
-    lastModificationTimeInMs.store (0);
-    requestHistoryClear();
+    clearHistory();
 
-    if (! meter->isPrepared())
-    {
-        try
-        {
-            const auto check = meter->canPrepare (map);
-
-            if (! check.isOk())
-            {
-                UnitSupport::reportError (check.getMessage());
-                return false;
-            }
-
-            meter->prepare (map, true);
-        }
-        catch (const tulmar::AlgorithmExceptions::Error& e)
-        {
-            UnitSupport::reportError (e.what());
-            return false;
-        }
-    }
-
-    return true;
+    return meter->isPrepared() || UnitSupport::prepareMeter (*meter, map);
 }
 
 void LoudnessMeasuringWithHistoryUnit::setCurrentTime (std::int64_t position, double sampleRate)
@@ -288,16 +230,8 @@ int LoudnessMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
 
         refreshValues();
 
-        const auto& r = *modified;
-        auto a = std::llround ((r.start.hasValue() ? *r.start : 0.0) * fs);
-        auto b = r.end.hasValue() ? std::llround (*r.end * fs) : std::numeric_limits<std::int64_t>::max() - blockTime.load().samples;
-
-        if (b < a)
-            std::swap (a, b);
-
-        const auto blockLength = blockTime.load().samples;
         lastModificationTimeInMs.store (wallClockInMs());
-        modifiedRanges.merge ({ { a + blockLength, fs }, { b + blockLength, fs } });
+        modifiedRanges.merge (UnitSupport::modifiedBlockEnds (*modified, fs, blockTime.load().samples));
     }
     catch (const std::exception& e)
     {
@@ -320,26 +254,7 @@ void LoudnessMeasuringWithHistoryUnit::onReset (InstanceHolder& holder)
     hasProcessed = false;
 
     // No curve or duration of the discarded measurement survives the reset.
-    modifiedRanges.clear();
-    publishedBlocks.clear();
-    lastModificationTimeInMs.store (0);
-    requestHistoryClear();
-}
-
-std::unique_ptr<LoudnessMeasuringWithHistoryUnit::InstanceDisposal> LoudnessMeasuringWithHistoryUnit::createInstanceDisposal()
-{
-    struct Disposal : InstanceDisposal
-    {
-        Meter* createInstance (const tulmar::AudioStreamDescription&, const juce::NamedValueSet&) override { return new Meter (""); }
-
-        bool disposeInstance (Meter* instance) override
-        {
-            delete instance;
-            return true;
-        }
-    };
-
-    return std::make_unique<Disposal>();
+    clearHistory();
 }
 
 //==================================================================================================
@@ -348,7 +263,7 @@ void LoudnessMeasuringWithHistoryUnit::mirrorRecentBlocks (Meter& meter, int num
     const auto& list = *meter.getBlockHistory().blocks;
     const auto& grid = *meter.getBlockHistory().grid;
 
-    publishedBlocks.setGrid ({ static_cast<double> (grid.getSampleRate()), grid.getBlockLength(), grid.getOffset() });
+    publishedBlocks.setGrid (UnitSupport::publishedGridOf (grid));
 
     // A block covers hopsPerBlock hops; the hops of this input complete the blocks that end in
     // it, at most one per hop, and a jump back recomputes every block holding a re-measured hop.
@@ -364,20 +279,11 @@ void LoudnessMeasuringWithHistoryUnit::mirrorAllBlocksAndRebuildRanges (Meter& m
 {
     const auto& list = *meter.getBlockHistory().blocks;
     const auto& grid = *meter.getBlockHistory().grid;
-    const auto fs = static_cast<double> (description.sampleRate);
-    const auto blockLength = blockTime.load().samples;
-
-    publishedBlocks.setGrid ({ static_cast<double> (grid.getSampleRate()), grid.getBlockLength(), grid.getOffset() });
+    publishedBlocks.setGrid (UnitSupport::publishedGridOf (grid));
     UnitSupport::mirrorAllBlocks (list, publishedBlocks, [] (float v) { return v; });
 
     lastModificationTimeInMs.store (0);
-    modifiedRanges.clear();
-
-    for (const auto& entry : list)
-    {
-        const auto start = std::llround (grid.getTimeInSamples (entry.timeIndex));
-        modifiedRanges.appendBlock ({ start, fs }, { start + blockLength, fs });
-    }
+    UnitSupport::rebuildModifiedRanges (list, grid, { blockTime.load().samples, static_cast<double> (description.sampleRate) }, modifiedRanges);
 }
 
 std::int64_t LoudnessMeasuringWithHistoryUnit::blockEndInSamples (const PublishedBlockHistory::Grid& grid, std::int64_t index) const
@@ -488,11 +394,7 @@ LoudnessHistorySlice LoudnessMeasuringWithHistoryUnit::readHistory (const TimeRa
     }
 
     if (! changed && lastQuery.valid && range == lastQuery.range)
-    {
-        historyLock.enterRead();
-        historyLock.exitWrite();
-        return { history.data() + lastQuery.first, history.data() + lastQuery.end, true, historyLock };
-    }
+        return LoudnessHistorySlice::afterWriting (history, lastQuery.first, lastQuery.end, true, historyLock);
 
     lastQuery = {};
 
@@ -500,20 +402,13 @@ LoudnessHistorySlice LoudnessMeasuringWithHistoryUnit::readHistory (const TimeRa
                                           [&range] (const LoudnessHistoryEntry& e) { return atOrAfter (e.time, range.start); });
 
     if (firstEntry == history.end())
-    {
-        historyLock.enterRead();
-        historyLock.exitWrite();
-        return { history.data(), history.data(), false, historyLock };
-    }
+        return LoudnessHistorySlice::afterWriting (history, 0, 0, false, historyLock);
 
     const auto endEntry = std::find_if (firstEntry, history.end(),
                                         [&range] (const LoudnessHistoryEntry& e) { return e.time.samples > range.end.samples; });
 
     lastQuery = { range, static_cast<std::size_t> (firstEntry - history.begin()), static_cast<std::size_t> (endEntry - history.begin()), true };
-
-    historyLock.enterRead();
-    historyLock.exitWrite();
-    return { history.data() + lastQuery.first, history.data() + lastQuery.end, true, historyLock };
+    return LoudnessHistorySlice::afterWriting (history, lastQuery.first, lastQuery.end, true, historyLock);
 }
 
 //==================================================================================================
@@ -524,22 +419,10 @@ int LoudnessMeasuringWithHistoryUnit::save (juce::ValueTree tree)
     if (! hasProcessed)
         return nothingToSave;
 
-    juce::MemoryBlock data;
-
-    if (auto* meter = getInstance())
+    return UnitSupport::saveMeter (tree, getInstance(), sampleCache, [] (Meter& meter, tulmar::BinaryData::Stream& stream)
     {
-        tulmar::BinaryData::Stream stream (meter->getStateSnapshotSize(), false);
-
-        if (meter->saveState (stream, nullptr))
-            data.append (stream.getData(), static_cast<std::size_t> (stream.getSize()));
-    }
-
-    if (data.isEmpty())
-        return nothingToSave;
-
-    tree.setProperty (dataKey, data.toBase64Encoding(), nullptr);
-    ContiniousAudioSampleCacheRestorable (sampleCache).save (tree.getOrCreateChildWithName (ContiniousAudioSampleCacheRestorable::getIdentifier(), nullptr));
-    return saved;
+        return meter.saveState (stream, nullptr);
+    });
 }
 
 int LoudnessMeasuringWithHistoryUnit::restore (const juce::ValueTree& tree, juce::NotificationType)
@@ -547,23 +430,21 @@ int LoudnessMeasuringWithHistoryUnit::restore (const juce::ValueTree& tree, juce
     const ScopedExclusiveAccess access (*this);
     resetValuesToDefault();
 
-    juce::MemoryBlock data;
+    const auto snapshot = UnitSupport::readSnapshot (tree);
 
-    if (! data.fromBase64Encoding (tree.getProperty (dataKey).toString()) || data.isEmpty())
+    if (snapshot.isEmpty())
         return nothingFound;
 
     primingPending = false;
 
     if (getInstance() != nullptr)
     {
-        // The snapshot goes into a fresh meter first: damaged bytes leave the current
-        // measurement as it is.
-        auto fresh = std::make_unique<Meter> ("");
-        const tulmar::BinaryData::Stream reader (static_cast<const std::uint8_t*> (data.getData()), data.getSize(), false);
+        auto fresh = UnitSupport::restoreIntoFreshMeter<Meter> (snapshot, "The saved loudness measurement could not be restored.",
+                                                                [this] (Meter& m, const tulmar::BinaryData::Stream& reader)
+                                                                { return m.restoreState (reader, channelLayout, nullptr); });
 
-        if (! fresh->restoreState (reader, channelLayout, nullptr))
+        if (fresh == nullptr)
         {
-            UnitSupport::reportError ("The saved loudness measurement could not be restored.");
             refreshValues();
             return nothingFound;
         }
@@ -575,27 +456,16 @@ int LoudnessMeasuringWithHistoryUnit::restore (const juce::ValueTree& tree, juce
         mirrorAllBlocksAndRebuildRanges (*meter);
         requestHistoryClear();
 
-        const auto& stored = meter->getParameters();
-        const auto* storedBlockSize = stored.count (Keys::maxInputBlockSize) != 0 ? tulmar::any_cast<unsigned int> (&stored.at (Keys::maxInputBlockSize)) : nullptr;
-        const auto* storedRate = stored.count (FrameworkKeys::sampleRate) != 0 ? tulmar::any_cast<float> (&stored.at (FrameworkKeys::sampleRate)) : nullptr;
-
-        if (storedBlockSize == nullptr || storedRate == nullptr
-            || static_cast<int> (*storedBlockSize) != description.maxBlockSize || *storedRate != description.sampleRate)
+        if (! UnitSupport::isMadeFor (meter->getParameters(), description))
             return madeForOtherFormat;
 
-        ContiniousAudioSampleCache cached;
-        ContiniousAudioSampleCacheRestorable (cached).restore (tree.getChildWithName (ContiniousAudioSampleCacheRestorable::getIdentifier()), juce::dontSendNotification);
-        auto buffer = cached.copyToBuffer();
-        const auto n = buffer.getNumSamples();
         const auto fs = static_cast<double> (description.sampleRate);
-        const auto pieceLength = std::max (1, description.maxBlockSize);
 
-        for (int offset = 0; offset < n; offset += pieceLength)
+        UnitSupport::replayCachedAudio (tree, description, [this, fs] (std::int64_t position, const ProcessingBlock& piece)
         {
-            const auto length = std::min (pieceLength, n - offset);
-            applyCurrentTime (cached.getPosition() - n + offset, fs);
-            process ({ &buffer, offset, length });
-        }
+            applyCurrentTime (position, fs);
+            process (piece);
+        });
 
         mirrorAllBlocksAndRebuildRanges (*meter);
     }

@@ -5,9 +5,10 @@
 #include "engine/Restorable.h"
 #include "engine/SeqLockValue.h"
 #include "engine/TimeRange.h"
-#include "engine/units/AbstractThreadSafeProcessingUnit.h"
 #include "engine/units/CachedForwardingValue.h"
 #include "engine/units/ContiniousAudioSampleCache.h"
+#include "engine/units/LockedHistorySlice.h"
+#include "engine/units/MeasuringUnitBase.h"
 #include "engine/units/ModifiedRanges.h"
 #include "engine/units/PublishedBlockHistory.h"
 
@@ -27,40 +28,9 @@ struct LoudnessHistoryEntry
     Time time;
 };
 
-/** Entries of a loudness history inside a requested range, read under the unit's history lock:
-    the slice holds the lock for reading until it is destroyed, so keep it only while reading
-    the entries. An invalid slice (no entry at or after the range's start) holds it too. */
-class LoudnessHistorySlice
-{
-public:
-    LoudnessHistorySlice (const LoudnessHistoryEntry* firstEntry, const LoudnessHistoryEntry* endEntry, bool isValid,
-                          const juce::ReadWriteLock& lockHeldForReading) noexcept
-        : first (firstEntry), last (endEntry), valid (isValid), lock (&lockHeldForReading) {}
-
-    LoudnessHistorySlice (LoudnessHistorySlice&& other) noexcept
-        : first (other.first), last (other.last), valid (other.valid), lock (std::exchange (other.lock, nullptr)) {}
-
-    LoudnessHistorySlice (const LoudnessHistorySlice&) = delete;
-    LoudnessHistorySlice& operator= (const LoudnessHistorySlice&) = delete;
-    LoudnessHistorySlice& operator= (LoudnessHistorySlice&&) = delete;
-
-    ~LoudnessHistorySlice()
-    {
-        if (lock != nullptr)
-            lock->exitRead();
-    }
-
-    const LoudnessHistoryEntry* begin() const noexcept { return first; }
-    const LoudnessHistoryEntry* end() const noexcept { return last; }
-    std::size_t size() const noexcept { return static_cast<std::size_t> (last - first); }
-    bool isValid() const noexcept { return valid; }
-
-private:
-    const LoudnessHistoryEntry* first;
-    const LoudnessHistoryEntry* last;
-    bool valid;
-    const juce::ReadWriteLock* lock;
-};
+/** Entries of a loudness history inside a requested range, read under the unit's history lock
+    (see `LockedHistorySlice`). */
+using LoudnessHistorySlice = LockedHistorySlice<LoudnessHistoryEntry>;
 
 /** Measures loudness for the engine: owns a loudness meter with history, prepares it from the
     stream description and a profile's algorithm properties ("hopSizeInSec", "blockSizeInSec",
@@ -78,12 +48,10 @@ private:
     Saved state: "DATA" (the meter snapshot as `juce::MemoryBlock::toBase64Encoding` text) and
     the child "RestorableContiniousAudioSampleCache". */
 class LoudnessMeasuringWithHistoryUnit
-    : public tulmar::AbstractThreadSafeProcessingUnit<tulmar::Metering::LoudnessMeterWithHistory>,
+    : public MeasuringUnitBase<tulmar::Metering::LoudnessMeterWithHistory>,
       public Restorable
 {
 public:
-    using Meter = tulmar::Metering::LoudnessMeterWithHistory;
-
     LoudnessMeasuringWithHistoryUnit();
     ~LoudnessMeasuringWithHistoryUnit() override;
 
@@ -128,10 +96,7 @@ public:
 protected:
     bool onInit (const tulmar::AudioStreamDescription& description, const juce::NamedValueSet& properties) override;
     int onProcess (const ProcessingBlock& block) override;
-    int getNumPendingResults() const override { return 0; }
     void onReset (InstanceHolder& holder) override;
-    void onInitFailed() override {}
-    std::unique_ptr<InstanceDisposal> createInstanceDisposal() override;
 
 private:
     struct OptionalTime
@@ -146,6 +111,7 @@ private:
     void mirrorRecentBlocks (Meter& meter, int numSamples);
     void mirrorAllBlocksAndRebuildRanges (Meter& meter);
     void requestHistoryClear();
+    void clearHistory();
     std::int64_t blockEndInSamples (const PublishedBlockHistory::Grid& grid, std::int64_t index) const;
 
     SeqLockValue<Time> blockTime;

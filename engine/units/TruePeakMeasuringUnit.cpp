@@ -31,24 +31,14 @@ bool TruePeakMeasuringUnit::onInit (const tulmar::AudioStreamDescription& d, con
     latestTruePeaks.assign (numChannels, -120.0f);
     maxTruePeaks.assign (numChannels, -120.0f);
 
-    if (! meter->isPrepared())
-    {
-        try
-        {
-            tulmar::ParameterMap map;
-            map[tulmar::Keys::sampleRate] = tulmar::any (d.sampleRate);
-            map[tulmar::Keys::channelLayout] = tulmar::any (Meter::LayoutReference (tulmar::MultiChannelLayout::getGenericLayout (static_cast<unsigned int> (numChannels))));
-            map[tulmar::Metering::Keys::maxInputBlockSize] = tulmar::any (maxInputBlockSize);
-            meter->prepare (map, true);
-        }
-        catch (const tulmar::AlgorithmExceptions::Error& e)
-        {
-            UnitSupport::reportError (e.what());
-            return false;
-        }
-    }
+    if (meter->isPrepared())
+        return true;
 
-    return true;
+    tulmar::ParameterMap map;
+    map[tulmar::Keys::sampleRate] = tulmar::any (d.sampleRate);
+    map[tulmar::Keys::channelLayout] = tulmar::any (Meter::LayoutReference (tulmar::MultiChannelLayout::getGenericLayout (static_cast<unsigned int> (numChannels))));
+    map[tulmar::Metering::Keys::maxInputBlockSize] = tulmar::any (maxInputBlockSize);
+    return UnitSupport::prepareMeter (*meter, map);
 }
 
 int TruePeakMeasuringUnit::onProcess (const ProcessingBlock& block)
@@ -103,22 +93,6 @@ void TruePeakMeasuringUnit::onReset (InstanceHolder& holder)
 
     latestTruePeaks.assign (latestTruePeaks.size(), -120.0f);
     maxTruePeaks.assign (maxTruePeaks.size(), -120.0f);
-}
-
-std::unique_ptr<TruePeakMeasuringUnit::InstanceDisposal> TruePeakMeasuringUnit::createInstanceDisposal()
-{
-    struct Disposal : InstanceDisposal
-    {
-        Meter* createInstance (const tulmar::AudioStreamDescription&, const juce::NamedValueSet&) override { return new Meter (""); }
-
-        bool disposeInstance (Meter* instance) override
-        {
-            delete instance;
-            return true;
-        }
-    };
-
-    return std::make_unique<Disposal>();
 }
 
 } // namespace Audio

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dsp/metering/TruePeakMeter.h"
-#include "engine/units/AbstractThreadSafeProcessingUnit.h"
+#include "engine/units/MeasuringUnitBase.h"
 #include "engine/units/PerChannelValues.h"
 
 #include <vector>
@@ -16,11 +16,9 @@ namespace Audio
 
     Threads: `process` on the worker; `init` and `reset` are control operations; the
     per-channel values are read from any thread. */
-class TruePeakMeasuringUnit : public tulmar::AbstractThreadSafeProcessingUnit<tulmar::Metering::TruePeakMeter>
+class TruePeakMeasuringUnit : public MeasuringUnitBase<tulmar::Metering::TruePeakMeter>
 {
 public:
-    using Meter = tulmar::Metering::TruePeakMeter;
-
     TruePeakMeasuringUnit() = default;
     ~TruePeakMeasuringUnit() override = default;
 
@@ -33,10 +31,7 @@ public:
 protected:
     bool onInit (const tulmar::AudioStreamDescription& description, const juce::NamedValueSet& properties) override;
     int onProcess (const ProcessingBlock& block) override;
-    int getNumPendingResults() const override { return 0; }
     void onReset (InstanceHolder& holder) override;
-    void onInitFailed() override {}
-    std::unique_ptr<InstanceDisposal> createInstanceDisposal() override;
 
 private:
     std::vector<float*> channelPointers;

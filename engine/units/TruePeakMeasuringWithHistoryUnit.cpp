@@ -2,7 +2,6 @@
 
 #include "dsp/framework/Keys.h"
 #include "dsp/metering/MeteringKeys.h"
-#include "engine/units/ContiniousAudioSampleCacheRestorable.h"
 #include "engine/units/UnitSupport.h"
 
 #include <cmath>
@@ -18,7 +17,6 @@ namespace FrameworkKeys = tulmar::Keys;
 using UnitSupport::auxOutputOr;
 using TruePeaks = std::vector<tulmar::Metering::TruePeakMeterWithHistory::TruePeak>;
 
-const juce::Identifier dataKey ("DATA");
 constexpr float lowestFloat = -std::numeric_limits<float>::max();
 
 /** The largest channel true peak of one history block; the lowest float when it has none. */
@@ -88,6 +86,17 @@ void TruePeakMeasuringWithHistoryUnit::requestHistoryClear()
     historyGeneration.fetch_add (1);
 }
 
+void TruePeakMeasuringWithHistoryUnit::clearHistory()
+{
+    modifiedRanges.clear();
+    publishedBlocks.clear();
+
+    for (auto& channel : *channelBlocks)
+        channel.clear();
+
+    requestHistoryClear();
+}
+
 //==================================================================================================
 bool TruePeakMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescription& d, const juce::NamedValueSet&)
 {
@@ -119,36 +128,24 @@ bool TruePeakMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
     primingPending = true;
 
     // A new meter starts a new history: nothing of the previous one may survive.
-    modifiedRanges.clear();
-    publishedBlocks.clear();
+    clearHistory();
 
-    for (auto& channel : *channelBlocks)
-        channel.clear();
-    requestHistoryClear();
+    if (meter->isPrepared())
+        return true;
 
-    if (! meter->isPrepared())
-    {
-        try
-        {
-            tulmar::ParameterMap map;
-            map[FrameworkKeys::sampleRate] = tulmar::any (d.sampleRate);
-            map[FrameworkKeys::channelLayout] = tulmar::any (tulmar::ReferenceWrapper<const tulmar::MultiChannelLayout> (
-                tulmar::MultiChannelLayout::getGenericLayout (static_cast<unsigned int> (numChannels))));
-            map[Keys::maxInputBlockSize] = tulmar::any (static_cast<unsigned int> (std::max (0, d.maxBlockSize)));
-            map[Keys::internalBlockSize] = tulmar::any (static_cast<unsigned int> (blockLength));
-            map[Keys::truePeakThresholdInDb] = tulmar::any (-120.0f);
-            meter->prepare (map, true);
-        }
-        catch (const tulmar::AlgorithmExceptions::Error& e)
-        {
-            UnitSupport::reportError (e.what());
-            return false;
-        }
+    tulmar::ParameterMap map;
+    map[FrameworkKeys::sampleRate] = tulmar::any (d.sampleRate);
+    map[FrameworkKeys::channelLayout] = tulmar::any (tulmar::ReferenceWrapper<const tulmar::MultiChannelLayout> (
+        tulmar::MultiChannelLayout::getGenericLayout (static_cast<unsigned int> (numChannels))));
+    map[Keys::maxInputBlockSize] = tulmar::any (static_cast<unsigned int> (std::max (0, d.maxBlockSize)));
+    map[Keys::internalBlockSize] = tulmar::any (static_cast<unsigned int> (blockLength));
+    map[Keys::truePeakThresholdInDb] = tulmar::any (-120.0f);
 
-        latestBlockTruePeaks.refresh();
-        maxTruePeaks.refresh();
-    }
+    if (! UnitSupport::prepareMeter (*meter, map))
+        return false;
 
+    latestBlockTruePeaks.refresh();
+    maxTruePeaks.refresh();
     return true;
 }
 
@@ -233,15 +230,7 @@ int TruePeakMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
             latestBlockTruePeaks.refresh();
             maxTruePeaks.refresh();
 
-            const auto& r = *modified;
-            const auto l = internalBlockTime.load().samples;
-            auto a = std::llround ((r.start.hasValue() ? *r.start : 0.0) * fs);
-            auto b = r.end.hasValue() ? std::llround (*r.end * fs) : std::numeric_limits<std::int64_t>::max() - l;
-
-            if (b < a)
-                std::swap (a, b);
-
-            modifiedRanges.merge ({ { a + l, fs }, { b + l, fs } });
+            modifiedRanges.merge (UnitSupport::modifiedBlockEnds (*modified, fs, internalBlockTime.load().samples));
         }
     }
     catch (const std::exception& e)
@@ -264,28 +253,7 @@ void TruePeakMeasuringWithHistoryUnit::onReset (InstanceHolder& holder)
     primingPending = true;
 
     // No over of the discarded measurement survives the reset.
-    modifiedRanges.clear();
-    publishedBlocks.clear();
-
-    for (auto& channel : *channelBlocks)
-        channel.clear();
-    requestHistoryClear();
-}
-
-std::unique_ptr<TruePeakMeasuringWithHistoryUnit::InstanceDisposal> TruePeakMeasuringWithHistoryUnit::createInstanceDisposal()
-{
-    struct Disposal : InstanceDisposal
-    {
-        Meter* createInstance (const tulmar::AudioStreamDescription&, const juce::NamedValueSet&) override { return new Meter (""); }
-
-        bool disposeInstance (Meter* instance) override
-        {
-            delete instance;
-            return true;
-        }
-    };
-
-    return std::make_unique<Disposal>();
+    clearHistory();
 }
 
 //==================================================================================================
@@ -293,7 +261,7 @@ void TruePeakMeasuringWithHistoryUnit::mirrorRecentBlocks (Meter& meter, int num
 {
     const auto& list = overHistoryOf (meter);
     const auto& grid = gridOf (meter);
-    publishedBlocks.setGrid ({ static_cast<double> (grid.getSampleRate()), grid.getBlockLength(), grid.getOffset() });
+    publishedBlocks.setGrid (UnitSupport::publishedGridOf (grid));
 
     const auto blockLength = std::max (1.0, grid.getBlockLength());
     const auto span = static_cast<std::int64_t> (std::ceil (numSamples / blockLength)) + 3;
@@ -312,9 +280,8 @@ void TruePeakMeasuringWithHistoryUnit::mirrorAllBlocksAndRebuildRanges (Meter& m
 {
     const auto& list = overHistoryOf (meter);
     const auto& grid = gridOf (meter);
-    const auto l = internalBlockTime.load();
 
-    publishedBlocks.setGrid ({ static_cast<double> (grid.getSampleRate()), grid.getBlockLength(), grid.getOffset() });
+    publishedBlocks.setGrid (UnitSupport::publishedGridOf (grid));
     UnitSupport::mirrorAllBlocks (list, publishedBlocks, blockMaximum);
 
     for (int c = 0; c < std::min (description.getNumChannels(), maxNumChannels); ++c)
@@ -324,13 +291,7 @@ void TruePeakMeasuringWithHistoryUnit::mirrorAllBlocksAndRebuildRanges (Meter& m
         UnitSupport::mirrorAllBlocks (list, mirror, channelValue ((std::uint32_t) c));
     }
 
-    modifiedRanges.clear();
-
-    for (const auto& entry : list)
-    {
-        const auto start = std::llround (grid.getTimeInSamples (entry.timeIndex));
-        modifiedRanges.appendBlock ({ start, l.sampleRate }, { start + l.samples, l.sampleRate });
-    }
+    UnitSupport::rebuildModifiedRanges (list, grid, internalBlockTime.load(), modifiedRanges);
 }
 
 std::optional<double> TruePeakMeasuringWithHistoryUnit::getChannelMaximum (const TimeRange& range, int channel) const
@@ -405,8 +366,7 @@ TruePeakOverSlice TruePeakMeasuringWithHistoryUnit::readHistory (const TimeRange
         if (threshold != lastQuery.threshold || overListDirty.exchange (false))
         {
             overList.clear();
-            const auto seconds = l.getSeconds();
-            overList.reserve (seconds > 0.0 && std::isfinite (seconds) ? static_cast<std::size_t> (std::lround (86400.0 / seconds)) : 0);
+            overList.reserve (UnitSupport::entriesPerDay (l));
             changed = true;
         }
 
@@ -457,11 +417,7 @@ TruePeakOverSlice TruePeakMeasuringWithHistoryUnit::readHistory (const TimeRange
     }
 
     if (! changed && lastQuery.valid && range == lastQuery.range && threshold == lastQuery.threshold)
-    {
-        historyLock.enterRead();
-        historyLock.exitWrite();
-        return { overList.data() + lastQuery.first, overList.data() + lastQuery.end, true, historyLock };
-    }
+        return TruePeakOverSlice::afterWriting (overList, lastQuery.first, lastQuery.end, true, historyLock);
 
     lastQuery = {};
     lastQuery.threshold = threshold;
@@ -470,11 +426,7 @@ TruePeakOverSlice TruePeakMeasuringWithHistoryUnit::readHistory (const TimeRange
                                           [&range] (const TruePeakOver& o) { return o.time.samples >= range.start.samples; });
 
     if (firstEntry == overList.end())
-    {
-        historyLock.enterRead();
-        historyLock.exitWrite();
-        return { overList.data(), overList.data(), false, historyLock };
-    }
+        return TruePeakOverSlice::afterWriting (overList, 0, 0, false, historyLock);
 
     const auto endEntry = std::find_if (firstEntry, overList.end(),
                                         [&range] (const TruePeakOver& o) { return o.time.samples >= range.end.samples; });
@@ -483,10 +435,7 @@ TruePeakOverSlice TruePeakMeasuringWithHistoryUnit::readHistory (const TimeRange
     lastQuery.first = static_cast<std::size_t> (firstEntry - overList.begin());
     lastQuery.end = static_cast<std::size_t> (endEntry - overList.begin());
     lastQuery.valid = true;
-
-    historyLock.enterRead();
-    historyLock.exitWrite();
-    return { overList.data() + lastQuery.first, overList.data() + lastQuery.end, true, historyLock };
+    return TruePeakOverSlice::afterWriting (overList, lastQuery.first, lastQuery.end, true, historyLock);
 }
 
 //==================================================================================================
@@ -497,37 +446,18 @@ int TruePeakMeasuringWithHistoryUnit::save (juce::ValueTree tree)
     if (! hasProcessed)
         return nothingToSave;
 
-    juce::MemoryBlock data;
-
-    if (auto* meter = getInstance())
+    return UnitSupport::saveMeter (tree, getInstance(), sampleCache, [] (Meter& meter, tulmar::BinaryData::Stream& stream)
     {
-        try
-        {
-            tulmar::BinaryData::Stream stream (meter->getStateSnapshotSize(), false);
-
-            if (meter->saveState (stream))
-                data.append (stream.getData(), static_cast<std::size_t> (stream.getSize()));
-        }
-        catch (const std::exception& e)
-        {
-            UnitSupport::reportError (e.what());
-        }
-    }
-
-    if (data.isEmpty())
-        return nothingToSave;
-
-    tree.setProperty (dataKey, data.toBase64Encoding(), nullptr);
-    ContiniousAudioSampleCacheRestorable (sampleCache).save (tree.getOrCreateChildWithName (ContiniousAudioSampleCacheRestorable::getIdentifier(), nullptr));
-    return saved;
+        return meter.saveState (stream);
+    });
 }
 
 int TruePeakMeasuringWithHistoryUnit::restore (const juce::ValueTree& tree, juce::NotificationType)
 {
     const ScopedExclusiveAccess access (*this);
-    juce::MemoryBlock data;
+    const auto snapshot = UnitSupport::readSnapshot (tree);
 
-    if (! data.fromBase64Encoding (tree.getProperty (dataKey).toString()) || data.isEmpty())
+    if (snapshot.isEmpty())
         return nothingFound;
 
     primingPending = false;
@@ -535,54 +465,29 @@ int TruePeakMeasuringWithHistoryUnit::restore (const juce::ValueTree& tree, juce
     if (getInstance() == nullptr)
         return restored;
 
-    // The snapshot goes into a fresh meter first: damaged bytes leave the current measurement
-    // as it is.
-    auto fresh = std::make_unique<Meter> ("");
-    const tulmar::BinaryData::Stream reader (static_cast<const std::uint8_t*> (data.getData()), data.getSize(), false);
     const auto numChannels = static_cast<unsigned int> (std::max (1, description.getNumChannels()));
+    auto fresh = UnitSupport::restoreIntoFreshMeter<Meter> (snapshot, "The saved true-peak measurement could not be restored.",
+                                                            [numChannels] (Meter& m, const tulmar::BinaryData::Stream& reader)
+                                                            { return m.restoreState (reader, tulmar::MultiChannelLayout::getGenericLayout (numChannels)); });
 
-    bool restoredState = false;
-
-    try
-    {
-        restoredState = fresh->restoreState (reader, tulmar::MultiChannelLayout::getGenericLayout (numChannels));
-    }
-    catch (const std::exception& e)
-    {
-        UnitSupport::reportError (e.what());
-    }
-
-    if (! restoredState)
-    {
-        UnitSupport::reportError ("The saved true-peak measurement could not be restored.");
+    if (fresh == nullptr)
         return nothingFound;
-    }
 
     replaceInstance (fresh.release());
     auto* meter = getInstance();
     mirrorAllBlocksAndRebuildRanges (*meter);
     requestHistoryClear();
 
-    const auto& stored = meter->getParameters();
-    const auto* storedBlockSize = stored.count (Keys::maxInputBlockSize) != 0 ? tulmar::any_cast<unsigned int> (&stored.at (Keys::maxInputBlockSize)) : nullptr;
-    const auto* storedRate = stored.count (FrameworkKeys::sampleRate) != 0 ? tulmar::any_cast<float> (&stored.at (FrameworkKeys::sampleRate)) : nullptr;
-
-    if (storedBlockSize == nullptr || storedRate == nullptr
-        || static_cast<int> (*storedBlockSize) != description.maxBlockSize || *storedRate != description.sampleRate)
+    if (! UnitSupport::isMadeFor (meter->getParameters(), description))
         return madeForOtherFormat;
 
-    ContiniousAudioSampleCache cached;
-    ContiniousAudioSampleCacheRestorable (cached).restore (tree.getChildWithName (ContiniousAudioSampleCacheRestorable::getIdentifier()), juce::dontSendNotification);
-    auto buffer = cached.copyToBuffer();
-    const auto n = buffer.getNumSamples();
     const auto fs = static_cast<double> (description.sampleRate);
-    const auto pieceLength = std::max (1, description.maxBlockSize);
 
-    for (int offset = 0; offset < n; offset += pieceLength)
+    UnitSupport::replayCachedAudio (tree, description, [this, fs] (std::int64_t position, const ProcessingBlock& piece)
     {
-        applyCurrentTime (cached.getPosition() - n + offset, fs);
-        process ({ &buffer, offset, std::min (pieceLength, n - offset) });
-    }
+        applyCurrentTime (position, fs);
+        process (piece);
+    });
 
     mirrorAllBlocksAndRebuildRanges (*meter);
     latestBlockTruePeaks.refresh();

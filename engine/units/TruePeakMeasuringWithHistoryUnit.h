@@ -5,9 +5,10 @@
 #include "engine/SeqLockValue.h"
 #include "engine/TimeRange.h"
 #include "engine/ChannelLimits.h"
-#include "engine/units/AbstractThreadSafeProcessingUnit.h"
 #include "engine/units/CachedForwardingValue.h"
 #include "engine/units/ContiniousAudioSampleCache.h"
+#include "engine/units/LockedHistorySlice.h"
+#include "engine/units/MeasuringUnitBase.h"
 #include "engine/units/ModifiedRanges.h"
 #include "engine/units/PublishedBlockHistory.h"
 
@@ -30,39 +31,9 @@ struct TruePeakOver
     double truePeakInDBTP = 0.0;
 };
 
-/** Over-list entries inside a requested range, read under the unit's history lock: the slice
-    holds the lock for reading until it is destroyed. An invalid slice holds it too. */
-class TruePeakOverSlice
-{
-public:
-    TruePeakOverSlice (const TruePeakOver* firstEntry, const TruePeakOver* endEntry, bool isValid,
-                       const juce::ReadWriteLock& lockHeldForReading) noexcept
-        : first (firstEntry), last (endEntry), valid (isValid), lock (&lockHeldForReading) {}
-
-    TruePeakOverSlice (TruePeakOverSlice&& other) noexcept
-        : first (other.first), last (other.last), valid (other.valid), lock (std::exchange (other.lock, nullptr)) {}
-
-    TruePeakOverSlice (const TruePeakOverSlice&) = delete;
-    TruePeakOverSlice& operator= (const TruePeakOverSlice&) = delete;
-    TruePeakOverSlice& operator= (TruePeakOverSlice&&) = delete;
-
-    ~TruePeakOverSlice()
-    {
-        if (lock != nullptr)
-            lock->exitRead();
-    }
-
-    const TruePeakOver* begin() const noexcept { return first; }
-    const TruePeakOver* end() const noexcept { return last; }
-    std::size_t size() const noexcept { return static_cast<std::size_t> (last - first); }
-    bool isValid() const noexcept { return valid; }
-
-private:
-    const TruePeakOver* first;
-    const TruePeakOver* last;
-    bool valid;
-    const juce::ReadWriteLock* lock;
-};
+/** Over-list entries inside a requested range, read under the unit's history lock (see
+    `LockedHistorySlice`). */
+using TruePeakOverSlice = LockedHistorySlice<TruePeakOver>;
 
 /** Measures true peak while a measurement runs: feeds a true-peak meter with history with every
     block stamped on the time line, publishes the per-channel true peak of the latest internal
@@ -77,12 +48,10 @@ private:
 
     Saved state: "DATA" and the child "RestorableContiniousAudioSampleCache". */
 class TruePeakMeasuringWithHistoryUnit
-    : public tulmar::AbstractThreadSafeProcessingUnit<tulmar::Metering::TruePeakMeterWithHistory>,
+    : public MeasuringUnitBase<tulmar::Metering::TruePeakMeterWithHistory>,
       public Restorable
 {
 public:
-    using Meter = tulmar::Metering::TruePeakMeterWithHistory;
-
     TruePeakMeasuringWithHistoryUnit();
     ~TruePeakMeasuringWithHistoryUnit() override;
 
@@ -122,10 +91,7 @@ public:
 protected:
     bool onInit (const tulmar::AudioStreamDescription& description, const juce::NamedValueSet& properties) override;
     int onProcess (const ProcessingBlock& block) override;
-    int getNumPendingResults() const override { return 0; }
     void onReset (InstanceHolder& holder) override;
-    void onInitFailed() override {}
-    std::unique_ptr<InstanceDisposal> createInstanceDisposal() override;
 
 private:
     struct OptionalTime
@@ -140,6 +106,7 @@ private:
     void mirrorRecentBlocks (Meter& meter, int numSamples);
     void mirrorAllBlocksAndRebuildRanges (Meter& meter);
     void requestHistoryClear();
+    void clearHistory();
 
     SeqLockValue<Time> internalBlockTime;
     SeqLockValue<OptionalTime> currentTime;
