@@ -1,7 +1,8 @@
 // Measures an audio file the way the dropped-file window does: a private offline processor
 // (`Audio::PluginProcessor(true)`) whose time line counts processed samples, prepared for the
 // file's sample rate and channel layout, fed blocks of 2048 samples read with JUCE's audio
-// format readers. Prints one line of JSON with the results and the speed.
+// format readers (one thread reads ahead while the processor measures). Prints one line of JSON
+// with the results and the speed.
 //
 //   orvala_measure_file FILE [--profile NAME]
 //
@@ -16,11 +17,15 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <iostream>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace
 {
@@ -76,6 +81,105 @@ std::optional<double> truePeak (float value)
 {
     return value > -100.0f ? std::optional<double> (value) : std::nullopt;
 }
+
+/** Reads the file's blocks of `blockSize` samples on a thread of its own into a small ring of
+    buffers, so that reading and measuring overlap. The consumer takes the blocks in file order
+    with `next` and hands each back with `release` before taking the next. */
+class ReadAhead
+{
+public:
+    struct Block
+    {
+        juce::AudioBuffer<float> buffer;
+        juce::int64 position = 0; ///< of the block's first sample in the file
+    };
+
+    ReadAhead (juce::AudioFormatReaderSource& sourceToRead, juce::int64 lengthInSamples, int numChannels)
+        : source (sourceToRead), length (lengthInSamples)
+    {
+        for (auto& block : blocks)
+            block.buffer.setSize (numChannels, blockSize);
+        reader = std::thread ([this] { read(); });
+    }
+
+    ~ReadAhead()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stopping = true;
+        }
+        changed.notify_all();
+        reader.join();
+    }
+
+    /** The next block, or nullptr at the end of the file. */
+    Block* next()
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [this] { return filled > 0 || finished; });
+        return filled > 0 ? &blocks[(size_t) (consumed % numBlocks)] : nullptr;
+    }
+
+    /** Hands the block of the last `next` back to the reader. */
+    void release()
+    {
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            --filled;
+            ++consumed;
+        }
+        changed.notify_all();
+    }
+
+private:
+    static constexpr int numBlocks = 4;
+
+    void read()
+    {
+        for (juce::int64 produced = 0;; ++produced)
+        {
+            {
+                std::unique_lock<std::mutex> lock (mutex);
+                changed.wait (lock, [this] { return filled < numBlocks || stopping; });
+                if (stopping)
+                    break;
+            }
+
+            const auto position = source.getNextReadPosition();
+            if (position >= length)
+                break;
+
+            // Only this thread touches a free slot until it is counted as filled.
+            auto& block = blocks[(size_t) (produced % numBlocks)];
+            block.position = position;
+            juce::AudioSourceChannelInfo info (&block.buffer, 0, blockSize);
+            source.getNextAudioBlock (info);
+
+            {
+                const std::lock_guard<std::mutex> lock (mutex);
+                ++filled;
+            }
+            changed.notify_all();
+        }
+
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            finished = true;
+        }
+        changed.notify_all();
+    }
+
+    juce::AudioFormatReaderSource& source;
+    const juce::int64 length;
+    std::array<Block, numBlocks> blocks;
+    std::mutex mutex;
+    std::condition_variable changed;
+    int filled = 0;
+    juce::int64 consumed = 0;
+    bool finished = false;
+    bool stopping = false;
+    std::thread reader;
+};
 
 int fail (int code, const juce::String& message)
 {
@@ -136,24 +240,24 @@ int measure (const juce::File& file, const juce::String& profileName)
     source.setLooping (false);
     source.prepareToPlay (blockSize, sampleRate);
 
-    juce::AudioBuffer<float> buffer (numChannels, blockSize);
+    // The file is read one block ahead on a thread of its own while the processor measures.
+    ReadAhead readAhead (source, length, numChannels);
     juce::MidiBuffer midi;
 
-    while (source.getNextReadPosition() < length)
+    while (auto* block = readAhead.next())
     {
-        juce::AudioSourceChannelInfo info (&buffer, 0, blockSize);
-        source.getNextAudioBlock (info);
+        playHead.position = block->position;
 
         try
         {
-            processor.processBlock (buffer, midi);
+            processor.processBlock (block->buffer, midi);
         }
         catch (const std::exception& e)
         {
             std::cerr << e.what() << "\n";
         }
 
-        playHead.position = source.getNextReadPosition();
+        readAhead.release();
     }
 
     const auto& published = engine.realtimeParameters;
