@@ -4,6 +4,7 @@
 #include "dsp/metering/ChildProgressChangeCallback.h"
 #include "dsp/metering/MeteringKeys.h"
 #include "dsp/metering/ProgressStepper.h"
+#include "dsp/metering/RestoreLimits.h"
 
 #include <climits>
 #include <cmath>
@@ -54,108 +55,18 @@ namespace
             return typeid (optional<Range<int>>);
         return typeid (float);
     }
-
-    // Limits for restoring stored (untrusted) parameters: far beyond what any host or profile
-    // produces (21 s at 48 kHz; 0.0001 LU bins over 1600 LU), far below what exhausts memory.
-    constexpr std::uint32_t maxRestorableBlockLength = 1u << 20;
-    constexpr double maxRestorableHistogramBins = 1 << 24;
-    constexpr double maxRestorableTimeInSamples = 9007199254740992.0; // 2^53: exact in a double
 } // namespace
 
 //==================================================================================================
-const Parameter<float>& LoudnessMeterWithHistory::getSampleRateParameter()
-{
-    static const Parameter<float> p (tulmar::Keys::sampleRate, IsGreaterThan<float> (0.0f));
-    return p;
-}
-
-const Parameter<LoudnessMeterWithHistory::LayoutReference>& LoudnessMeterWithHistory::getChannelLayoutParameter()
-{
-    static const Parameter<LayoutReference> p (tulmar::Keys::channelLayout, NumChannelsIsGreaterOrEqualThan<SurroundChannelLayout const> (1));
-    return p;
-}
-
-const Parameter<unsigned int>& LoudnessMeterWithHistory::getHopSizeParameter()
-{
-    static const Parameter<unsigned int> p (Keys::hopSize, IsGreaterThan<unsigned int> (0u));
-    return p;
-}
-
-const Parameter<unsigned int>& LoudnessMeterWithHistory::getNumHopsPerBlockParameter()
-{
-    static const Parameter<unsigned int> p (Keys::numHopsPerBlock, IsGreaterThan<unsigned int> (0u));
-    return p;
-}
-
-const Parameter<unsigned int>& LoudnessMeterWithHistory::getMaxInputBlockSizeParameter()
-{
-    static const Parameter<unsigned int> p (Keys::maxInputBlockSize, IsGreaterThan<unsigned int> (0u));
-    return p;
-}
-
 const Parameter<float>& LoudnessMeterWithHistory::getAbsoluteGateParameter()
 {
     static const Parameter<float> p (Keys::absoluteGatingThresholdInLUFS);
     return p;
 }
 
-const Parameter<float>& LoudnessMeterWithHistory::getRelativeGateParameter()
-{
-    static const Parameter<float> p (Keys::relativeGatingThresholdInLU);
-    return p;
-}
-
-const OptionalParameter<unsigned int>& LoudnessMeterWithHistory::getResolutionParameter()
-{
-    static const OptionalParameter<unsigned int> p (Keys::resultResolutionInDecimalPlaces, 1u, IsGreaterThan<unsigned int> (0u));
-    return p;
-}
-
-const OptionalParameter<bool>& LoudnessMeterWithHistory::getDisableKFilterParameter()
-{
-    static const OptionalParameter<bool> p (Keys::disableKFilter, false);
-    return p;
-}
-
-const Parameter<long long>& LoudnessMeterWithHistory::getStartTimeParameter()
-{
-    static const Parameter<long long> p (tulmar::Keys::startTimeOfNextInputInSamples);
-    return p;
-}
-
-const Parameter<float>& LoudnessMeterWithHistory::getIntegratedLoudnessOutput()
-{
-    static const Parameter<float> p (Keys::integratedLoudnessInLUFS);
-    return p;
-}
-
 const Parameter<float>& LoudnessMeterWithHistory::getGatingThresholdOutput()
 {
     static const Parameter<float> p (Keys::gatingThresholdInLUFS);
-    return p;
-}
-
-const Parameter<Range<float>>& LoudnessMeterWithHistory::getLoudnessRangeOutput()
-{
-    static const Parameter<Range<float>> p (Keys::loudnessRangeInLUFS);
-    return p;
-}
-
-const Parameter<float>& LoudnessMeterWithHistory::getLatestLoudnessOutput()
-{
-    static const Parameter<float> p (Keys::latestInstantaneousLoudnessInLUFS);
-    return p;
-}
-
-const Parameter<float>& LoudnessMeterWithHistory::getMaxLoudnessOutput()
-{
-    static const Parameter<float> p (Keys::maxInstantaneousLoudnessInLUFS);
-    return p;
-}
-
-const Parameter<ReferenceWrapper<LoudnessHistogram const>>& LoudnessMeterWithHistory::getHistogramOutput()
-{
-    static const Parameter<ReferenceWrapper<LoudnessHistogram const>> p (Keys::loudnessHistogram);
     return p;
 }
 
@@ -551,7 +462,7 @@ bool LoudnessMeterWithHistory::StateSnapshot::isRestorable() const
 {
     if (! (std::isfinite (sampleRate) && sampleRate > 0.0f))
         return false;
-    if (hopSize == 0 || hopSize > maxRestorableBlockLength || maxInputBlockSize == 0 || maxInputBlockSize > maxRestorableBlockLength)
+    if (hopSize == 0 || hopSize > RestoreLimits::maxBlockSize || maxInputBlockSize == 0 || maxInputBlockSize > RestoreLimits::maxBlockSize)
         return false;
     if (numHopsPerBlock == 0 || (std::uint64_t) numHopsPerBlock * hopSize > (std::uint64_t) INT_MAX)
         return false;
@@ -563,15 +474,15 @@ bool LoudnessMeterWithHistory::StateSnapshot::isRestorable() const
     if (resultResolutionInDecimalPlaces == 0 || resultResolutionInDecimalPlaces > 9)
         return false;
     const double bins = (-2.0 * gateSum + resultResolutionInDecimalPlaces) * std::pow (10.0, (double) resultResolutionInDecimalPlaces);
-    if (bins > maxRestorableHistogramBins)
+    if (bins > RestoreLimits::maxHistogramBins)
         return false;
 
     if (! TimeAlignedLoudnessMeter::isValidState (innerState))
         return false;
 
     // The stored position must fall on the grid with a hop index that fits.
-    if (! (std::abs (gridOffset) <= maxRestorableTimeInSamples)
-        || ! (std::abs ((double) startTimeOfNextInput) <= maxRestorableTimeInSamples))
+    if (! (std::abs (gridOffset) <= RestoreLimits::maxTimeInSamples)
+        || ! (std::abs ((double) startTimeOfNextInput) <= RestoreLimits::maxTimeInSamples))
         return false;
     if (startTimeOfNextInput != 0)
     {

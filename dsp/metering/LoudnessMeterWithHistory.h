@@ -6,6 +6,7 @@
 #include "dsp/framework/BlockTimeGrid.h"
 #include "dsp/framework/MultiChannelRingBuffer.h"
 #include "dsp/framework/SurroundChannelLayout.h"
+#include "dsp/metering/MeterParameters.h"
 #include "dsp/metering/ProgressChangeCallback.h"
 #include "dsp/metering/TimeAlignedLoudnessMeter.h"
 
@@ -89,23 +90,23 @@ public:
                        ProgressChangeCallback* progress);
 
     //==============================================================================================
-    static const Parameter<float>& getSampleRateParameter();
-    static const Parameter<LayoutReference>& getChannelLayoutParameter();
-    static const Parameter<unsigned int>& getHopSizeParameter();
-    static const Parameter<unsigned int>& getNumHopsPerBlockParameter();
-    static const Parameter<unsigned int>& getMaxInputBlockSizeParameter();
+    static const Parameter<float>& getSampleRateParameter() { return MeterParameters::sampleRate(); }
+    static const Parameter<LayoutReference>& getChannelLayoutParameter() { return MeterParameters::surroundChannelLayout(); }
+    static const Parameter<unsigned int>& getHopSizeParameter() { return MeterParameters::hopSize(); }
+    static const Parameter<unsigned int>& getNumHopsPerBlockParameter() { return MeterParameters::numHopsPerBlock(); }
+    static const Parameter<unsigned int>& getMaxInputBlockSizeParameter() { return MeterParameters::maxInputBlockSize(); }
     static const Parameter<float>& getAbsoluteGateParameter();
-    static const Parameter<float>& getRelativeGateParameter();
-    static const OptionalParameter<unsigned int>& getResolutionParameter();
-    static const OptionalParameter<bool>& getDisableKFilterParameter();
-    static const Parameter<long long>& getStartTimeParameter();
+    static const Parameter<float>& getRelativeGateParameter() { return MeterParameters::relativeGate(); }
+    static const OptionalParameter<unsigned int>& getResolutionParameter() { return MeterParameters::resultResolution(); }
+    static const OptionalParameter<bool>& getDisableKFilterParameter() { return MeterParameters::disableKFilter(); }
+    static const Parameter<long long>& getStartTimeParameter() { return MeterParameters::startTimeOfNextInput(); }
 
-    static const Parameter<float>& getIntegratedLoudnessOutput();
+    static const Parameter<float>& getIntegratedLoudnessOutput() { return MeterParameters::integratedLoudness(); }
     static const Parameter<float>& getGatingThresholdOutput();
-    static const Parameter<Range<float>>& getLoudnessRangeOutput();
-    static const Parameter<float>& getLatestLoudnessOutput();
-    static const Parameter<float>& getMaxLoudnessOutput();
-    static const Parameter<ReferenceWrapper<LoudnessHistogram const>>& getHistogramOutput();
+    static const Parameter<Range<float>>& getLoudnessRangeOutput() { return MeterParameters::loudnessRange(); }
+    static const Parameter<float>& getLatestLoudnessOutput() { return MeterParameters::latestLoudness(); }
+    static const Parameter<float>& getMaxLoudnessOutput() { return MeterParameters::maxLoudness(); }
+    static const Parameter<ReferenceWrapper<LoudnessHistogram const>>& getHistogramOutput() { return MeterParameters::histogram(); }
     static const Parameter<optional<Range<double>>>& getModifiedTimeRangeOutput();
     static const Parameter<optional<Range<double>>>& getContinuousModifiedTimeRangeOutput();
 

@@ -13,12 +13,6 @@ const Parameter<int>& SimpleUpsampler::getUpsampleRatioParameter()
     return parameter;
 }
 
-const Parameter<unsigned int>& SimpleUpsampler::getMaxInputBlockSizeParameter()
-{
-    static const Parameter<unsigned int> parameter (Keys::maxInputBlockSize, IsGreaterThan<unsigned int> (0u));
-    return parameter;
-}
-
 SimpleUpsampler::SimpleUpsampler (std::string instanceName)
     : Algorithm ("SimpleUpsampler", std::move (instanceName))
 {

@@ -3,6 +3,7 @@
 #include "dsp/framework/Algorithm.h"
 #include "dsp/framework/CSimpleUpsampleWithFixedLatency.h"
 #include "dsp/framework/IntroducesLatency.h"
+#include "dsp/metering/MeterParameters.h"
 
 namespace tulmar::Metering
 {
@@ -20,7 +21,7 @@ public:
     explicit SimpleUpsampler (std::string instanceName);
 
     static const Parameter<int>& getUpsampleRatioParameter();
-    static const Parameter<unsigned int>& getMaxInputBlockSizeParameter();
+    static const Parameter<unsigned int>& getMaxInputBlockSizeParameter() { return MeterParameters::maxInputBlockSize(); }
 
     Specification<Vector<float>> getMaxInputSpecification() const override;
     Specification<Vector<float>> getInputSpecification() const override;

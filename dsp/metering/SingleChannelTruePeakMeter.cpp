@@ -13,12 +13,6 @@ const Parameter<unsigned int>& SingleChannelTruePeakMeter::getSampleRateParamete
     return parameter;
 }
 
-const Parameter<unsigned int>& SingleChannelTruePeakMeter::getMaxInputBlockSizeParameter()
-{
-    static const Parameter<unsigned int> parameter (Keys::maxInputBlockSize, IsGreaterThan<unsigned int> (0u));
-    return parameter;
-}
-
 SingleChannelTruePeakMeter::SingleChannelTruePeakMeter (std::string instanceName)
     : Algorithm ("SingleChannelTruePeakMeter", std::move (instanceName))
 {

@@ -2,6 +2,7 @@
 
 #include "dsp/framework/Algorithm.h"
 #include "dsp/framework/IntroducesLatency.h"
+#include "dsp/metering/MeterParameters.h"
 #include "dsp/metering/SimpleUpsampler.h"
 
 namespace tulmar::Metering
@@ -22,7 +23,7 @@ public:
     explicit SingleChannelTruePeakMeter (std::string instanceName);
 
     static const Parameter<unsigned int>& getSampleRateParameter();
-    static const Parameter<unsigned int>& getMaxInputBlockSizeParameter();
+    static const Parameter<unsigned int>& getMaxInputBlockSizeParameter() { return MeterParameters::maxInputBlockSize(); }
 
     /** 4 for sample rates above 44099 Hz, else 6. */
     static int upsampleRatioFor (unsigned int sampleRate) noexcept { return sampleRate > 44099u ? 4 : 6; }

@@ -6,18 +6,6 @@
 namespace tulmar::Metering
 {
 
-const Parameter<SpeechClassifierBase::Factory>& SpeechClassifier::getClassifierFactoryParameter()
-{
-    static const Parameter<SpeechClassifierBase::Factory> parameter (Keys::classifierFactory);
-    return parameter;
-}
-
-const Parameter<float>& SpeechClassifier::getSampleRateParameter()
-{
-    static const Parameter<float> parameter (tulmar::Keys::sampleRate, IsGreaterThan<float> (0.0f));
-    return parameter;
-}
-
 SpeechClassifier::SpeechClassifier (std::string instanceName) : Algorithm ("SpeechClassifier", std::move (instanceName))
 {
 }

@@ -2,6 +2,7 @@
 
 #include "dsp/framework/Algorithm.h"
 #include "dsp/framework/IntroducesLatency.h"
+#include "dsp/metering/MeterParameters.h"
 #include "dsp/metering/SpeechClassifierBase.h"
 
 namespace tulmar::Metering
@@ -23,8 +24,8 @@ public:
     explicit SpeechClassifier (std::string instanceName = {});
     ~SpeechClassifier() override;
 
-    static const Parameter<SpeechClassifierBase::Factory>& getClassifierFactoryParameter();
-    static const Parameter<float>& getSampleRateParameter();
+    static const Parameter<SpeechClassifierBase::Factory>& getClassifierFactoryParameter() { return MeterParameters::classifierFactory(); }
+    static const Parameter<float>& getSampleRateParameter() { return MeterParameters::sampleRate(); }
 
     Specification<Vector<float>> getInputSpecification() const override;
     int getLatency() const override;

@@ -88,52 +88,15 @@ void copyBlock (const MultiChannel<Vector<float>>& source, MultiChannel<Vector<f
 } // namespace
 
 //==================================================================================================
-const Parameter<float>& SpeechGatedLoudnessMeterWithHistory::getSampleRateParameter()
-{
-    static const Parameter<float> p (tulmar::Keys::sampleRate, IsGreaterThan<float> (0.0f));
-    return p;
-}
-
-const Parameter<SpeechGatedLoudnessMeterWithHistory::LayoutReference>& SpeechGatedLoudnessMeterWithHistory::getChannelLayoutParameter()
-{
-    static const Parameter<LayoutReference> p (tulmar::Keys::channelLayout,
-                                               NumChannelsIsGreaterOrEqualThan<SurroundChannelLayout const> (1));
-    return p;
-}
-
 const Parameter<std::vector<bool>>& SpeechGatedLoudnessMeterWithHistory::getSpeechChannelMaskParameter()
 {
     static const Parameter<std::vector<bool>> p (Keys::speechChannelMask);
     return p;
 }
 
-const Parameter<SpeechClassifierBase::Factory>& SpeechGatedLoudnessMeterWithHistory::getClassifierFactoryParameter()
-{
-    static const Parameter<SpeechClassifierBase::Factory> p (Keys::classifierFactory);
-    return p;
-}
-
-const Parameter<unsigned int>& SpeechGatedLoudnessMeterWithHistory::getMaxInputBlockSizeParameter()
-{
-    static const Parameter<unsigned int> p (Keys::maxInputBlockSize, IsGreaterThan<unsigned int> (0u));
-    return p;
-}
-
 const Parameter<float>& SpeechGatedLoudnessMeterWithHistory::getAbsoluteGateParameter()
 {
     static const Parameter<float> p (Keys::absoluteGatingThresholdInLUFS, IsGreaterThan<float> (unboundedGate));
-    return p;
-}
-
-const OptionalParameter<unsigned int>& SpeechGatedLoudnessMeterWithHistory::getResolutionParameter()
-{
-    static const OptionalParameter<unsigned int> p (Keys::resultResolutionInDecimalPlaces, 1u, IsGreaterThan<unsigned int> (0u));
-    return p;
-}
-
-const OptionalParameter<bool>& SpeechGatedLoudnessMeterWithHistory::getDisableKFilterParameter()
-{
-    static const OptionalParameter<bool> p (Keys::disableKFilter, false);
     return p;
 }
 
@@ -146,24 +109,6 @@ const OptionalParameter<bool>& SpeechGatedLoudnessMeterWithHistory::getDisableSp
 const Parameter<long long>& SpeechGatedLoudnessMeterWithHistory::getStartTimeOfFirstBlockParameter()
 {
     static const Parameter<long long> p (Keys::startTimeOfFirstBlockInSamples);
-    return p;
-}
-
-const Parameter<long long>& SpeechGatedLoudnessMeterWithHistory::getStartTimeOfNextInputParameter()
-{
-    static const Parameter<long long> p (tulmar::Keys::startTimeOfNextInputInSamples);
-    return p;
-}
-
-const Parameter<float>& SpeechGatedLoudnessMeterWithHistory::getIntegratedLoudnessOutput()
-{
-    static const Parameter<float> p (Keys::integratedLoudnessInLUFS);
-    return p;
-}
-
-const Parameter<Range<float>>& SpeechGatedLoudnessMeterWithHistory::getLoudnessRangeOutput()
-{
-    static const Parameter<Range<float>> p (Keys::loudnessRangeInLUFS);
     return p;
 }
 

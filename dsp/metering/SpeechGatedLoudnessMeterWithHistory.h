@@ -10,6 +10,7 @@
 #include "dsp/framework/SurroundChannelLayout.h"
 #include "dsp/metering/ChannelRemapper.h"
 #include "dsp/metering/LoudnessMeterWithHistory.h"
+#include "dsp/metering/MeterParameters.h"
 #include "dsp/metering/ProgressChangeCallback.h"
 #include "dsp/metering/SpeechClassifier.h"
 #include "dsp/metering/SpeechClassifierBase.h"
@@ -120,20 +121,20 @@ public:
                        SpeechClassifierBase::Factory classifierFactory, ProgressChangeCallback* progress);
 
     //==============================================================================================
-    static const Parameter<float>& getSampleRateParameter();
-    static const Parameter<LayoutReference>& getChannelLayoutParameter();
+    static const Parameter<float>& getSampleRateParameter() { return MeterParameters::sampleRate(); }
+    static const Parameter<LayoutReference>& getChannelLayoutParameter() { return MeterParameters::surroundChannelLayout(); }
     static const Parameter<std::vector<bool>>& getSpeechChannelMaskParameter();
-    static const Parameter<SpeechClassifierBase::Factory>& getClassifierFactoryParameter();
-    static const Parameter<unsigned int>& getMaxInputBlockSizeParameter();
+    static const Parameter<SpeechClassifierBase::Factory>& getClassifierFactoryParameter() { return MeterParameters::classifierFactory(); }
+    static const Parameter<unsigned int>& getMaxInputBlockSizeParameter() { return MeterParameters::maxInputBlockSize(); }
     static const Parameter<float>& getAbsoluteGateParameter();
-    static const OptionalParameter<unsigned int>& getResolutionParameter();
-    static const OptionalParameter<bool>& getDisableKFilterParameter();
+    static const OptionalParameter<unsigned int>& getResolutionParameter() { return MeterParameters::resultResolution(); }
+    static const OptionalParameter<bool>& getDisableKFilterParameter() { return MeterParameters::disableKFilter(); }
     static const OptionalParameter<bool>& getDisableSpeechClassifierParameter();
     static const Parameter<long long>& getStartTimeOfFirstBlockParameter();
-    static const Parameter<long long>& getStartTimeOfNextInputParameter();
+    static const Parameter<long long>& getStartTimeOfNextInputParameter() { return MeterParameters::startTimeOfNextInput(); }
 
-    static const Parameter<float>& getIntegratedLoudnessOutput();
-    static const Parameter<Range<float>>& getLoudnessRangeOutput();
+    static const Parameter<float>& getIntegratedLoudnessOutput() { return MeterParameters::integratedLoudness(); }
+    static const Parameter<Range<float>>& getLoudnessRangeOutput() { return MeterParameters::loudnessRange(); }
     static const Parameter<float>& getSpeechContentOutput();
 
 protected:

@@ -22,81 +22,15 @@ namespace
 } // namespace
 
 //==================================================================================================
-const Parameter<float>& TimeAlignedLoudnessMeter::getSampleRateParameter()
-{
-    static const Parameter<float> p (tulmar::Keys::sampleRate, IsGreaterThan<float> (0.0f));
-    return p;
-}
-
-const Parameter<TimeAlignedLoudnessMeter::LayoutReference>& TimeAlignedLoudnessMeter::getChannelLayoutParameter()
-{
-    static const Parameter<LayoutReference> p (tulmar::Keys::channelLayout, NumChannelsIsGreaterOrEqualThan<SurroundChannelLayout const> (1));
-    return p;
-}
-
-const Parameter<unsigned int>& TimeAlignedLoudnessMeter::getHopSizeParameter()
-{
-    static const Parameter<unsigned int> p (Keys::hopSize, IsGreaterThan<unsigned int> (0u));
-    return p;
-}
-
-const Parameter<unsigned int>& TimeAlignedLoudnessMeter::getNumHopsPerBlockParameter()
-{
-    static const Parameter<unsigned int> p (Keys::numHopsPerBlock, IsGreaterThan<unsigned int> (0u));
-    return p;
-}
-
 const Parameter<float>& TimeAlignedLoudnessMeter::getAbsoluteGateParameter()
 {
     static const Parameter<float> p (Keys::absoluteGatingThresholdInLUFS, IsLessThanOrEqual<float> (0.0f));
     return p;
 }
 
-const Parameter<float>& TimeAlignedLoudnessMeter::getRelativeGateParameter()
-{
-    static const Parameter<float> p (Keys::relativeGatingThresholdInLU);
-    return p;
-}
-
-const OptionalParameter<unsigned int>& TimeAlignedLoudnessMeter::getResolutionParameter()
-{
-    static const OptionalParameter<unsigned int> p (Keys::resultResolutionInDecimalPlaces, 1u, IsGreaterThan<unsigned int> (0u));
-    return p;
-}
-
-const OptionalParameter<bool>& TimeAlignedLoudnessMeter::getDisableKFilterParameter()
-{
-    static const OptionalParameter<bool> p (Keys::disableKFilter, false);
-    return p;
-}
-
-const Parameter<float>& TimeAlignedLoudnessMeter::getIntegratedLoudnessOutput()
-{
-    static const Parameter<float> p (Keys::integratedLoudnessInLUFS);
-    return p;
-}
-
 const Parameter<float>& TimeAlignedLoudnessMeter::getGatingThresholdOutput()
 {
     static const Parameter<float> p (Keys::gatingThesholdInLUFS);
-    return p;
-}
-
-const Parameter<Range<float>>& TimeAlignedLoudnessMeter::getLoudnessRangeOutput()
-{
-    static const Parameter<Range<float>> p (Keys::loudnessRangeInLUFS);
-    return p;
-}
-
-const Parameter<float>& TimeAlignedLoudnessMeter::getLatestLoudnessOutput()
-{
-    static const Parameter<float> p (Keys::latestInstantaneousLoudnessInLUFS);
-    return p;
-}
-
-const Parameter<float>& TimeAlignedLoudnessMeter::getMaxLoudnessOutput()
-{
-    static const Parameter<float> p (Keys::maxInstantaneousLoudnessInLUFS);
     return p;
 }
 
@@ -109,12 +43,6 @@ const Parameter<optional<Range<int>>>& TimeAlignedLoudnessMeter::getModifiedRang
 const Parameter<optional<Range<int>>>& TimeAlignedLoudnessMeter::getContinuousModifiedRangeOutput()
 {
     static const Parameter<optional<Range<int>>> p (Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness);
-    return p;
-}
-
-const Parameter<ReferenceWrapper<LoudnessHistogram const>>& TimeAlignedLoudnessMeter::getHistogramOutput()
-{
-    static const Parameter<ReferenceWrapper<LoudnessHistogram const>> p (Keys::loudnessHistogram);
     return p;
 }
 

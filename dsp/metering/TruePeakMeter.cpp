@@ -9,18 +9,6 @@
 namespace tulmar::Metering
 {
 
-const Parameter<float>& TruePeakMeter::getSampleRateParameter()
-{
-    static const Parameter<float> parameter (tulmar::Keys::sampleRate, IsGreaterThan<float> (0.0f));
-    return parameter;
-}
-
-const Parameter<unsigned int>& TruePeakMeter::getMaxInputBlockSizeParameter()
-{
-    static const Parameter<unsigned int> parameter (Keys::maxInputBlockSize, IsGreaterThan<unsigned int> (0u));
-    return parameter;
-}
-
 const Parameter<TruePeakMeter::LayoutReference>& TruePeakMeter::getChannelLayoutParameter()
 {
     static const Parameter<LayoutReference> parameter (tulmar::Keys::channelLayout);

@@ -3,6 +3,7 @@
 #include "dsp/framework/Algorithm.h"
 #include "dsp/framework/IntroducesLatency.h"
 #include "dsp/framework/MultiMonoAlgorithmWrapper.h"
+#include "dsp/metering/MeterParameters.h"
 
 namespace tulmar::Metering
 {
@@ -26,8 +27,8 @@ public:
 
     explicit TruePeakMeter (std::string instanceName);
 
-    static const Parameter<float>& getSampleRateParameter();
-    static const Parameter<unsigned int>& getMaxInputBlockSizeParameter();
+    static const Parameter<float>& getSampleRateParameter() { return MeterParameters::sampleRate(); }
+    static const Parameter<unsigned int>& getMaxInputBlockSizeParameter() { return MeterParameters::maxInputBlockSize(); }
     static const Parameter<LayoutReference>& getChannelLayoutParameter();
 
     /** The sample rate the per-channel meters get: the integer part, saturated to the unsigned range

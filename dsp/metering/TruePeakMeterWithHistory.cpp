@@ -1,6 +1,7 @@
 #include "dsp/metering/TruePeakMeterWithHistory.h"
 
 #include "dsp/metering/MeteringKeys.h"
+#include "dsp/metering/RestoreLimits.h"
 
 #include <algorithm>
 #include <climits>
@@ -10,18 +11,6 @@ namespace tulmar::Metering
 {
 
 //==================================================================================================
-const Parameter<float>& TruePeakMeterWithHistory::getSampleRateParameter()
-{
-    static const Parameter<float> parameter (tulmar::Keys::sampleRate, IsGreaterThan<float> (0.0f));
-    return parameter;
-}
-
-const Parameter<unsigned int>& TruePeakMeterWithHistory::getMaxInputBlockSizeParameter()
-{
-    static const Parameter<unsigned int> parameter (Keys::maxInputBlockSize, IsGreaterThan<unsigned int> (0u));
-    return parameter;
-}
-
 const Parameter<TruePeakMeterWithHistory::LayoutReference>& TruePeakMeterWithHistory::getChannelLayoutParameter()
 {
     static const Parameter<LayoutReference> parameter (tulmar::Keys::channelLayout, IsNoEmptyChannelLayout());
@@ -37,12 +26,6 @@ const Parameter<unsigned int>& TruePeakMeterWithHistory::getInternalBlockSizePar
 const Parameter<float>& TruePeakMeterWithHistory::getTruePeakThresholdParameter()
 {
     static const Parameter<float> parameter (Keys::truePeakThresholdInDb);
-    return parameter;
-}
-
-const Parameter<long long>& TruePeakMeterWithHistory::getStartTimeParameter()
-{
-    static const Parameter<long long> parameter (tulmar::Keys::startTimeOfNextInputInSamples);
     return parameter;
 }
 
@@ -408,7 +391,7 @@ bool TruePeakMeterWithHistory::restoreState (const BinaryData::Stream& stream, c
     {
         // Stored values the meter cannot run with are a damaged snapshot, not a caller's error; so
         // are block sizes far beyond any host's, which would only allocate gigabytes.
-        if (snapshot.maxInputBlockSize > maxRestorableBlockSize || snapshot.internalBlockSize > maxRestorableBlockSize)
+        if (snapshot.maxInputBlockSize > RestoreLimits::maxBlockSize || snapshot.internalBlockSize > RestoreLimits::maxBlockSize)
             return false;
         if (! canPrepare (parameters).isOk())
             return false;

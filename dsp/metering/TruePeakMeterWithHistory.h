@@ -6,6 +6,7 @@
 #include "dsp/framework/BlockTimeGrid.h"
 #include "dsp/framework/MultiChannelRingBuffer.h"
 #include "dsp/framework/Range.h"
+#include "dsp/metering/MeterParameters.h"
 #include "dsp/metering/TimeIndexedValueList.h"
 #include "dsp/metering/TruePeakMeter.h"
 
@@ -84,13 +85,13 @@ public:
     explicit TruePeakMeterWithHistory (std::string instanceName);
     ~TruePeakMeterWithHistory() override;
 
-    static const Parameter<float>& getSampleRateParameter();
-    static const Parameter<unsigned int>& getMaxInputBlockSizeParameter();
+    static const Parameter<float>& getSampleRateParameter() { return MeterParameters::sampleRate(); }
+    static const Parameter<unsigned int>& getMaxInputBlockSizeParameter() { return MeterParameters::maxInputBlockSize(); }
     static const Parameter<LayoutReference>& getChannelLayoutParameter();
     static const Parameter<unsigned int>& getInternalBlockSizeParameter();
     static const Parameter<float>& getTruePeakThresholdParameter();
 
-    static const Parameter<long long>& getStartTimeParameter();
+    static const Parameter<long long>& getStartTimeParameter() { return MeterParameters::startTimeOfNextInput(); }
     static const Parameter<bool>& getResetModifiedRangeParameter();
 
     static const Parameter<TruePeaks>& getLatestBlockOutput();
@@ -123,10 +124,6 @@ public:
         layout or the meter cannot take. The caller's stream position never changes. A prepared
         meter makes it throw AlgorithmExceptions::CannotPrepare. */
     bool restoreState (const BinaryData::Stream& stream, const MultiChannelLayout& layout);
-
-    /** Largest maxInputBlockSize and internalBlockSize a snapshot may restore (about 22 s at
-        48 kHz): beyond it the snapshot counts as damaged. */
-    static constexpr std::uint32_t maxRestorableBlockSize = 1u << 20;
 
 protected:
     /** The framework's check of the five parameters, plus block sizes whose ring buffer fits. */
