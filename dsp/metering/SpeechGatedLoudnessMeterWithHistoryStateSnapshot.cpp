@@ -10,6 +10,7 @@
 #include "dsp/metering/ChildProgressChangeCallback.h"
 #include "dsp/metering/MeteringKeys.h"
 #include "dsp/metering/ProgressStepper.h"
+#include "dsp/metering/RestoreLimits.h"
 
 namespace tulmar::Metering
 {
@@ -27,13 +28,10 @@ constexpr std::uint64_t bytesPerHistoryEntry = 5;
 
 // Limits of what a restore accepts from untrusted bytes: sizes that keep the buffers sane, and
 // time line positions whose grid indices fit comfortably.
-constexpr std::uint32_t maxRestorableBlockSize = 1u << 20;
 constexpr float minRestorableSampleRate = 1000.0f;    // the classifiers' 16 kHz is at most 16 times as fast
 constexpr float maxRestorableSampleRate = 1536000.0f;
 constexpr std::uint32_t maxRestorableResolution = 6;
 constexpr float minRestorableGate = -1000.0f;
-constexpr double maxRestorableHistogramBins = 1 << 24;
-constexpr double maxRestorableTimeInSamples = 9007199254740992.0;    // 2^53: exact in a double
 constexpr double maxRestorableBlockIndex = 1 << 30;
 
 bool writeFlag (Stream& stream, bool value)
@@ -271,7 +269,7 @@ bool SpeechGatedLoudnessMeterWithHistory::StateSnapshot::isRestorable (const Sur
 {
     if (! (std::isfinite (sampleRate) && sampleRate >= minRestorableSampleRate && sampleRate <= maxRestorableSampleRate))
         return false;
-    if (maxInputBlockSize == 0 || maxInputBlockSize > maxRestorableBlockSize)
+    if (maxInputBlockSize == 0 || maxInputBlockSize > RestoreLimits::maxBlockSize)
         return false;
     if (! (absoluteGatingThresholdInLUFS <= 0.0f && absoluteGatingThresholdInLUFS >= minRestorableGate))
         return false;
@@ -281,7 +279,7 @@ bool SpeechGatedLoudnessMeterWithHistory::StateSnapshot::isRestorable (const Sur
     // gated span; the range meter gates at -70 LUFS and -20 LU).
     const double binsPerLU = std::pow (10.0, (double) resultResolutionInDecimalPlaces);
     const double widestSpan = std::max (-2.0 * absoluteGatingThresholdInLUFS, 180.0) + resultResolutionInDecimalPlaces;
-    if (widestSpan * binsPerLU > maxRestorableHistogramBins)
+    if (widestSpan * binsPerLU > RestoreLimits::maxHistogramBins)
         return false;
     if (channelLayout.getNumChannels() < 1)
         return false;
@@ -304,8 +302,8 @@ bool SpeechGatedLoudnessMeterWithHistory::StateSnapshot::isRestorable (const Sur
 
     // Time line positions a double holds exactly (their grid indices are checked once the
     // classifier's block length is known).
-    return std::fabs (gridOffset) <= maxRestorableTimeInSamples
-           && std::fabs ((double) startTimeOfNextInput) <= maxRestorableTimeInSamples;
+    return std::fabs (gridOffset) <= RestoreLimits::maxTimeInSamples
+           && std::fabs ((double) startTimeOfNextInput) <= RestoreLimits::maxTimeInSamples;
 }
 
 //==================================================================================================
