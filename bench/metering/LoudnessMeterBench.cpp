@@ -10,9 +10,9 @@
 #include "dsp/metering/LoudnessMeterWithHistory.h"
 #include "dsp/metering/MeteringKeys.h"
 
+#include "support/MeterBenchmark.h"
 #include "support/Signals.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -48,7 +48,7 @@ ParameterMap parameters (const GatingSet& set, unsigned int blockSize)
 
 float readIfAvailable (LoudnessMeterWithHistory& meter, const Parameter<float>& output)
 {
-    return meter.checkAuxOutput (output).isOk() ? any_cast<float> (meter.getAuxOutput (output.getKey())) : -120.0f;
+    return orvala::test::auxOutputOr (meter, output, -120.0f);
 }
 } // namespace
 
@@ -59,8 +59,8 @@ int main (int argc, char** argv)
     const auto totalSamples = (long long) (seconds * sampleRate);
 
     const auto cycle = (std::size_t) (10 * sampleRate);
-    auto left = orvala::test::pinkNoise (cycle + (std::size_t) blockSize, -23.0, 1);
-    auto right = orvala::test::pinkNoise (cycle + (std::size_t) blockSize, -23.0, 2);
+    orvala::test::CycledStereoSignal signal (orvala::test::pinkNoise (cycle + (std::size_t) blockSize, -23.0, 1),
+                                             orvala::test::pinkNoise (cycle + (std::size_t) blockSize, -23.0, 2), cycle);
 
     std::printf ("loudness meter with history, %.0f s of stereo 48 kHz audio in %d-sample blocks\n", seconds, blockSize);
 
@@ -69,28 +69,16 @@ int main (int argc, char** argv)
     {
         LoudnessMeterWithHistory meter ("bench");
         meter.prepare (parameters (set, (unsigned int) blockSize), true);
-        const auto& layout = meter.getInputSpecification().getChannelLayout();
-        NoInputOrOutput_t none;
         float sink = 0.0f;
 
-        const auto start = std::chrono::steady_clock::now();
-        for (long long position = 0; position < totalSamples; position += blockSize)
+        const double elapsed = orvala::test::timeOnTimeLine (meter, signal, totalSamples, blockSize, [&]
         {
-            const auto offset = (std::size_t) (position % (long long) cycle);
-            float* channels[] = { left.data() + offset, right.data() + offset };
-            MultiChannel<Vector<float>> block;
-            block.referTo (layout, blockSize, channels, false);
-
-            meter.setRuntimeParameter (tulmar::Keys::startTimeOfNextInputInSamples, any (position));
-            meter.processOrThrow (block, none);
-
             sink += readIfAvailable (meter, LoudnessMeterWithHistory::getLatestLoudnessOutput());
             sink += readIfAvailable (meter, LoudnessMeterWithHistory::getMaxLoudnessOutput());
             sink += readIfAvailable (meter, LoudnessMeterWithHistory::getIntegratedLoudnessOutput());
             if (set.readRange && meter.checkAuxOutput (LoudnessMeterWithHistory::getLoudnessRangeOutput()).isOk())
                 sink += *any_cast<Range<float>> (meter.getAuxOutput (Metering::Keys::loudnessRangeInLUFS)).end;
-        }
-        const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+        });
 
         std::printf ("  %-46s %7.3f s  = %7.0f x real time  (integrated %.1f LUFS, %zu blocks; %g)\n", set.name, elapsed,
                      seconds / elapsed, readIfAvailable (meter, LoudnessMeterWithHistory::getIntegratedLoudnessOutput()),

@@ -14,6 +14,7 @@
 #include "dsp/metering/MeteringKeys.h"
 #include "dsp/metering/SpeechGatedLoudnessMeterWithHistory.h"
 
+#include "support/MeterBenchmark.h"
 #include "support/Signals.h"
 
 #include <chrono>
@@ -40,18 +41,10 @@ ParameterMap parameters (const SurroundChannelLayout& layout, unsigned int block
     p[Metering::Keys::absoluteGatingThresholdInLUFS] = any (-70.0f);
     return p;
 }
-
-template <typename T>
-T readIfAvailable (SpeechGatedLoudnessMeterWithHistory& meter, const Parameter<T>& output, T fallback)
-{
-    return meter.checkAuxOutput (output).isOk() ? any_cast<T> (meter.getAuxOutput (output.getKey())) : fallback;
-}
-
-double secondsSince (std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-}
 } // namespace
+
+using orvala::test::auxOutputOr;
+using orvala::test::secondsSince;
 
 int main (int argc, char** argv)
 {
@@ -60,14 +53,14 @@ int main (int argc, char** argv)
     const auto totalSamples = (long long) (seconds * sampleRate);
 
     const auto cycle = (std::size_t) (10 * sampleRate);
-    auto left = orvala::test::pinkNoise (cycle + (std::size_t) blockSize, -23.0, 1);
-    auto right = orvala::test::pinkNoise (cycle + (std::size_t) blockSize, -23.0, 2);
-    for (std::size_t i = 0; i < left.size(); ++i)
+    orvala::test::CycledStereoSignal signal (orvala::test::pinkNoise (cycle + (std::size_t) blockSize, -23.0, 1),
+                                             orvala::test::pinkNoise (cycle + (std::size_t) blockSize, -23.0, 2), cycle);
+    for (std::size_t i = 0; i < signal.left.size(); ++i)
     {
         const bool toneSecond = (i / (std::size_t) sampleRate) % 2 == 1;
         const float tone = toneSecond ? 0.1f * (float) std::sin (2.0 * orvala::test::pi * 1000.0 * (double) i / sampleRate) : 0.0f;
-        left[i] += tone;
-        right[i] += tone;
+        signal.left[i] += tone;
+        signal.right[i] += tone;
     }
 
     std::printf ("speech-gated loudness meter, %.0f s of stereo 48 kHz audio in %d-sample blocks\n", seconds, blockSize);
@@ -84,30 +77,18 @@ int main (int argc, char** argv)
     {
         SpeechGatedLoudnessMeterWithHistory meter ("bench");
         meter.prepare (parameters (*c.layout, (unsigned int) blockSize), true);
-        const auto& layout = meter.getInputSpecification().getChannelLayout();
-        NoInputOrOutput_t none;
         float sink = 0.0f;
 
-        const auto start = std::chrono::steady_clock::now();
-        for (long long position = 0; position < totalSamples; position += blockSize)
+        const double elapsed = orvala::test::timeOnTimeLine (meter, signal, totalSamples, blockSize, [&]
         {
-            const auto offset = (std::size_t) (position % (long long) cycle);
-            float* channels[] = { left.data() + offset, right.data() + offset };
-            MultiChannel<Vector<float>> block;
-            block.referTo (layout, blockSize, channels, false);
-
-            meter.setRuntimeParameter (tulmar::Keys::startTimeOfNextInputInSamples, any (position));
-            meter.processOrThrow (block, none);
-
-            sink += readIfAvailable (meter, SpeechGatedLoudnessMeterWithHistory::getIntegratedLoudnessOutput(), -120.0f);
-            sink += readIfAvailable (meter, SpeechGatedLoudnessMeterWithHistory::getSpeechContentOutput(), 0.0f);
-            const auto range = readIfAvailable (meter, SpeechGatedLoudnessMeterWithHistory::getLoudnessRangeOutput(), Range<float>());
+            sink += auxOutputOr (meter, SpeechGatedLoudnessMeterWithHistory::getIntegratedLoudnessOutput(), -120.0f);
+            sink += auxOutputOr (meter, SpeechGatedLoudnessMeterWithHistory::getSpeechContentOutput(), 0.0f);
+            const auto range = auxOutputOr (meter, SpeechGatedLoudnessMeterWithHistory::getLoudnessRangeOutput(), Range<float>());
             sink += range.end.hasValue() ? *range.end : 0.0f;
-        }
-        const double elapsed = secondsSince (start);
+        });
         std::printf ("  %-44s %7.2f s  = %6.0f x real time  (%d classifier blocks, %.0f %% speech; %g)\n", c.name, elapsed,
                      seconds / elapsed, meter.getNumMeasuredBlocks(),
-                     readIfAvailable (meter, SpeechGatedLoudnessMeterWithHistory::getSpeechContentOutput(), 0.0f),
+                     auxOutputOr (meter, SpeechGatedLoudnessMeterWithHistory::getSpeechContentOutput(), 0.0f),
                      (double) sink * 0.0);
     }
 

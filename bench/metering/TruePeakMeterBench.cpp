@@ -12,6 +12,7 @@
 #include "dsp/metering/TruePeakMeter.h"
 #include "dsp/metering/TruePeakMeterWithHistory.h"
 
+#include "support/MeterBenchmark.h"
 #include "support/Signals.h"
 
 #include <chrono>
@@ -35,26 +36,7 @@ struct Run
     std::vector<float> peaks; // every block's true peak, both channels
 };
 
-/** Ten seconds of stereo noise, cycled over the whole duration. */
-struct Source
-{
-    Source()
-    {
-        left = orvala::test::pinkNoise ((std::size_t) (10 * sampleRate), -10.0, 1);
-        right = orvala::test::pinkNoise ((std::size_t) (10 * sampleRate), -10.0, 2);
-    }
-
-    MultiChannel<Vector<float>> block (long long index)
-    {
-        const auto offset = (std::size_t) ((index * blockSize) % (long long) left.size());
-        float* channels[] = { left.data() + offset, right.data() + offset };
-        MultiChannel<Vector<float>> buffer;
-        buffer.referTo (stereo(), blockSize, channels, false);
-        return buffer;
-    }
-
-    std::vector<float> left, right;
-};
+using Source = orvala::test::CycledStereoSignal;
 
 Run runPlain (Source& source, long long numBlocks)
 {
@@ -72,11 +54,11 @@ Run runPlain (Source& source, long long numBlocks)
     const auto start = std::chrono::steady_clock::now();
     for (long long b = 0; b < numBlocks; ++b)
     {
-        meter.processOrThrow (source.block (b), peaks);
+        meter.processOrThrow (source.blockAt (stereo(), b * blockSize, blockSize), peaks);
         run.peaks.push_back (peaks[0]);
         run.peaks.push_back (peaks[1]);
     }
-    run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    run.seconds = orvala::test::secondsSince (start);
     return run;
 }
 
@@ -91,15 +73,8 @@ Run runWithHistory (Source& source, long long numBlocks)
     TruePeakMeterWithHistory::getTruePeakThresholdParameter().setValue (p, -6.0f);
     meter.prepare (p, true);
 
-    NoInputOrOutput_t none;
     Run run;
-    const auto start = std::chrono::steady_clock::now();
-    for (long long b = 0; b < numBlocks; ++b)
-    {
-        meter.setRuntimeParameter (tulmar::Keys::startTimeOfNextInputInSamples, any (b * blockSize));
-        meter.processOrThrow (source.block (b), none);
-    }
-    run.seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    run.seconds = orvala::test::timeOnTimeLine (meter, source, numBlocks * blockSize, blockSize, [] {});
     for (const auto& peak : meter.getAuxOutputValue (TruePeakMeterWithHistory::getMaxTruePeakOutput()))
         run.peaks.push_back (peak.valueInDBTP);
     run.peaks.push_back ((float) meter.getBlockHistory().size());
@@ -126,7 +101,9 @@ int main (int argc, char** argv)
 {
     const double audioSeconds = argc > 1 ? std::atof (argv[1]) : 3600.0;
     const long long numBlocks = (long long) (audioSeconds * sampleRate / blockSize);
-    Source source;
+    // Ten seconds of stereo noise, cycled over the whole duration (the block length divides it).
+    const auto cycle = (std::size_t) (10 * sampleRate);
+    Source source (orvala::test::pinkNoise (cycle, -10.0, 1), orvala::test::pinkNoise (cycle, -10.0, 2), cycle);
 
     tlmfVecInit (-1);
     const Run plainFast = runPlain (source, numBlocks);
