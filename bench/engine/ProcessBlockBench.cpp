@@ -6,6 +6,7 @@
 //  - the worker thread's CPU share while a 48 kHz stereo stream arrives in real time.
 
 #include "engine/PluginProcessorImpl.h"
+#include "support/TestPlayHead.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_events/juce_events.h>
@@ -21,23 +22,11 @@
 namespace
 {
 
-class PlayingHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSamples (timeInSamples);
-        return info;
-    }
-    juce::int64 timeInSamples = 0;
-};
-
 struct Setup
 {
     explicit Setup (int blockSize) : processor (false), buffer (2, blockSize)
     {
+        playHead.playing = true;
         processor.setPlayHead (&playHead);
         processor.setNonRealtime (false);
         processor.setRateAndBufferSizeDetails (48000.0, blockSize);
@@ -55,7 +44,7 @@ struct Setup
         playHead.timeInSamples += buffer.getNumSamples();
     }
 
-    PlayingHead playHead;
+    orvala::test::TestPlayHead playHead;
     Audio::PluginProcessor processor;
     juce::AudioBuffer<float> buffer;
     juce::MidiBuffer midi;

@@ -5,6 +5,7 @@
 #include "support/MessageLoop.h"
 #include "support/ScratchFolder.h"
 #include "support/Signals.h"
+#include "support/TestPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -12,20 +13,7 @@
 
 namespace
 {
-/** A transport that plays from 0 and counts the samples it was given. */
-class PlayingHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setTimeInSamples (position);
-        return info;
-    }
-
-    juce::int64 position = 0;
-};
+using orvala::test::TestPlayHead;
 
 /** Points the default constant log into a scratch folder for the test's processors. */
 class LogFolder
@@ -61,8 +49,9 @@ private:
 
 /** Measures `seconds` of a -23 dBFS stereo sine (-23 LUFS) and runs the log's due check after
     every second. */
-void measureTone (Audio::PluginProcessor& processor, PlayingHead& head, double seconds)
+void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double seconds)
 {
+    head.playing = true;
     processor.setPlayHead (&head);
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (48000.0, 512);
@@ -79,9 +68,9 @@ void measureTone (Audio::PluginProcessor& processor, PlayingHead& head, double s
             buffer.copyFrom (c, 0, tone.data() + done, 512);
 
         processor.processBlock (buffer, midi);
-        head.position += 512;
+        head.timeInSamples += 512;
 
-        if (head.position % 48000 < 512)
+        if (head.timeInSamples % 48000 < 512)
         {
             processor.impl->constantLogger.checkDue();
             ASSERT_TRUE (processor.impl->constantLogger.waitUntilWritten (5000));
@@ -94,7 +83,7 @@ TEST (EngineLogAndReport, PluginLogsAndReportsWhatItMeasured)
 {
     orvala::test::ensureJuceStarted();
     LogFolder logs;
-    PlayingHead head;
+    TestPlayHead head;
     Audio::PluginProcessor processor (false);
     auto& engine = *processor.impl;
     engine.constantLogger.setClock ([] { return juce::Time (2025, 2, 7, 15, 4, 5, 0, true); });
@@ -126,7 +115,7 @@ TEST (EngineLogAndReport, DroppedFileProcessorNeverWritesTheLog)
 {
     orvala::test::ensureJuceStarted();
     LogFolder logs;
-    PlayingHead head;
+    TestPlayHead head;
     Audio::PluginProcessor processor (true);
     measureTone (processor, head, 3.0);
     processor.releaseResources();

@@ -5,6 +5,7 @@
 #include "support/AllocationCounter.h"
 #include "support/MessageLoop.h"
 #include "support/Signals.h"
+#include "support/TestPlayHead.h"
 
 #include <gtest/gtest.h>
 
@@ -26,25 +27,7 @@ using Audio::RealtimeParameters;
 using CS = juce::AudioChannelSet;
 using orvala::test::pumpMessages;
 using orvala::test::pumpUntil;
-
-/** A host transport the tests drive. */
-class TestPlayHead : public juce::AudioPlayHead
-{
-public:
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        if (! hasPosition)
-            return {};
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setTimeInSamples (timeInSamples);
-        return info;
-    }
-
-    bool hasPosition = true;
-    bool playing = false;
-    juce::int64 timeInSamples = 0;
-};
+using orvala::test::TestPlayHead;
 
 /** A processor prepared like a host does, fed from the test's thread. */
 class Engine
