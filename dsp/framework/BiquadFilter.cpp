@@ -132,4 +132,35 @@ void BiquadFilter::doProcess (const Vector<float>& input, Vector<float>& output)
     state[1] = s2;
 }
 
+void BiquadFilter::processCascade (BiquadFilter& first, BiquadFilter& second, const float* in, float* out,
+                                   int numSamples) noexcept
+{
+    const float* noise1 = first.noise.data();
+    const float* noise2 = second.noise.data();
+    const float b10 = first.b0, b11 = first.b1, b12 = first.b2, a11 = first.a1, a12 = first.a2;
+    const float b20 = second.b0, b21 = second.b1, b22 = second.b2, a21 = second.a1, a22 = second.a2;
+    float s11 = first.state[0], s12 = first.state[1];
+    float s21 = second.state[0], s22 = second.state[1];
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const auto n = (std::size_t) (i % noiseLength);
+        const float e1 = in[i] + noise1[n];
+        const float y1 = b10 * e1 + s11;
+        s11 = a11 * y1 + (b11 * e1 + s12);
+        s12 = a12 * y1 + b12 * e1;
+
+        const float e2 = y1 + noise2[n];
+        const float y2 = b20 * e2 + s21;
+        out[i] = y2;
+        s21 = a21 * y2 + (b21 * e2 + s22);
+        s22 = a22 * y2 + b22 * e2;
+    }
+    first.state[0] = s11;
+    first.state[1] = s12;
+    second.state[0] = s21;
+    second.state[1] = s22;
+    first.setProcessed (true);
+    second.setProcessed (true);
+}
+
 } // namespace tulmar

@@ -43,6 +43,13 @@ public:
     /** Fails with "input and output must have the same length" unless they have. */
     Result process (const Vector<float>& input, Vector<float>& output) override;
 
+    /** Filters `numSamples` values through `first` and then `second` in one pass. Each stage does
+        the same operations in the same order as a block of its own (the output is identical to
+        the bit), but both recursions are in flight together, which takes about half the time.
+        Both filters must be prepared and distinct; `input` and `output` may be the same. */
+    static void processCascade (BiquadFilter& first, BiquadFilter& second, const float* input, float* output,
+                                int numSamples) noexcept;
+
 protected:
     FlaggedResult onRuntimeParameterChange (const std::string& key, const any& value) override;
     any computeAuxOutput (const std::string& key) override;

@@ -98,9 +98,7 @@ Result KFilter::process (const Vector<float>& input, Vector<float>& output)
 
 void KFilter::doProcess (const Vector<float>& input, Vector<float>& output)
 {
-    Vector<float>::Section shelved (input.numElements, scratch.data);
-    shelf.processOrThrow (input, shelved);
-    highPass.processOrThrow (shelved, output);
+    BiquadFilter::processCascade (shelf, highPass, input.getData(), output.getData(), input.size());
 }
 
 } // namespace tulmar::Metering

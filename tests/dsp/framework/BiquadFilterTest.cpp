@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "dsp/framework/Keys.h"
@@ -228,4 +230,39 @@ TEST (BiquadFilter, StaysOutOfDenormalNumbersInSilence)
     const auto state = f.delayContent();
     EXPECT_NE (std::fpclassify (state[0]), FP_SUBNORMAL);
     EXPECT_NE (std::fpclassify (state[1]), FP_SUBNORMAL);
+}
+
+TEST (BiquadFilter, CascadeInOnePassEqualsTheStagesOneAfterTheOtherBitForBit)
+{
+    // The RLB high-pass at 48 kHz as the second stage; blocks of random length (longer than the
+    // noise table too), in place now and then, state and memory carried across blocks.
+    const Filter::Coefficients highPass48k { { 1.0f, -2.0f, 1.0f }, { 1.0f, -1.99004745483398f, 0.99007225036621f } };
+    PreparedFilter first (shelf48k), second (highPass48k), cascadeFirst (shelf48k), cascadeSecond (highPass48k);
+
+    std::mt19937 random (7);
+    const auto input = orvala::test::whiteNoise (48000, -3.0, 99);
+    std::size_t done = 0;
+    for (int block = 0; done < input.size(); ++block)
+    {
+        const auto n = std::min<std::size_t> (input.size() - done, 1 + random() % 1500);
+        const std::vector<float> x (input.begin() + (std::ptrdiff_t) done, input.begin() + (std::ptrdiff_t) (done + n));
+        const auto expected = second.run (first.run (x));
+
+        std::vector<float> y (n);
+        if (block % 2 == 0)
+        {
+            y = x;
+            BiquadFilter::processCascade (cascadeFirst.filter, cascadeSecond.filter, y.data(), y.data(), (int) n);
+        }
+        else
+        {
+            BiquadFilter::processCascade (cascadeFirst.filter, cascadeSecond.filter, x.data(), y.data(), (int) n);
+        }
+        ASSERT_EQ (y.size(), expected.size());
+        for (std::size_t i = 0; i < n; ++i)
+            ASSERT_EQ (y[i], expected[i]) << "block " << block << ", sample " << i;
+        done += n;
+    }
+    EXPECT_EQ (cascadeFirst.delayContent(), first.delayContent());
+    EXPECT_EQ (cascadeSecond.delayContent(), second.delayContent());
 }
