@@ -3,6 +3,7 @@
 #include "profiles/ParameterIdentifiers.h"
 #include "profiles/ProfileDescription.h"
 #include "profiles/ProfileKeys.h"
+#include "profiles/ProfileManager.h"
 
 namespace Processing
 {
@@ -134,6 +135,12 @@ std::optional<Profile> findBuiltInProfile (const juce::Identifier& name)
         if (profile.identifier == name)
             return profile;
     return std::nullopt;
+}
+
+void addBuiltInProfiles (ProfileManager& manager)
+{
+    for (const auto& profile : createBuiltInProfiles())
+        manager.addProfile (profile, manager.getProfiles().empty());
 }
 
 } // namespace Processing

@@ -17,20 +17,10 @@ namespace Ids = ParameterIdentifiers;
 
 namespace
 {
-void fillWithBuiltIns (ProfileManager& manager)
-{
-    bool first = true;
-    for (const auto& profile : Processing::createBuiltInProfiles())
-    {
-        manager.addProfile (profile, first);
-        first = false;
-    }
-}
-
 juce::ValueTree storedState()
 {
     ProfileManager manager;
-    fillWithBuiltIns (manager);
+    Processing::addBuiltInProfiles (manager);
     manager.activeProfileId = "Netflix";
     manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), true);
     juce::ValueTree tree ("ProfileManager");
@@ -164,7 +154,7 @@ TEST_F (DamagedStoredStateTest, RandomlyDamagedTreesLoadWhatTheyCan)
             mutate (damaged, rng);
 
         ProfileManager withBuiltIns;
-        fillWithBuiltIns (withBuiltIns);
+        Processing::addBuiltInProfiles (withBuiltIns);
         withBuiltIns.restore (damaged, juce::dontSendNotification);
         EXPECT_GE (withBuiltIns.getProfiles().size(), 26u);
         exercise (withBuiltIns);
@@ -185,7 +175,7 @@ TEST_F (DamagedStoredStateTest, TruncatedSessionBytesLoadWhatTheyCan)
     {
         const auto tree = juce::ValueTree::readFromData (bytes.getData(), length);
         ProfileManager manager;
-        fillWithBuiltIns (manager);
+        Processing::addBuiltInProfiles (manager);
         manager.restore (tree, juce::dontSendNotification);
         EXPECT_GE (manager.getProfiles().size(), 26u); // a cut-off name is loaded as a profile of its own
         exercise (manager);

@@ -15,16 +15,6 @@ namespace Keys = Processing::Keys;
 
 namespace
 {
-void fillWithBuiltIns (ProfileManager& manager)
-{
-    bool first = true;
-    for (const auto& profile : Processing::createBuiltInProfiles())
-    {
-        manager.addProfile (profile, first);
-        first = false;
-    }
-}
-
 /** A change listener polled by hand, recording what it reports. */
 struct RecordingListener
 {
@@ -76,7 +66,7 @@ TEST_F (ProfileManagerTest, ListenerReportsASwitchOnceThenEditsMergedPerTick)
 {
     ProfileManager manager;
     RecordingListener listener (manager);
-    fillWithBuiltIns (manager);
+    Processing::addBuiltInProfiles (manager);
     EXPECT_EQ (manager.getActiveProfile().identifier.toString(), "ITU-R BS.1770-4");
 
     EXPECT_EQ (listener.pollOnce(), switched);
@@ -103,7 +93,7 @@ TEST_F (ProfileManagerTest, ListenerReportsASwitchOnceThenEditsMergedPerTick)
 TEST_F (ProfileManagerTest, ActiveProfileIsFoundByNameAmongTheProfiles)
 {
     ProfileManager manager;
-    fillWithBuiltIns (manager);
+    Processing::addBuiltInProfiles (manager);
     manager.activeProfileId = "Tidal";
     EXPECT_EQ (manager.getActiveProfile().identifier.toString(), "Tidal");
     manager.activeProfileId = "Unknown Profile";
@@ -115,7 +105,7 @@ TEST_F (ProfileManagerTest, ActiveProfileIsFoundByNameAmongTheProfiles)
 TEST_F (ProfileManagerTest, StoredStateRoundTripsExactly)
 {
     ProfileManager manager;
-    fillWithBuiltIns (manager);
+    Processing::addBuiltInProfiles (manager);
     manager.activeProfileId = "EBU R128 ('20)";
     manager.getActiveProfile().values[0].tolerance = juce::Range<float> (-0.7f, 0.3f);
     manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), true);
@@ -145,7 +135,7 @@ TEST_F (ProfileManagerTest, StoredStateRoundTripsExactly)
 TEST_F (ProfileManagerTest, RestoreOverridesHeldProfilesInPlaceAndAppendsOthers)
 {
     ProfileManager source;
-    fillWithBuiltIns (source);
+    Processing::addBuiltInProfiles (source);
     source.activeProfileId = "Tidal";
     source.getActiveProfile().values[0].value = -12.0f;
     auto stored = savedState (source);
@@ -159,7 +149,7 @@ TEST_F (ProfileManagerTest, RestoreOverridesHeldProfilesInPlaceAndAppendsOthers)
     partial.appendChild (renamed, nullptr);
 
     ProfileManager manager;
-    fillWithBuiltIns (manager);
+    Processing::addBuiltInProfiles (manager);
     RecordingListener listener (manager);
     listener.pollOnce();
 
@@ -179,7 +169,7 @@ TEST_F (ProfileManagerTest, RestoreOverridesHeldProfilesInPlaceAndAppendsOthers)
 TEST_F (ProfileManagerTest, RestoreActivatesTheFirstProfileWhenTheStoredOneIsUnknown)
 {
     ProfileManager manager;
-    fillWithBuiltIns (manager);
+    Processing::addBuiltInProfiles (manager);
     juce::ValueTree tree ("ProfileManager");
     tree.setProperty (Keys::activeProfileId, "Deleted Profile", nullptr);
     manager.restore (tree, juce::dontSendNotification);
@@ -192,12 +182,12 @@ TEST_F (ProfileManagerTest, RestoreActivatesTheFirstProfileWhenTheStoredOneIsUnk
 TEST_F (ProfileManagerTest, RestoreRaisesNoEventButOtherListenersSeeTheChange)
 {
     ProfileManager source;
-    fillWithBuiltIns (source);
+    Processing::addBuiltInProfiles (source);
     source.activeProfileId = "Netflix";
     const auto stored = savedState (source);
 
     ProfileManager manager;
-    fillWithBuiltIns (manager);
+    Processing::addBuiltInProfiles (manager);
     RecordingListener componentListener (manager);
     componentListener.pollOnce();
 
@@ -215,7 +205,7 @@ TEST_F (ProfileManagerTest, RestoreRaisesNoEventButOtherListenersSeeTheChange)
 TEST_F (ProfileManagerTest, EventsReachSubscribersOnTheMessageThreadAtMostOncePerTick)
 {
     ProfileManager manager;
-    fillWithBuiltIns (manager);
+    Processing::addBuiltInProfiles (manager);
     auto hook = std::make_unique<Events::EventHook> ("test");
     std::vector<juce::uint32> editTimes;
     int switches = 0;
@@ -257,7 +247,7 @@ TEST_F (ProfileManagerTest, EventsReachSubscribersOnTheMessageThreadAtMostOncePe
 TEST_F (ProfileManagerTest, AFailingSubscriberDoesNotStopTheOthersOrTheTimer)
 {
     ProfileManager manager;
-    fillWithBuiltIns (manager);
+    Processing::addBuiltInProfiles (manager);
     Events::EventHook hook;
     int calls = 0;
     manager.otherProfileActiveEvent.subscribe ([] { throw Profile::valueNotFoundText; }, hook);
@@ -272,7 +262,7 @@ TEST_F (ProfileManagerTest, AFailingSubscriberDoesNotStopTheOthersOrTheTimer)
 TEST_F (ProfileManagerTest, ListenerDestroyedBeforeItsTickReportsNothing)
 {
     ProfileManager manager;
-    fillWithBuiltIns (manager);
+    Processing::addBuiltInProfiles (manager);
     int calls = 0;
     auto listener = std::make_unique<Processing::ProfileManagerChangeListener> (manager, [&] (ChangeType) { ++calls; });
     listener.reset();

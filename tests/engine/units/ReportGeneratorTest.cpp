@@ -25,8 +25,7 @@ struct ReportFixture
     {
         timeLine.setRange (range);
 
-        for (const auto& profile : Processing::createBuiltInProfiles())
-            profiles.addProfile (profile, profiles.getProfiles().empty());
+        Processing::addBuiltInProfiles (profiles);
 
         profiles.activeProfileId = "EBU R128 ('20)";
         auto& profile = profiles.getActiveProfile();
