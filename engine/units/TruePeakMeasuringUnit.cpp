@@ -70,8 +70,7 @@ int TruePeakMeasuringUnit::onProcess (const ProcessingBlock& block)
 
         for (int c = 0; c < output.getNumChannels(); ++c)
         {
-            const auto dBTP = output[c];
-            const auto linear = dBTP > -100.0f ? std::pow (10.0f, dBTP * 0.05f) : 0.0f;
+            const auto linear = UnitSupport::decibelsToLinear (output[c]);
             latestTruePeaks.set (c, linear);
             maxTruePeaks.set (c, std::max (linear, maxTruePeaks[c]));
         }

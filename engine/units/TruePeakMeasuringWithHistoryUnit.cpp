@@ -68,7 +68,7 @@ std::vector<float> TruePeakMeasuringWithHistoryUnit::linearTruePeaks (const char
     {
         for (const auto& peak : auxOutputOr<TruePeaks> (*meter, auxOutputKey, {}))
             if (peak.channel < linear.size())
-                linear[peak.channel] = peak.valueInDBTP > -100.0f ? std::pow (10.0f, peak.valueInDBTP * 0.05f) : 0.0f;
+                linear[peak.channel] = UnitSupport::decibelsToLinear (peak.valueInDBTP);
     }
 
     return linear;

@@ -78,6 +78,12 @@ void forwardRangeWidth (tulmar::CachedForwardingValue<float>& width, tulmar::Cac
     without position (no weight) for low-frequency effects (kind 2). */
 tulmar::SurroundChannelLayout makeCustomChannelLayout (const std::vector<int>& channelKinds);
 
+/** The linear amplitude of `decibels`; 0 at -100 dB or below. */
+inline float decibelsToLinear (float decibels)
+{
+    return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+}
+
 /** Writes `message` and a newline to standard error and flushes. */
 void reportError (const std::string& message);
 
