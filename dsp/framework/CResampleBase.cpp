@@ -45,6 +45,19 @@ float besselI0 (float z)
     return sum;
 }
 
+// Step through the filter table, in 1/128 entries, for one input frame at the factor f.
+std::int64_t tableStepFor (float factor)
+{
+    return (std::int64_t) (std::min (256.0f, factor * 256.0f) * 128.0f + 0.5f);
+}
+
+// The filter coefficient at table position h (in 1/128 entries), interpolated linearly.
+inline float coefficientAt (const float* imp, const float* impD, std::int64_t h)
+{
+    const std::int64_t entry = h >> entryFractionBits;
+    return imp[entry] + (float) (h & 127) * 0.0078125f * impD[entry];
+}
+
 } // namespace
 
 // ---- CResampleBase -------------------------------------------------------------------------
@@ -238,6 +251,9 @@ bool CResampleFloat::init (std::int32_t maxInputFrames, std::int32_t channels)
     historySamples = samples;
     imp = tlmfVecAlloc (2 * nWing);
     impD = imp + nWing;
+    phaseTableLeft = tlmfVecAlloc (2 * phaseTableCapacity);
+    phaseTableRight = phaseTableLeft + phaseTableCapacity;
+    phaseTablePhase = -1;
     staging = tlmfVecAlloc (512);
     stagingCapacity = 512;
     tlmfVecZero (staging, 512);
@@ -253,6 +269,10 @@ void CResampleFloat::deinit()
     history = nullptr;
     tlmfVecFree (&imp);
     impD = nullptr;
+    if (phaseTableLeft != nullptr)
+        tlmfVecFree (&phaseTableLeft);
+    phaseTableRight = nullptr;
+    phaseTablePhase = -1;
     tlmfFree (staging);
     staging = nullptr;
     stagingCapacity = 0;
@@ -302,17 +322,13 @@ float CResampleFloat::filterOne (const float* x, double position, float factor) 
     const auto t = (std::int64_t) (position * 32768.0);
     const std::int64_t centre = t >> fractionBits;
     const auto phase = (std::int32_t) (t & phaseMask);
-    const auto dh = (std::int64_t) (std::min (256.0f, factor * 256.0f) * 128.0f + 0.5f);
+    const auto dh = tableStepFor (factor);
 
     float left = 0.0f;
     const std::int64_t leftEnd = (std::int64_t) nWing << entryFractionBits;
     std::int64_t s = centre;
     for (std::int64_t h = ((std::int64_t) phase * dh) >> fractionBits; h < leftEnd; h += dh, --s)
-    {
-        const std::int64_t entry = h >> entryFractionBits;
-        const float coefficient = imp[entry] + (float) (h & 127) * 0.0078125f * impD[entry];
-        left += coefficient * x[s * stride];
-    }
+        left += coefficientAt (imp, impD, h) * x[s * stride];
 
     float right = 0.0f;
     const std::int64_t rightEnd = (std::int64_t) (nWing - 1) << entryFractionBits;
@@ -321,12 +337,65 @@ float CResampleFloat::filterOne (const float* x, double position, float factor) 
         h += dh;
     s = centre + 1;
     for (; h < rightEnd; h += dh, ++s)
-    {
-        const std::int64_t entry = h >> entryFractionBits;
-        const float coefficient = imp[entry] + (float) (h & 127) * 0.0078125f * impD[entry];
-        right += coefficient * x[s * stride];
-    }
+        right += coefficientAt (imp, impD, h) * x[s * stride];
     return left + right;
+}
+
+bool CResampleFloat::buildPhaseTable (std::int32_t phase, std::int64_t dh)
+{
+    // The same positions as filterOne walks, in the same order.
+    phaseTablePhase = -1;
+    if (phaseTableLeft == nullptr || dh <= 0)
+        return false;
+
+    std::int32_t taps = 0;
+    const std::int64_t leftEnd = (std::int64_t) nWing << entryFractionBits;
+    for (std::int64_t h = ((std::int64_t) phase * dh) >> fractionBits; h < leftEnd; h += dh)
+    {
+        if (taps == phaseTableCapacity)
+            return false;
+        phaseTableLeft[taps++] = coefficientAt (imp, impD, h);
+    }
+    phaseTableLeftTaps = taps;
+
+    taps = 0;
+    const std::int64_t rightEnd = (std::int64_t) (nWing - 1) << entryFractionBits;
+    std::int64_t h = ((std::int64_t) ((32768 - phase) & phaseMask) * dh) >> fractionBits;
+    if (phase == 0)
+        h += dh;
+    for (; h < rightEnd; h += dh)
+    {
+        if (taps == phaseTableCapacity)
+            return false;
+        phaseTableRight[taps++] = coefficientAt (imp, impD, h);
+    }
+    phaseTableRightTaps = taps;
+
+    phaseTablePhase = phase;
+    phaseTableStep = dh;
+    return true;
+}
+
+void CResampleFloat::filterRunFromTable (const float* x, const std::int64_t* centres, float* y) const
+{
+    // Each output accumulates its taps in the order filterOne uses; the outputs of the run are
+    // independent of each other, so their sums advance side by side.
+    const std::int64_t stride = numChannels;
+    float left[runLength] = {}, right[runLength] = {};
+    for (std::int32_t j = 0; j < phaseTableLeftTaps; ++j)
+    {
+        const float coefficient = phaseTableLeft[j];
+        for (int b = 0; b < runLength; ++b)
+            left[b] += coefficient * x[(centres[b] - j) * stride];
+    }
+    for (std::int32_t j = 0; j < phaseTableRightTaps; ++j)
+    {
+        const float coefficient = phaseTableRight[j];
+        for (int b = 0; b < runLength; ++b)
+            right[b] += coefficient * x[(centres[b] + 1 + j) * stride];
+    }
+    for (int b = 0; b < runLength; ++b)
+        y[b] = left[b] + right[b];
 }
 
 std::int32_t CResampleFloat::process (const float* src, float* dst, std::int32_t channels, std::int32_t n,
@@ -351,11 +420,44 @@ std::int32_t CResampleFloat::process (const float* src, float* dst, std::int32_t
     const std::int32_t count = outputCount (nx, factor);
     const float scale = factor >= 1.0f ? gain : factor * gain;
     const double step = (double) (1.0f / factor);
+    // A whole step keeps every output of the call at one phase (see setPhaseTablesEnabled).
+    const auto dh = tableStepFor (factor);
+    const bool wholeSteps = phaseTablesEnabled && step >= 1.0 && step == std::floor (step) && dh > 0
+                         && (((std::int64_t) nWing << entryFractionBits) / dh + 1 <= phaseTableCapacity);
     for (std::int32_t c = 0; c < channels; ++c)
     {
         double position = time;
         const float* x = frame (0) + c;
-        for (std::int32_t k = 0; k < count; ++k)
+        std::int32_t k = 0;
+        if (wholeSteps)
+        {
+            // Runs of outputs that share one phase come from the table.
+            std::int64_t centres[runLength];
+            float y[runLength];
+            while (k + runLength <= count)
+            {
+                double next = position;
+                bool onePhase = true;
+                std::int32_t phase = 0;
+                for (int b = 0; b < runLength; ++b)
+                {
+                    const auto t = (std::int64_t) (next * 32768.0);
+                    centres[b] = t >> fractionBits;
+                    const auto p = (std::int32_t) (t & phaseMask);
+                    onePhase = onePhase && (b == 0 || p == phase);
+                    phase = p;
+                    next += step;
+                }
+                if (! onePhase || ! ((phase == phaseTablePhase && dh == phaseTableStep) || buildPhaseTable (phase, dh)))
+                    break;
+                filterRunFromTable (x, centres, y);
+                for (int b = 0; b < runLength; ++b)
+                    dst[c + (std::int64_t) channels * (k + b)] = y[b] * scale;
+                k += runLength;
+                position = next;
+            }
+        }
+        for (; k < count; ++k)
         {
             dst[c + (std::int64_t) channels * k] = filterOne (x, position, factor) * scale;
             position += step;

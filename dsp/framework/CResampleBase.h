@@ -129,6 +129,13 @@ public:
     /** The filter wing (Nwing entries) for tests and design checks. */
     const float* getFilterTable() const { return imp; }
 
+    /** With a whole number of input frames per output frame (48 to 16 kHz, for instance) every
+        output of a call lies at the same phase between input frames, so its interpolated filter
+        coefficients are worked out once per phase rather than for every output, and runs of
+        outputs are summed side by side; the outputs are identical to the bit either way. On by
+        default; off only to compare the two paths. */
+    void setPhaseTablesEnabled (bool enabled) noexcept { phaseTablesEnabled = enabled; }
+
 private:
     friend class CResampleBase;
     CResampleFloat (std::int32_t interpolatorLength, bool reserved);
@@ -140,6 +147,15 @@ private:
     /** One output sample of one channel around `position` (frames from the origin); x points
         at frame 0 of the channel, frames are numChannels samples apart. */
     float filterOne (const float* x, double position, float factor) const;
+
+    /** `runLength` outputs around the given centre frames from the phase table, which must
+        hold their phase: the same sums as filterOne. */
+    static constexpr int runLength = 8;
+    void filterRunFromTable (const float* x, const std::int64_t* centres, float* y) const;
+
+    /** Fills the phase table for a phase and table step; false when its taps do not fit. */
+    bool buildPhaseTable (std::int32_t phase, std::int64_t tableStep);
+
     void moveOriginBack (std::int32_t frames) override;
     float* frame (std::int64_t index) const { return history + originOffset + index * numChannels; }
 
@@ -149,6 +165,17 @@ private:
     std::int64_t historySamples = 0;
     float* imp = nullptr;
     float* impD = nullptr;
+
+    // Coefficients of one phase, in the order the two wings use them (left wing from the centre
+    // frame back, right wing from the next frame on); `phaseTableCapacity` floats per wing.
+    static constexpr std::int32_t phaseTableCapacity = 2048;
+    float* phaseTableLeft = nullptr;
+    float* phaseTableRight = nullptr;
+    std::int32_t phaseTableLeftTaps = 0;
+    std::int32_t phaseTableRightTaps = 0;
+    std::int32_t phaseTablePhase = -1;     // -1: empty
+    std::int64_t phaseTableStep = 0;
+    bool phaseTablesEnabled = true;
 };
 
 } // namespace tulmar

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "dsp/framework/ErrorCodes.h"
@@ -197,4 +198,45 @@ TEST (CResampleBase, ProcessToLengthStagesTheSurplus)
     // overrunning it.
     EXPECT_EQ (c->processToLength (in.data(), out.data(), 1, 4096, 10, 1.0f, 1.0f), 10);
     EXPECT_EQ (c->processToLength (in.data(), out.data(), 1, 0, 8192, 1.0f, 1.0f), 50 + 4096 - 10);
+}
+
+TEST (CResampleBase, PhaseTablesGiveTheSameOutputsBitForBit)
+{
+    // Whole-step ratios (1, 2, 3, 6) take the phase tables; the others the plain path on both
+    // sides. Random noise in random block sizes, a fractional start offset (a phase other than
+    // 0) and several channels.
+    struct Case
+    {
+        std::int32_t length;
+        float inRate, outRate, offset;
+        std::int32_t channels;
+    };
+    const Case cases[] = { { 3, 48000.0f, 16000.0f, 0.0f, 1 },  { 3, 48000.0f, 16000.0f, 0.37f, 2 },
+                           { 16, 32000.0f, 16000.0f, 0.0f, 1 }, { 3, 96000.0f, 16000.0f, 0.81f, 1 },
+                           { 8, 48000.0f, 48000.0f, 0.5f, 1 },  { 3, 44100.0f, 16000.0f, 0.0f, 1 },
+                           { 3, 16000.0f, 48000.0f, 0.0f, 1 } };
+    constexpr int maxFrames = 2000;
+    std::mt19937 random (11);
+
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (testing::Message() << "L " << test.length << ", " << test.inRate << " -> " << test.outRate
+                                         << ", offset " << test.offset << ", " << test.channels << " channels");
+        auto plain = make (test.length, maxFrames, test.channels);
+        auto tabled = make (test.length, maxFrames, test.channels);
+        static_cast<CResampleFloat&> (*plain).setPhaseTablesEnabled (false);
+        for (auto* c : { plain.get(), tabled.get() })
+            c->resetWithOffset (test.offset, test.inRate, test.outRate);
+
+        const auto noise = orvala::test::whiteNoise ((size_t) maxFrames * (size_t) test.channels, -1.0, random());
+        std::vector<float> expected ((size_t) maxFrames * 8 * (size_t) test.channels), actual (expected.size());
+        for (int call = 0; call < 60; ++call)
+        {
+            const int frames = (int) (random() % maxFrames);
+            const int made = plain->process (noise.data(), expected.data(), test.channels, frames, test.inRate, test.outRate);
+            ASSERT_EQ (tabled->process (noise.data(), actual.data(), test.channels, frames, test.inRate, test.outRate), made);
+            for (size_t i = 0; i < (size_t) made * (size_t) test.channels; ++i)
+                ASSERT_EQ (actual[i], expected[i]) << "call " << call << ", sample " << i;
+        }
+    }
 }
