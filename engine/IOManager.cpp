@@ -47,14 +47,6 @@ juce::StringArray labelsFromVar (const juce::var& value)
             labels.add (item.toString());
     return labels;
 }
-
-juce::var labelsToVar (const juce::StringArray& labels)
-{
-    juce::Array<juce::var> items;
-    for (const auto& label : labels)
-        items.add (label);
-    return items;
-}
 } // namespace
 
 IOManager::IOManager (juce::AudioProcessor& p) : processor (p) {}
@@ -233,9 +225,9 @@ void IOManager::removeListener (Listener* listener)
 int IOManager::save (juce::ValueTree tree)
 {
     tree.setProperty (extLayoutKey, layoutToVar (externalLayout), nullptr);
-    tree.setProperty (extLabelKey, labelsToVar (externalLabels), nullptr);
+    tree.setProperty (extLabelKey, juce::var (externalLabels), nullptr);
     tree.setProperty (intLayoutKey, layoutToVar (internalLayout), nullptr);
-    tree.setProperty (intLabelKey, labelsToVar (internalLabels), nullptr);
+    tree.setProperty (intLabelKey, juce::var (internalLabels), nullptr);
 
     juce::Array<juce::var> map;
     for (const auto& [key, enabled] : ioMap)

@@ -14,14 +14,6 @@ juce::StringArray stringsFromVar (const juce::var& v)
             strings.add (element.toString());
     return strings;
 }
-
-juce::var varFromStrings (const juce::StringArray& strings)
-{
-    juce::Array<juce::var> elements;
-    for (const auto& s : strings)
-        elements.add (s);
-    return elements;
-}
 } // namespace
 
 RealtimeParameterIdentifier::RealtimeParameterIdentifier (const juce::String& text)
@@ -120,7 +112,7 @@ bool RealtimeParameterIdentifier::hasModifier (const juce::String& modifier) con
 
 juce::var RealtimeParameterIdentifier::toVar() const
 {
-    return juce::Array<juce::var> { varFromStrings (names), varFromStrings (modifiers) };
+    return juce::Array<juce::var> { juce::var (names), juce::var (modifiers) };
 }
 
 RealtimeParameterIdentifier RealtimeParameterIdentifier::fromVar (const juce::var& v)
