@@ -11,7 +11,6 @@
 #include "dsp/metering/MeteringKeys.h"
 
 #include "support/MeterBenchmark.h"
-#include "support/Signals.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,8 +58,7 @@ int main (int argc, char** argv)
     const auto totalSamples = (long long) (seconds * sampleRate);
 
     const auto cycle = (std::size_t) (10 * sampleRate);
-    orvala::test::CycledStereoSignal signal (orvala::test::pinkNoise (cycle + (std::size_t) blockSize, -23.0, 1),
-                                             orvala::test::pinkNoise (cycle + (std::size_t) blockSize, -23.0, 2), cycle);
+    orvala::test::CycledStereoSignal signal (cycle, (std::size_t) blockSize, -23.0);
 
     std::printf ("loudness meter with history, %.0f s of stereo 48 kHz audio in %d-sample blocks\n", seconds, blockSize);
 

@@ -53,8 +53,7 @@ int main (int argc, char** argv)
     const auto totalSamples = (long long) (seconds * sampleRate);
 
     const auto cycle = (std::size_t) (10 * sampleRate);
-    orvala::test::CycledStereoSignal signal (orvala::test::pinkNoise (cycle + (std::size_t) blockSize, -23.0, 1),
-                                             orvala::test::pinkNoise (cycle + (std::size_t) blockSize, -23.0, 2), cycle);
+    orvala::test::CycledStereoSignal signal (cycle, (std::size_t) blockSize, -23.0);
     for (std::size_t i = 0; i < signal.left.size(); ++i)
     {
         const bool toneSecond = (i / (std::size_t) sampleRate) % 2 == 1;

@@ -13,7 +13,6 @@
 #include "dsp/metering/TruePeakMeterWithHistory.h"
 
 #include "support/MeterBenchmark.h"
-#include "support/Signals.h"
 
 #include <chrono>
 #include <cstdio>
@@ -103,7 +102,7 @@ int main (int argc, char** argv)
     const long long numBlocks = (long long) (audioSeconds * sampleRate / blockSize);
     // Ten seconds of stereo noise, cycled over the whole duration (the block length divides it).
     const auto cycle = (std::size_t) (10 * sampleRate);
-    Source source (orvala::test::pinkNoise (cycle, -10.0, 1), orvala::test::pinkNoise (cycle, -10.0, 2), cycle);
+    Source source (cycle, 0, -10.0);
 
     tlmfVecInit (-1);
     const Run plainFast = runPlain (source, numBlocks);

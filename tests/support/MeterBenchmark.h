@@ -1,28 +1,30 @@
 #pragma once
 
-// Pieces the meter benchmarks share (standard C++ and the measuring library only): a stereo
-// signal cycled over any duration, a meter driven block by block as a measuring unit drives it,
+// Pieces the meter benchmarks share (standard C++ and the measuring library only): stereo pink
+// noise cycled over any duration, a meter driven block by block as a measuring unit drives it,
 // and reading an aux output that may not be available yet.
 
 #include "dsp/framework/Algorithm.h"
 #include "dsp/framework/Keys.h"
 #include "dsp/framework/MultiChannel.h"
+#include "support/Signals.h"
 
 #include <chrono>
 #include <cstddef>
-#include <utility>
 #include <vector>
 
 namespace orvala::test
 {
 
-/** A few seconds of stereo signal that a benchmark cycles over any duration. The channels hold
-    the cycle and, beyond it, at least one block more (or the block length divides the cycle), so
-    that a block never wraps. */
+/** A few seconds of stereo pink noise (seeds 1 and 2) that a benchmark cycles over any duration.
+    The channels hold the cycle and `extraSamples` beyond it: at least one block, unless the block
+    length divides the cycle, so that a block never wraps. */
 struct CycledStereoSignal
 {
-    CycledStereoSignal (std::vector<float> leftChannel, std::vector<float> rightChannel, std::size_t cycleLength)
-        : left (std::move (leftChannel)), right (std::move (rightChannel)), cycle (cycleLength)
+    CycledStereoSignal (std::size_t cycleLength, std::size_t extraSamples, double rmsDbfs)
+        : left (pinkNoise (cycleLength + extraSamples, rmsDbfs, 1)),
+          right (pinkNoise (cycleLength + extraSamples, rmsDbfs, 2)),
+          cycle (cycleLength)
     {
     }
 
