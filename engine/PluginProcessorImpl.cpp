@@ -15,6 +15,7 @@
 #include <cmath>
 #include <iostream>
 #include <limits>
+#include <thread>
 #include <tuple>
 
 namespace Audio
@@ -81,6 +82,11 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
                        [this] { return ReportGenerator::StreamProperties { processor.getSampleRate(), ioManager.getInternalLayout() }; })
 {
     constantLogger.setFile (ConstantLogger::getDefaultFile());
+
+    unitTasks = { [this] { dialogUnit.process (unitBlock); },
+                  [this] { integratedMomentaryUnit.process (unitBlock); },
+                  [this] { rangeShortTermUnit.process (unitBlock); },
+                  [this] { truePeakWithHistoryUnit.process (unitBlock); } };
 
     truePeakPPMs.reserve ((size_t) maxNumChannels);
 
@@ -171,6 +177,7 @@ PluginProcessor::Impl::~Impl()
     lifecycleState = destroying;
     ioManager.removeListener (this);
     worker.stop();
+    unitHelpers.stop();
     engineState.removeListener (this);
     cancelPendingUpdate();
     lifecycleState = destroyed;
@@ -375,6 +382,8 @@ void PluginProcessor::Impl::releaseResources()
 {
     worker.waitUntilDrained (1000);
     worker.stop();
+    const juce::ScopedLock sl (worker.getLock());
+    unitHelpers.stop();
 }
 
 //==============================================================================
@@ -417,6 +426,15 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
     const int hostChannels = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
     worker.configure ((double) rate, blockSize, numChannels, hostChannels);
     worker.setProcessingFunction ([this] (Record& record) { internalProcessing (record); });
+
+    // Offline, the units of a block are measured side by side: one helper per unit besides the
+    // dialogue unit, which the worker measures itself, as far as the machine has cores for them
+    // beside the worker and the thread that feeds the blocks.
+    const int helpersWanted = processor.isNonRealtime() && measureUnitsInParallel.load()
+                                  ? std::min ((int) unitTasks.size() - 1, (int) std::thread::hardware_concurrency() - 2)
+                                  : 0;
+    if (helpersWanted != unitHelpers.getNumHelpers())
+        unitHelpers.start (helpersWanted);
 
     if (rate == preparedSampleRate && blockSize == preparedBlockSize && kinds == preparedChannels
         && layout == preparedLayout && prepared.load())
@@ -656,19 +674,27 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
     else if (state == RealtimeParameters::measuring)
     {
         timeLine.update();
-        const auto now = timeLine.getCurrentTime();
-        if (now)
+        if (const auto now = timeLine.getCurrentTime())
+        {
             integratedMomentaryUnit.setCurrentTime (now->samples, now->sampleRate);
-        integratedMomentaryUnit.process (measured);
-        if (now)
             rangeShortTermUnit.setCurrentTime (now->samples, now->sampleRate);
-        rangeShortTermUnit.process (measured);
-        if (now)
             dialogUnit.setCurrentTime (now->samples, now->sampleRate);
-        dialogUnit.process (measured);
-        if (now)
             truePeakWithHistoryUnit.setCurrentTime (now->samples, now->sampleRate);
-        truePeakWithHistoryUnit.process (measured);
+        }
+
+        // The units share nothing but the block, which they only read.
+        if (unitHelpers.getNumHelpers() > 0 && rp.isOfflineMode.value.load())
+        {
+            unitBlock = measured;
+            unitHelpers.run (unitTasks.data(), (int) unitTasks.size());
+        }
+        else
+        {
+            integratedMomentaryUnit.process (measured);
+            rangeShortTermUnit.process (measured);
+            dialogUnit.process (measured);
+            truePeakWithHistoryUnit.process (measured);
+        }
 
         for (const auto& p : timeLinePositionManager.getPositions())
             p->advance (numSamples);

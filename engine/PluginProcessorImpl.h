@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/EngineKeys.h"
+#include "engine/ForkJoinGroup.h"
 #include "engine/IdentifierVariantConverter.h"
 #include "engine/IOManager.h"
 #include "engine/PeakProgrammeBallistics.h"
@@ -21,6 +22,7 @@
 #include "profiles/ProfileManager.h"
 #include "ui/toolkit/ValueTreePropertyListener.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -142,6 +144,12 @@ public:
     ConstantLogger constantLogger;
     ReportGenerator reportGenerator;
     Worker worker;
+    /** Helpers with which the worker measures a block's units side by side while the processor
+        renders offline; started by preparation in offline rendering, stopped with the worker.
+        Real-time rendering measures on the worker alone. */
+    ForkJoinGroup unitHelpers;
+    /** Whether offline preparation starts `unitHelpers` (tests switch it off to compare). */
+    std::atomic<bool> measureUnitsInParallel { true };
     std::atomic<int> lifecycleState { destroyed };
     std::atomic<std::int64_t> lastBlockTimeMs { 0 };
     juce::AudioBuffer<float> measurementBuffer;
@@ -184,6 +192,11 @@ private:
     std::atomic<int> timelineKindNow { 0 };
     std::vector<juce::Identifier> positionIdentifiers;
     StandalonePlayHead standalonePlayHead;
+
+    // What `unitHelpers` run for a measured block: the dialogue unit on the worker, the others
+    // on the helpers, all reading `unitBlock`.
+    ProcessingBlock unitBlock;
+    std::array<ForkJoinGroup::Task, 4> unitTasks;
 };
 
 } // namespace Audio

@@ -622,6 +622,77 @@ TEST_F (PluginProcessorTest, CorrelationFollowsTheDirectSumOverItsWindow)
     std::cout << "largest difference from the direct sum: " << worst << " over " << blocks << " blocks\n";
 }
 
+TEST (PluginProcessorThreaded, OfflineUnitsMeasuredSideBySideGiveWhatTheWorkerAloneGives)
+{
+    // The same programme measured offline with the units side by side on helpers and with the
+    // worker alone: every published value is the same to the bit. Under TSan this also shows
+    // that the units running together share nothing they write.
+    orvala::test::ensureJuceStarted();
+    constexpr double rate = 48000.0;
+    constexpr int block = 2048;
+    const auto length = (std::size_t) (12 * rate);
+    auto left = orvala::test::pinkNoise (length, -20.0, 3), right = orvala::test::pinkNoise (length, -24.0, 4);
+    for (std::size_t i = 0; i < length; ++i)
+    {
+        const float level = (float) orvala::test::dbToGain ((i / 96000) % 3 == 2 ? -18.0 : 0.0);
+        left[i] *= level;
+        right[i] = level * (0.5f * right[i] + 0.5f * left[i]);
+    }
+
+    const auto measure = [&] (bool sideBySide, int& helpers) {
+        Engine engine (true);
+        engine.impl().measureUnitsInParallel = sideBySide;
+        engine.impl().constantLogger.setLoggingEnabled (false);
+        engine.prepare (rate, block);
+        engine.setProperty ("shouldMeasure", true);
+        helpers = engine.impl().unitHelpers.getNumHelpers();
+
+        juce::AudioBuffer<float> buffer (2, block);
+        juce::MidiBuffer midi;
+        for (std::size_t done = 0; done < length; done += block)
+        {
+            const int n = (int) std::min<std::size_t> (block, length - done);
+            buffer.setSize (2, n, false, false, true);
+            buffer.copyFrom (0, 0, left.data() + done, n);
+            buffer.copyFrom (1, 0, right.data() + done, n);
+            engine.processor.processBlock (buffer, midi);
+        }
+
+        auto& rp = engine.parameters();
+        std::vector<float> values;
+        for (auto* p : { &rp.integrated, &rp.momentary, &rp.momentaryMax, &rp.shortTerm, &rp.shortTermMax, &rp.lra,
+                         &rp.lraUpper, &rp.lraLower, &rp.dialogIntegrated, &rp.dialogLra, &rp.dialogRatio,
+                         &rp.lrCorrelation, &rp.overallMaxTruePeak })
+            values.push_back (p->value.load());
+        for (const auto& peak : rp.maxTruePeaks)
+            values.push_back (peak.value.load());
+        return values;
+    };
+
+    int alone = -1, sideBySide = -1;
+    const auto expected = measure (false, alone);
+    const auto actual = measure (true, sideBySide);
+    EXPECT_EQ (alone, 0);
+    if (std::thread::hardware_concurrency() > 2)
+        EXPECT_GT (sideBySide, 0) << "offline preparation starts the helpers";
+    ASSERT_EQ (actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (actual[i], expected[i]) << "value " << i;
+    EXPECT_GT (expected[0], -40.0f) << "the programme was measured";
+}
+
+TEST_F (PluginProcessorTest, RealTimePreparationStartsNoHelpers)
+{
+    Engine engine;
+    engine.prepare (48000.0, 512, false);
+    EXPECT_EQ (engine.impl().unitHelpers.getNumHelpers(), 0);
+    engine.processor.releaseResources();
+    engine.prepare (48000.0, 512, true);
+    EXPECT_EQ (engine.impl().unitHelpers.getNumHelpers() > 0, std::thread::hardware_concurrency() > 2);
+    engine.processor.releaseResources();
+    EXPECT_EQ (engine.impl().unitHelpers.getNumHelpers(), 0) << "released with the worker";
+}
+
 TEST (PluginProcessorThreaded, AudioThreadMessageThreadAndReadersRunTogether)
 {
     orvala::test::ensureJuceStarted();
