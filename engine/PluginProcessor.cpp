@@ -17,17 +17,9 @@ void guarded (const char* what, Function&& function) noexcept
     {
         function();
     }
-    catch (const std::exception& e)
-    {
-        std::cerr << "ORVALA: " << what << " failed: " << e.what() << "\n" << std::flush;
-    }
-    catch (const char* text)
-    {
-        std::cerr << "ORVALA: " << what << " failed: " << (text != nullptr ? text : "") << "\n" << std::flush;
-    }
     catch (...)
     {
-        std::cerr << "ORVALA: " << what << " failed\n" << std::flush;
+        reportFailure (what);
     }
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "engine/TimeLineKeys.h"
 #include "engine/units/LoudnessLogDataProvider.h"
 #include "engine/units/TruePeakLogDataProvider.h"
+#include "engine/units/UnitSupport.h"
 #include "profiles/BuiltInProfiles.h"
 #include "profiles/DialogAwareChecker.h"
 #include "profiles/ParameterIdentifiers.h"
@@ -21,17 +22,7 @@
 namespace Audio
 {
 
-namespace
-{
-constexpr float noLoudness = -120.0f;
-constexpr float truePeakFloorInDb = -100.0f;
-constexpr double timeLimitInSeconds = 86400.0;
-/** A reset is done at once only when no block came for this many block durations. */
-constexpr int idleBlocksBeforeImmediateReset = 2;
-constexpr const char* missingPropertySetText = "cant find value for identifier";
-
-/** Writes a failure of a handler that no caller could catch. */
-void reportFailure (const char* what)
+void reportFailure (const char* what) noexcept
 {
     try
     {
@@ -50,6 +41,15 @@ void reportFailure (const char* what)
         std::cerr << "ORVALA: " << what << " failed\n" << std::flush;
     }
 }
+
+namespace
+{
+constexpr float noLoudness = -120.0f;
+constexpr float truePeakFloorInDb = -100.0f;
+constexpr double timeLimitInSeconds = 86400.0;
+/** A reset is done at once only when no block came for this many block durations. */
+constexpr int idleBlocksBeforeImmediateReset = 2;
+constexpr const char* missingPropertySetText = "cant find value for identifier";
 
 /** The unit code of one channel type: 0 front (left, right, centre), 2 LFE, 1 any other. */
 int channelKindOf (juce::AudioChannelSet::ChannelType type)
@@ -112,8 +112,7 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
     propertyListener.listenTo (
         audioInputGainInDB,
         [this] {
-            const float gainInDb = audioInputGainInDB.get();
-            inputGain.store (gainInDb > -100.0f ? std::pow (10.0f, gainInDb * 0.05f) : 0.0f);
+            inputGain.store (UnitSupport::decibelsToLinear (audioInputGainInDB.get()));
         },
         ValueTreePropertyListener::whenChanged);
 
@@ -121,8 +120,7 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
     prepared = false;
     inputGain = 1.0f;
 
-    for (const auto& profile : Processing::createBuiltInProfiles())
-        profileManager.addProfile (profile, profileManager.getProfiles().empty());
+    Processing::addBuiltInProfiles (profileManager);
 
     profileManager.otherProfileActiveEvent.subscribe (Events::EventSubscription<> ([this] {
         try

@@ -31,6 +31,11 @@
 namespace Audio
 {
 
+/** Call only inside a catch block: writes the failure in flight, of the handler or host callback
+    named `what`, as one line to standard error. For callbacks whose exceptions no caller could
+    catch (host callbacks, timers, property and profile handlers). */
+void reportFailure (const char* what) noexcept;
+
 /** The engine state of the processor: published values, the "Engine" settings tree, the five
     measuring units, the profile manager, the bus manager, the measurement time line with its
     positions and the worker thread, with the handlers that tie settings, layouts and profiles to
