@@ -20,8 +20,9 @@ namespace Audio
     The host's audio thread hands blocks over with `push` (single producer); the worker takes them
     out one at a time (single consumer) and runs the processing function on each, holding `lock`.
     In real-time mode `push` never locks, allocates or waits: a full ring drops the block (counted
-    in `getNumDroppedBlocks`). In non-real-time mode `push` waits for a free slot instead of dropping
-    and returns only after the worker has processed the block it handed over.
+    in `getNumDroppedBlocks`). In non-real-time mode `push` never drops and returns only after the
+    block it handed over was processed: by the caller itself under `lock` when the lock is free,
+    otherwise by the worker.
 
     `configure` sizes the ring to about one second of blocks (at least one block), the wake interval
     to about one block duration (at least 1 ms) and starts the thread; call it, `setProcessingFunction`
@@ -105,7 +106,7 @@ public:
             const int count = std::min (blockSize, total - offset);
 
             if (nonRealtime)
-                waitUntil ([this] { return fifo.getFreeSpace() > 0; });
+                measureHereUntil ([this] { return fifo.getFreeSpace() > 0; });
 
             int start1, size1, start2, size2;
             fifo.prepareToWrite (1, start1, size1, start2, size2);
@@ -126,10 +127,7 @@ public:
         }
 
         if (nonRealtime)
-        {
-            notify();
-            waitUntil ([this, lastWritten] { return processedCount.load() >= lastWritten; });
-        }
+            measureHereUntil ([this, lastWritten] { return processedCount.load() >= lastWritten; });
     }
 
     /** Waits until every record handed over so far was processed, or `timeoutMs` passed, or the
@@ -240,11 +238,22 @@ private:
 
     bool canWaitForWorker() const noexcept { return isThreadRunning() && hasFunction.load() && ! threadShouldExit(); }
 
+    /** Non-real-time hand-over: the caller waits anyway, so it measures the waiting records on
+        its own thread (under `lock`, like the worker) instead of waking the worker and being
+        woken again for every block. While the worker or a control operation holds the lock, it
+        waits for the worker as before. */
     template <typename Condition>
-    void waitUntil (Condition condition)
+    void measureHereUntil (Condition condition)
     {
         while (! condition() && canWaitForWorker())
         {
+            if (lock.tryEnter())
+            {
+                while (fifo.getNumReady() > 0 && ! threadShouldExit())
+                    processOneRecord();
+                lock.exit();
+                continue;
+            }
             notify();
             processedEvent.wait (5);
         }

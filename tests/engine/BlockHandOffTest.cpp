@@ -7,6 +7,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -229,6 +230,52 @@ TEST (BlockHandOffThreaded, OfflineLosesNoBlockWithASlowWorkerAndReturnsAfterIts
     EXPECT_EQ (processed.load(), 60);
     EXPECT_EQ (ownBlockNotDone, 0);
     EXPECT_EQ (worker.getNumDroppedBlocks(), 0u);
+    worker.stop();
+}
+
+TEST (BlockHandOffThreaded, OfflineBlocksAreMeasuredByTheCallerOnlyWhileNobodyHoldsTheLock)
+{
+    Worker worker;
+    worker.configure (48000, 256, 2, 2);
+    std::atomic<bool> lockHeld { false };
+    std::atomic<int> measuredWhileHeld { 0 };
+    std::vector<std::thread::id> measuredOn;
+    worker.setProcessingFunction ([&] (Record&) {
+        if (lockHeld.load())
+            ++measuredWhileHeld;
+        measuredOn.push_back (std::this_thread::get_id());
+    });
+
+    // Nobody holds the lock: the calling thread measures its own blocks (the worker, waking on
+    // its timer, may now and then take one first).
+    HostBlock block (2, 256, 1.0f);
+    for (int i = 0; i < 20; ++i)
+        worker.push (*block.record, true);
+    ASSERT_EQ (measuredOn.size(), 20u);
+    EXPECT_GE (std::count (measuredOn.begin(), measuredOn.end(), std::this_thread::get_id()), 10);
+
+    // A control operation holds the lock: the block waits for it and is still measured before
+    // the push returns.
+    std::atomic<bool> pushed { false };
+    std::thread control ([&] {
+        const juce::ScopedLock sl (worker.getLock());
+        lockHeld = true;
+        std::thread host ([&] {
+            worker.push (*block.record, true);
+            pushed = true;
+        });
+        juce::Thread::sleep (30);
+        EXPECT_FALSE (pushed.load());
+        lockHeld = false;
+        {
+            const juce::ScopedUnlock su (worker.getLock());
+            host.join();
+        }
+    });
+    control.join();
+    EXPECT_TRUE (pushed.load());
+    EXPECT_EQ (measuredOn.size(), 21u);
+    EXPECT_EQ (measuredWhileHeld.load(), 0);
     worker.stop();
 }
 
