@@ -2,6 +2,13 @@
 
 #include <cmath>
 
+#if defined(__x86_64__) || defined(__i386__)
+    #include <immintrin.h>
+    #define TULMAR_FFT_X86 1
+#else
+    #define TULMAR_FFT_X86 0
+#endif
+
 namespace tulmar::Metering::DialogueClassifierFeatures
 {
 namespace
@@ -25,6 +32,268 @@ constexpr Rotation rotations[] = {
     { 0.999924719f, -0.0122715384f },       // 512
     { 0.999981165f, -0.00613588467f },      // 1024
 };
+
+constexpr int maxFftSize = 1024;
+constexpr int maxLog2FftSize = 10;
+
+// What the transform looks up instead of working out on every call. The twiddle factors of every
+// span s = 4, 8, ..., 1024: factor t < s / 2 comes from the rotation recurrence w(0) = 1,
+// w(t + 1) = w(t) x rotation, stepped in single precision with exactly the operations the
+// transform has always used, so the table holds the very floats the recurrence gave inside the
+// loop. And the swaps (i, j), i < j, of the bit-reversal permutation of every size.
+struct FftTables
+{
+    float twiddleRe[maxFftSize - 2];    // span s from index s / 2 - 2
+    float twiddleIm[maxFftSize - 2];
+    std::uint16_t swaps[2 * maxFftSize];
+    int swapStart[maxLog2FftSize + 2];    // first swap of each log2 size, in array elements
+
+    FftTables()
+    {
+        for (int span = 4, stage = 0; span <= maxFftSize; span *= 2, ++stage)
+        {
+            const Rotation rotation = rotations[stage];
+            float* const outRe = twiddleRe + span / 2 - 2;
+            float* const outIm = twiddleIm + span / 2 - 2;
+            float wr = 1.0f, wi = 0.0f;
+            for (int t = 0; t < span / 2; ++t)
+            {
+                outRe[t] = wr;
+                outIm[t] = wi;
+                const float nextWr = wr * rotation.cosine - wi * rotation.sine;
+                wi = wr * rotation.sine + wi * rotation.cosine;
+                wr = nextWr;
+            }
+        }
+
+        int count = 0;
+        for (int log2n = 0; log2n <= maxLog2FftSize; ++log2n)
+        {
+            swapStart[log2n] = count;
+            for (int i = 0; i < (1 << log2n); ++i)
+            {
+                int j = 0;
+                for (int bit = 0; bit < log2n; ++bit)
+                    j |= ((i >> bit) & 1) << (log2n - 1 - bit);
+                if (i < j)
+                {
+                    swaps[count++] = (std::uint16_t) i;
+                    swaps[count++] = (std::uint16_t) j;
+                }
+            }
+        }
+        swapStart[maxLog2FftSize + 1] = count;
+    }
+
+    const float* spanRe (int span) const { return twiddleRe + span / 2 - 2; }
+    const float* spanIm (int span) const { return twiddleIm + span / 2 - 2; }
+};
+
+const FftTables fftTables;
+
+// The stages of the transform, bit-reversal aside. Every variant does, for every element, the
+// operations of the one-element loop below in the same order; they differ only in how many
+// butterflies of a block run side by side (the butterflies of a stage touch disjoint elements).
+
+namespace plain
+{
+// One stage: in each block of `span`, the sums stay in the first half and the differences,
+// turned by the span's twiddle factors, go to the second.
+void butterflies (float* re, float* im, int n, int span)
+{
+    const int half = span / 2;
+    const float* const wRe = fftTables.spanRe (span);
+    const float* const wIm = fftTables.spanIm (span);
+    for (int block = 0; block < n; block += span)
+    {
+        float* const aRe = re + block;
+        float* const aIm = im + block;
+        float* const bRe = aRe + half;
+        float* const bIm = aIm + half;
+        for (int t = 0; t < half; ++t)
+        {
+            const float ar = aRe[t] - bRe[t];
+            const float ai = aIm[t] - bIm[t];
+            aRe[t] = aRe[t] + bRe[t];
+            aIm[t] = aIm[t] + bIm[t];
+            bRe[t] = ar * wRe[t] - ai * wIm[t];
+            bIm[t] = ar * wIm[t] + ai * wRe[t];
+        }
+    }
+}
+
+// The last stage, span 2, has no twiddle factor.
+void pairs (float* re, float* im, int n)
+{
+    for (int j = 0; j < n; j += 2)
+    {
+        const float ar = re[j], ai = im[j];
+        re[j] = ar + re[j + 1];
+        im[j] = ai + im[j + 1];
+        re[j + 1] = ar - re[j + 1];
+        im[j + 1] = ai - im[j + 1];
+    }
+}
+
+void transform (float* re, float* im, int n)
+{
+    for (int span = n; span >= 4; span >>= 1)
+        butterflies (re, im, n, span);
+    pairs (re, im, n);
+}
+} // namespace plain
+
+#if TULMAR_FFT_X86
+
+namespace sse2
+{
+// A stage whose half span is a multiple of 4.
+inline void butterflies (float* re, float* im, int n, int span)
+{
+    const int half = span / 2;
+    const float* const wRe = fftTables.spanRe (span);
+    const float* const wIm = fftTables.spanIm (span);
+    for (int block = 0; block < n; block += span)
+    {
+        float* const aRe = re + block;
+        float* const aIm = im + block;
+        float* const bRe = aRe + half;
+        float* const bIm = aIm + half;
+        for (int t = 0; t < half; t += 4)
+        {
+            const __m128 xr = _mm_loadu_ps (aRe + t), xi = _mm_loadu_ps (aIm + t);
+            const __m128 yr = _mm_loadu_ps (bRe + t), yi = _mm_loadu_ps (bIm + t);
+            const __m128 wr = _mm_loadu_ps (wRe + t), wi = _mm_loadu_ps (wIm + t);
+            const __m128 ar = _mm_sub_ps (xr, yr);
+            const __m128 ai = _mm_sub_ps (xi, yi);
+            _mm_storeu_ps (aRe + t, _mm_add_ps (xr, yr));
+            _mm_storeu_ps (aIm + t, _mm_add_ps (xi, yi));
+            _mm_storeu_ps (bRe + t, _mm_sub_ps (_mm_mul_ps (ar, wr), _mm_mul_ps (ai, wi)));
+            _mm_storeu_ps (bIm + t, _mm_add_ps (_mm_mul_ps (ar, wi), _mm_mul_ps (ai, wr)));
+        }
+    }
+}
+
+// The stages of spans 4 and 2 together, on two neighbouring blocks of four at a time; n >= 8.
+inline void lastTwoStages (float* re, float* im, int n)
+{
+    const float* const w4Re = fftTables.spanRe (4);
+    const float* const w4Im = fftTables.spanIm (4);
+    const __m128 wr = _mm_setr_ps (w4Re[0], w4Re[1], w4Re[0], w4Re[1]);
+    const __m128 wi = _mm_setr_ps (w4Im[0], w4Im[1], w4Im[0], w4Im[1]);
+
+    for (int j = 0; j < n; j += 8)
+    {
+        const __m128 re0 = _mm_loadu_ps (re + j), re1 = _mm_loadu_ps (re + j + 4);
+        const __m128 im0 = _mm_loadu_ps (im + j), im1 = _mm_loadu_ps (im + j + 4);
+        // Span 4: x = elements 0, 1 and y = elements 2, 3 of each block.
+        const __m128 xr = _mm_shuffle_ps (re0, re1, _MM_SHUFFLE (1, 0, 1, 0));
+        const __m128 yr = _mm_shuffle_ps (re0, re1, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m128 xi = _mm_shuffle_ps (im0, im1, _MM_SHUFFLE (1, 0, 1, 0));
+        const __m128 yi = _mm_shuffle_ps (im0, im1, _MM_SHUFFLE (3, 2, 3, 2));
+        const __m128 ar = _mm_sub_ps (xr, yr);
+        const __m128 ai = _mm_sub_ps (xi, yi);
+        const __m128 sr = _mm_add_ps (xr, yr);
+        const __m128 si = _mm_add_ps (xi, yi);
+        const __m128 dr = _mm_sub_ps (_mm_mul_ps (ar, wr), _mm_mul_ps (ai, wi));
+        const __m128 di = _mm_add_ps (_mm_mul_ps (ar, wi), _mm_mul_ps (ai, wr));
+
+        // Now the first block is (s0, s1, d0, d1), the second (s2, s3, d2, d3). Span 2: the
+        // first elements of the pairs p = (s0, d0, s2, d2), the second ones q = (s1, d1, s3, d3).
+        const __m128 lowR = _mm_unpacklo_ps (sr, dr), highR = _mm_unpackhi_ps (sr, dr);
+        const __m128 lowI = _mm_unpacklo_ps (si, di), highI = _mm_unpackhi_ps (si, di);
+        const __m128 pr = _mm_movelh_ps (lowR, highR), qr = _mm_movehl_ps (highR, lowR);
+        const __m128 pi = _mm_movelh_ps (lowI, highI), qi = _mm_movehl_ps (highI, lowI);
+        const __m128 sumR = _mm_add_ps (pr, qr), differenceR = _mm_sub_ps (pr, qr);
+        const __m128 sumI = _mm_add_ps (pi, qi), differenceI = _mm_sub_ps (pi, qi);
+        _mm_storeu_ps (re + j, _mm_unpacklo_ps (sumR, differenceR));
+        _mm_storeu_ps (re + j + 4, _mm_unpackhi_ps (sumR, differenceR));
+        _mm_storeu_ps (im + j, _mm_unpacklo_ps (sumI, differenceI));
+        _mm_storeu_ps (im + j + 4, _mm_unpackhi_ps (sumI, differenceI));
+    }
+}
+
+void transform (float* re, float* im, int n)
+{
+    if (n < 8)
+    {
+        plain::transform (re, im, n);
+        return;
+    }
+    for (int span = n; span >= 8; span >>= 1)
+        butterflies (re, im, n, span);
+    lastTwoStages (re, im, n);
+}
+} // namespace sse2
+
+namespace avx
+{
+    #define TULMAR_FFT_AVX __attribute__ ((target ("avx")))
+
+// A stage whose half span is a multiple of 8.
+TULMAR_FFT_AVX void butterflies (float* re, float* im, int n, int span)
+{
+    const int half = span / 2;
+    const float* const wRe = fftTables.spanRe (span);
+    const float* const wIm = fftTables.spanIm (span);
+    for (int block = 0; block < n; block += span)
+    {
+        float* const aRe = re + block;
+        float* const aIm = im + block;
+        float* const bRe = aRe + half;
+        float* const bIm = aIm + half;
+        for (int t = 0; t < half; t += 8)
+        {
+            const __m256 xr = _mm256_loadu_ps (aRe + t), xi = _mm256_loadu_ps (aIm + t);
+            const __m256 yr = _mm256_loadu_ps (bRe + t), yi = _mm256_loadu_ps (bIm + t);
+            const __m256 wr = _mm256_loadu_ps (wRe + t), wi = _mm256_loadu_ps (wIm + t);
+            const __m256 ar = _mm256_sub_ps (xr, yr);
+            const __m256 ai = _mm256_sub_ps (xi, yi);
+            _mm256_storeu_ps (aRe + t, _mm256_add_ps (xr, yr));
+            _mm256_storeu_ps (aIm + t, _mm256_add_ps (xi, yi));
+            _mm256_storeu_ps (bRe + t, _mm256_sub_ps (_mm256_mul_ps (ar, wr), _mm256_mul_ps (ai, wi)));
+            _mm256_storeu_ps (bIm + t, _mm256_add_ps (_mm256_mul_ps (ar, wi), _mm256_mul_ps (ai, wr)));
+        }
+    }
+}
+
+TULMAR_FFT_AVX void transform (float* re, float* im, int n)
+{
+    if (n < 16)
+    {
+        sse2::transform (re, im, n);
+        return;
+    }
+    for (int span = n; span >= 16; span >>= 1)
+        butterflies (re, im, n, span);
+    sse2::butterflies (re, im, n, 8);
+    sse2::lastTwoStages (re, im, n);
+}
+
+    #undef TULMAR_FFT_AVX
+} // namespace avx
+
+#endif
+
+// The instruction sets of this processor, read once (possibly from a static initialiser, before
+// the run-time library has read the processor's features; the check includes the operating
+// system's saving of the wide registers).
+struct FftKernels
+{
+    bool hasAvx = false;
+    FftInstructionSet widest = FftInstructionSet::plain;
+
+    FftKernels()
+    {
+#if TULMAR_FFT_X86
+        __builtin_cpu_init();
+        hasAvx = __builtin_cpu_supports ("avx") != 0;
+        widest = hasAvx ? FftInstructionSet::avx : FftInstructionSet::sse2;
+#endif
+    }
+};
+
+const FftKernels fftKernels;
 
 // Hamming windows with the half-sample offset, rounded from double precision once at start-up.
 struct Windows
@@ -98,62 +367,46 @@ void powerSpectrumInPlace (float* re, float* im, int n)
 
 int fft (float* re, float* im, int n)
 {
+    return fftWith (fftKernels.widest, re, im, n);
+}
+
+int fftWith (FftInstructionSet set, float* re, float* im, int n)
+{
     int log2n = 0;
     while ((1 << log2n) < n && log2n < 11)
         ++log2n;
-    if (n < 2 || n > 1024 || (1 << log2n) != n)
+    if (n < 2 || n > maxFftSize || (1 << log2n) != n)
         return -1;
 
-    for (int span = n, stage = log2n - 2; span >= 4; span >>= 1, --stage)
+    switch (set)
     {
-        const int half = span / 2;
-        const Rotation rotation = rotations[stage];
-        float wr = 1.0f, wi = 0.0f;
-
-        for (int t = 0; t < half; ++t)
-        {
-            for (int j = t; j < n; j += span)
-            {
-                const int k = j + half;
-                const float ar = re[j] - re[k];
-                const float ai = im[j] - im[k];
-                re[j] = re[j] + re[k];
-                im[j] = im[j] + im[k];
-                re[k] = ar * wr - ai * wi;
-                im[k] = ar * wi + ai * wr;
-            }
-            const float nextWr = wr * rotation.cosine - wi * rotation.sine;
-            wi = wr * rotation.sine + wi * rotation.cosine;
-            wr = nextWr;
-        }
+        case FftInstructionSet::plain:
+            plain::transform (re, im, n);
+            break;
+#if TULMAR_FFT_X86
+        case FftInstructionSet::sse2:
+            sse2::transform (re, im, n);
+            break;
+        case FftInstructionSet::avx:
+            if (! fftKernels.hasAvx)
+                return -1;
+            avx::transform (re, im, n);
+            break;
+#endif
+        default:
+            return -1;
     }
 
-    for (int j = 0; j < n; j += 2)
+    const std::uint16_t* pair = fftTables.swaps + fftTables.swapStart[log2n];
+    const std::uint16_t* const end = fftTables.swaps + fftTables.swapStart[log2n + 1];
+    for (; pair != end; pair += 2)
     {
-        const float ar = re[j], ai = im[j];
-        re[j] = ar + re[j + 1];
-        im[j] = ai + im[j + 1];
-        re[j + 1] = ar - re[j + 1];
-        im[j + 1] = ai - im[j + 1];
-    }
-
-    for (int i = 0, j = 0; i < n; ++i)
-    {
-        if (i < j)
-        {
-            const float tr = re[i], ti = im[i];
-            re[i] = re[j];
-            im[i] = im[j];
-            re[j] = tr;
-            im[j] = ti;
-        }
-        int bit = n >> 1;
-        while (bit > 0 && (j & bit) != 0)
-        {
-            j ^= bit;
-            bit >>= 1;
-        }
-        j |= bit;
+        const int i = pair[0], j = pair[1];
+        const float tr = re[i], ti = im[i];
+        re[i] = re[j];
+        im[i] = im[j];
+        re[j] = tr;
+        im[j] = ti;
     }
     return 0;
 }

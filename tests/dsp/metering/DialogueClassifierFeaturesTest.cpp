@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
+#include <limits>
+#include <random>
 #include <vector>
 
 #include "support/Signals.h"
@@ -54,12 +57,205 @@ TEST (DialogueClassifierFeatures, FftIsTheUnnormalisedForwardDft)
     }
 }
 
+namespace
+{
+
+// The transform as it first stood, kept as the reference the faster one must match to the bit:
+// twiddle factors stepped by the rotation recurrence inside the stage loop, butterflies over
+// strided elements, bit reversal by a running reversed counter. No contraction into fused
+// multiply-adds, as in the library.
+#if defined(__clang__)
+    #define REFERENCE_NO_CONTRACTION
+#elif defined(__GNUC__)
+    #define REFERENCE_NO_CONTRACTION __attribute__ ((optimize ("fp-contract=off")))
+#else
+    #define REFERENCE_NO_CONTRACTION
+#endif
+
+REFERENCE_NO_CONTRACTION void referenceFft (float* re, float* im, int n)
+{
+#if defined(__clang__)
+    #pragma clang fp contract(off)
+#endif
+    struct Rotation
+    {
+        float cosine, sine;
+    };
+    const Rotation rotations[] = {
+        { 0.0f, -1.0f },
+        { 0.707106769f, -0.707106769f },
+        { 0.923879504f, -0.382683426f },
+        { 0.980785251f, -0.195090324f },
+        { 0.99518472f, -0.0980171412f },
+        { 0.99879545f, -0.0490676761f },
+        { 0.999698818f, -0.024541229f },
+        { 0.999924719f, -0.0122715384f },
+        { 0.999981165f, -0.00613588467f },
+    };
+
+    int log2n = 0;
+    while ((1 << log2n) < n)
+        ++log2n;
+
+    for (int span = n, stage = log2n - 2; span >= 4; span >>= 1, --stage)
+    {
+        const int half = span / 2;
+        const Rotation rotation = rotations[stage];
+        float wr = 1.0f, wi = 0.0f;
+
+        for (int t = 0; t < half; ++t)
+        {
+            for (int j = t; j < n; j += span)
+            {
+                const int k = j + half;
+                const float ar = re[j] - re[k];
+                const float ai = im[j] - im[k];
+                re[j] = re[j] + re[k];
+                im[j] = im[j] + im[k];
+                re[k] = ar * wr - ai * wi;
+                im[k] = ar * wi + ai * wr;
+            }
+            const float nextWr = wr * rotation.cosine - wi * rotation.sine;
+            wi = wr * rotation.sine + wi * rotation.cosine;
+            wr = nextWr;
+        }
+    }
+
+    for (int j = 0; j < n; j += 2)
+    {
+        const float ar = re[j], ai = im[j];
+        re[j] = ar + re[j + 1];
+        im[j] = ai + im[j + 1];
+        re[j + 1] = ar - re[j + 1];
+        im[j + 1] = ai - im[j + 1];
+    }
+
+    for (int i = 0, j = 0; i < n; ++i)
+    {
+        if (i < j)
+        {
+            const float tr = re[i], ti = im[i];
+            re[i] = re[j];
+            im[i] = im[j];
+            re[j] = tr;
+            im[j] = ti;
+        }
+        int bit = n >> 1;
+        while (bit > 0 && (j & bit) != 0)
+        {
+            j ^= bit;
+            bit >>= 1;
+        }
+        j |= bit;
+    }
+}
+
+// Inputs of one kind for the bit-exactness test: 2n values, the real parts then the imaginary.
+using InputMaker = std::vector<float> (*) (int n, std::mt19937& random);
+
+std::vector<float> uniformValues (int n, std::mt19937& random, float scale)
+{
+    std::uniform_real_distribution<float> value (-1.0f, 1.0f);
+    std::vector<float> x ((size_t) (2 * n));
+    for (auto& v : x)
+        v = scale * value (random);
+    return x;
+}
+
+} // namespace
+
+TEST (DialogueClassifierFeatures, FftGivesTheReferenceTransformToTheBit)
+{
+    const struct
+    {
+        const char* name;
+        InputMaker make;
+    } kinds[] = {
+        { "audio-like", [] (int n, std::mt19937& r) { return uniformValues (n, r, 32768.0f); } },
+        { "unit", [] (int n, std::mt19937& r) { return uniformValues (n, r, 1.0f); } },
+        // Sums and products in the transform stay denormal or underflow to signed zeros.
+        { "denormal", [] (int n, std::mt19937& r) { return uniformValues (n, r, 1e-39f); } },
+        // As large as 1024-point sums allow without overflowing.
+        { "large", [] (int n, std::mt19937& r) { return uniformValues (n, r, 3e34f); } },
+        { "zeros of both signs",
+          [] (int n, std::mt19937& r)
+          {
+              std::vector<float> x ((size_t) (2 * n));
+              for (auto& v : x)
+                  v = (r() & 1) != 0 ? -0.0f : 0.0f;
+              return x;
+          } },
+        // Every magnitude from the smallest denormal to 1e34 side by side, a quarter exact zeros.
+        { "mixed magnitudes",
+          [] (int n, std::mt19937& r)
+          {
+              std::uniform_real_distribution<float> exponent (-45.0f, 34.0f);
+              std::vector<float> x ((size_t) (2 * n));
+              for (auto& v : x)
+              {
+                  const auto bits = r();
+                  v = (bits & 3) == 0 ? 0.0f : std::pow (10.0f, exponent (r));
+                  if ((bits & 4) != 0)
+                      v = -v;
+              }
+              return x;
+          } },
+        { "impulse",
+          [] (int n, std::mt19937&)
+          {
+              std::vector<float> x ((size_t) (2 * n), 0.0f);
+              x[1 % (size_t) n] = 1.0f;
+              return x;
+          } },
+    };
+
+    // Every instruction set this processor has, then whatever `fft` itself takes.
+    struct Variant
+    {
+        const char* name;
+        int (*transform) (float*, float*, int);
+    };
+    std::vector<Variant> variants { { "plain", [] (float* re, float* im, int n) { return fftWith (FftInstructionSet::plain, re, im, n); } },
+                                    { "sse2", [] (float* re, float* im, int n) { return fftWith (FftInstructionSet::sse2, re, im, n); } },
+                                    { "avx", [] (float* re, float* im, int n) { return fftWith (FftInstructionSet::avx, re, im, n); } },
+                                    { "fft", fft } };
+    float probeRe[2] = {}, probeIm[2] = {};
+    variants.erase (std::remove_if (variants.begin(), variants.end(),
+                                    [&] (const Variant& v) { return v.transform (probeRe, probeIm, 2) != 0; }),
+                    variants.end());
+
+    std::mt19937 random (20261217);
+    for (const auto& kind : kinds)
+    {
+        for (int n = 2; n <= 1024; n *= 2)
+        {
+            for (int trial = 0; trial < 3; ++trial)
+            {
+                const auto x = kind.make (n, random);
+                std::vector<float> expectedRe (x.begin(), x.begin() + n), expectedIm (x.begin() + n, x.end());
+                referenceFft (expectedRe.data(), expectedIm.data(), n);
+
+                for (const auto& variant : variants)
+                {
+                    std::vector<float> re (x.begin(), x.begin() + n), im (x.begin() + n, x.end());
+                    ASSERT_EQ (variant.transform (re.data(), im.data(), n), 0);
+                    const bool same = std::memcmp (re.data(), expectedRe.data(), sizeof (float) * (size_t) n) == 0
+                                      && std::memcmp (im.data(), expectedIm.data(), sizeof (float) * (size_t) n) == 0;
+                    EXPECT_TRUE (same) << kind.name << ", n = " << n << ", trial " << trial << ", " << variant.name;
+                }
+            }
+        }
+    }
+}
+
 TEST (DialogueClassifierFeatures, FftRefusesOtherSizesAndLeavesTheArrays)
 {
     for (const int n : { 0, 1, 3, 12, 2048 })
     {
         std::vector<float> re (2048, 1.5f), im (2048, -2.5f);
         EXPECT_EQ (fft (re.data(), im.data(), n), -1) << n;
+        for (const auto set : { FftInstructionSet::plain, FftInstructionSet::sse2, FftInstructionSet::avx })
+            EXPECT_EQ (fftWith (set, re.data(), im.data(), n), -1) << n;
         EXPECT_EQ (re, std::vector<float> (2048, 1.5f));
         EXPECT_EQ (im, std::vector<float> (2048, -2.5f));
     }
