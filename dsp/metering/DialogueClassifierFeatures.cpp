@@ -1,6 +1,7 @@
 #include "dsp/metering/DialogueClassifierFeatures.h"
 
 #include <cmath>
+#include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
     #include <immintrin.h>
@@ -340,16 +341,74 @@ float ringSum (const std::int32_t* ring, int size)
     return sum;
 }
 
+// The largest absolute value, 0 for none; NaNs are passed over. The largest of a set does not
+// depend on the order of the comparisons, so lanes keep peaks of their own (a lane's maximum
+// keeps its second operand, the lane's peak, when the sample is NaN).
 float largestMagnitude (const float* x, int n)
 {
     float peak = 0.0f;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if TULMAR_FFT_X86
+    if (n >= 4)
+    {
+        const __m128 signBit = _mm_set1_ps (-0.0f);
+        __m128 peaks = _mm_setzero_ps();
+        for (; i + 4 <= n; i += 4)
+            peaks = _mm_max_ps (_mm_andnot_ps (signBit, _mm_loadu_ps (x + i)), peaks);
+        float lanes[4];
+        _mm_storeu_ps (lanes, peaks);
+        for (const float lane : lanes)
+            if (lane > peak)
+                peak = lane;
+    }
+#endif
+    for (; i < n; ++i)
     {
         const float a = std::fabs (x[i]);
         if (a > peak)
             peak = a;
     }
     return peak;
+}
+
+// Magnitude of every bin into the real array: the square root of the power, 0 where the power is
+// not above 0 (NaN included). Square roots are correctly rounded in every form.
+void magnitudesInPlace (float* re, const float* im, int n)
+{
+    int k = 0;
+#if TULMAR_FFT_X86
+    const __m128 zero = _mm_setzero_ps();
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 r = _mm_loadu_ps (re + k), i = _mm_loadu_ps (im + k);
+        const __m128 power = _mm_add_ps (_mm_mul_ps (r, r), _mm_mul_ps (i, i));
+        _mm_storeu_ps (re + k, _mm_and_ps (_mm_cmpgt_ps (power, zero), _mm_sqrt_ps (power)));
+    }
+#endif
+    for (; k < n; ++k)
+    {
+        const float power = re[k] * re[k] + im[k] * im[k];
+        re[k] = power > 0.0f ? std::sqrt (power) : 0.0f;
+    }
+}
+
+// squares[k] = ((a[k] - b[k]) / d)^2.
+void scaledDifferenceSquares (const float* a, const float* b, float d, float* squares, int n)
+{
+    int k = 0;
+#if TULMAR_FFT_X86
+    const __m128 divisor = _mm_set1_ps (d);
+    for (; k + 4 <= n; k += 4)
+    {
+        const __m128 diff = _mm_div_ps (_mm_sub_ps (_mm_loadu_ps (a + k), _mm_loadu_ps (b + k)), divisor);
+        _mm_storeu_ps (squares + k, _mm_mul_ps (diff, diff));
+    }
+#endif
+    for (; k < n; ++k)
+    {
+        const float diff = (a[k] - b[k]) / d;
+        squares[k] = diff * diff;
+    }
 }
 
 // Power of every bin into the real array, imaginary parts cleared: the next forward transform
@@ -487,26 +546,21 @@ void updateSpectralFlux (SpectralFluxState& s, const float* hop)
     }
     fft (s.re, s.im, hopSize);
 
-    // Magnitudes of bins 0..511 go into the real array.
+    // Magnitudes of bins 0..511 go into the real array. The element-wise steps run side by side,
+    // the sums strictly in bin order.
+    magnitudesInPlace (s.re, s.im, 512);
     float sumOfSquares = 0.0f;
     for (int k = 0; k < 512; ++k)
-    {
-        const float power = s.re[k] * s.re[k] + s.im[k] * s.im[k];
-        const float magnitude = power > 0.0f ? std::sqrt (power) : 0.0f;
-        s.re[k] = magnitude;
-        sumOfSquares += magnitude * magnitude + s.previousMagnitude[k] * s.previousMagnitude[k];
-    }
+        sumOfSquares += s.re[k] * s.re[k] + s.previousMagnitude[k] * s.previousMagnitude[k];
     const float meanSquare = sumOfSquares / 1024.0f;
     const float d = meanSquare > 0.0f ? std::sqrt (meanSquare) : 1.0f;
 
+    float squares[512];
+    scaledDifferenceSquares (s.re, s.previousMagnitude, d, squares, 512);
     float flux = 0.0f;
     for (int k = 0; k < 512; ++k)
-    {
-        // Bins 7..499: 109 Hz to 7.8 kHz.
-        const float diff = (k >= 7 && k <= 499) ? (s.re[k] - s.previousMagnitude[k]) / d : 0.0f;
-        flux += diff * diff;
-        s.previousMagnitude[k] = s.re[k];
-    }
+        flux += (k >= 7 && k <= 499) ? squares[k] : 0.0f;    // bins 7..499: 109 Hz to 7.8 kHz
+    std::memcpy (s.previousMagnitude, s.re, sizeof (s.previousMagnitude));
     writeRing (s.flux, s.next, flux);
 }
 

@@ -248,6 +248,144 @@ TEST (DialogueClassifierFeatures, FftGivesTheReferenceTransformToTheBit)
     }
 }
 
+namespace
+{
+
+// The spectral updates as they first stood (strictly one bin at a time), on the reference
+// transform: the faster ones must leave the very same state.
+REFERENCE_NO_CONTRACTION float referenceLargestMagnitude (const float* x, int n)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = std::fabs (x[i]);
+        if (a > peak)
+            peak = a;
+    }
+    return peak;
+}
+
+REFERENCE_NO_CONTRACTION void referenceUpdateSpectralFlux (SpectralFluxState& s, const float* hop)
+{
+#if defined(__clang__)
+    #pragma clang fp contract(off)
+#endif
+    const float peak = std::fmax (1.0f, referenceLargestMagnitude (hop, hopSize));
+    const float* w = window1024();
+    for (int n = 0; n < hopSize; ++n)
+    {
+        s.re[n] = (hop[n] / peak) * w[n];
+        s.im[n] = 0.0f;
+    }
+    referenceFft (s.re, s.im, hopSize);
+
+    float sumOfSquares = 0.0f;
+    for (int k = 0; k < 512; ++k)
+    {
+        const float power = s.re[k] * s.re[k] + s.im[k] * s.im[k];
+        const float magnitude = power > 0.0f ? std::sqrt (power) : 0.0f;
+        s.re[k] = magnitude;
+        sumOfSquares += magnitude * magnitude + s.previousMagnitude[k] * s.previousMagnitude[k];
+    }
+    const float meanSquare = sumOfSquares / 1024.0f;
+    const float d = meanSquare > 0.0f ? std::sqrt (meanSquare) : 1.0f;
+
+    float flux = 0.0f;
+    for (int k = 0; k < 512; ++k)
+    {
+        const float diff = (k >= 7 && k <= 499) ? (s.re[k] - s.previousMagnitude[k]) / d : 0.0f;
+        flux += diff * diff;
+        s.previousMagnitude[k] = s.re[k];
+    }
+    s.flux[s.next] = flux;
+    s.next = (s.next + 1) % 32;
+}
+
+REFERENCE_NO_CONTRACTION void referenceUpdateSlopeSkew (SlopeSkewState& s, const float* x)
+{
+#if defined(__clang__)
+    #pragma clang fp contract(off)
+#endif
+    float absoluteSum = 0.0f;
+    for (int i = 0; i < halfHopSize; ++i)
+        absoluteSum += std::fabs (x[i]);
+    if (absoluteSum < 5120.0f)
+    {
+        s.slopes[s.next] = 0.0f;
+        s.next = (s.next + 1) % 64;
+        return;
+    }
+
+    float sum = 0.0f;
+    for (int i = 0; i < halfHopSize; ++i)
+        sum += x[i];
+    const float mean = sum / 512.0f;
+
+    s.peaks[s.peakNext] = std::fmax (1.0f, referenceLargestMagnitude (x, halfHopSize));
+    s.peakNext = (s.peakNext + 1) % 16;
+    const float norm = std::fmax (1.0f, referenceLargestMagnitude (s.peaks, 16));
+
+    const float* w = window512();
+    for (int n = 0; n < halfHopSize; ++n)
+    {
+        s.re[n] = ((x[n] - mean) * w[n]) / norm;
+        s.im[n] = 0.0f;
+    }
+    referenceFft (s.re, s.im, halfHopSize);
+
+    for (int k = 0; k < 256; ++k)
+    {
+        const float power = s.re[k] * s.re[k] + s.im[k] * s.im[k];
+        s.re[k] = power > 0.0f ? 10.0f * std::log10 (power) : -120.0f;
+    }
+    s.slopes[s.next] = spectralSlope (s.re);
+    s.next = (s.next + 1) % 64;
+}
+
+} // namespace
+
+TEST (DialogueClassifierFeatures, SpectralUpdatesLeaveTheReferenceStateToTheBit)
+{
+    // Hops of 16-bit-scaled audio at levels from full scale down to denormal, silence, a lone
+    // spike and a level step inside the hop, in a sequence so that the previous spectra, peak
+    // histories and rings carry real history.
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    const float levels[] = { 32767.0f, 3000.0f, 12.0f, 9.0f, 0.5f, 1e-40f, 0.0f };
+
+    auto flux = zeroed<SpectralFluxState>(), expectedFlux = flux;
+    auto slope = zeroed<SlopeSkewState>();
+    for (float& p : slope.peaks)
+        p = 32768.0f;
+    auto expectedSlope = slope;
+
+    std::vector<float> hop ((size_t) hopSize);
+    for (int round = 0; round < 3; ++round)
+    {
+        for (const float level : levels)
+        {
+            for (auto& v : hop)
+                v = level * uniform (random);
+            if (round == 1)
+                hop[(size_t) (random() % hopSize)] = -32768.0f;
+            if (round == 2)
+                for (size_t i = 0; i < hop.size() / 3; ++i)
+                    hop[i] *= 1000.0f;
+
+            updateSpectralFlux (flux, hop.data());
+            referenceUpdateSpectralFlux (expectedFlux, hop.data());
+            EXPECT_EQ (std::memcmp (&flux, &expectedFlux, sizeof (flux)), 0) << "level " << level << ", round " << round;
+
+            for (int half = 0; half < 2; ++half)
+            {
+                updateSlopeSkew (slope, hop.data() + half * halfHopSize);
+                referenceUpdateSlopeSkew (expectedSlope, hop.data() + half * halfHopSize);
+            }
+            EXPECT_EQ (std::memcmp (&slope, &expectedSlope, sizeof (slope)), 0) << "level " << level << ", round " << round;
+        }
+    }
+}
+
 TEST (DialogueClassifierFeatures, FftRefusesOtherSizesAndLeavesTheArrays)
 {
     for (const int n : { 0, 1, 3, 12, 2048 })
