@@ -4,19 +4,22 @@
 // range and speech content read after it. With the real dialogue classifier, for the Stereo layout
 // object (one classifier on the down-mix) and a two-channel custom layout (one classifier per
 // channel, as the unit's own layout). Pink noise at -23 dBFS RMS with a 1 kHz tone in every other
-// second, cycled from ten seconds. A last line gives the classifier engine's share alone.
+// second, cycled from ten seconds. Then the classifier engine's share alone, and its FFT alone on
+// each instruction set this processor has.
 //
 //   orvala_bench_speech_gated_meter [seconds of audio, default 3600] [host block size, default 512]
 
 #include "dsp/framework/Keys.h"
 #include "dsp/metering/DialogueClassifier.h"
 #include "dsp/metering/DialogueClassifierEngine.h"
+#include "dsp/metering/DialogueClassifierFeatures.h"
 #include "dsp/metering/MeteringKeys.h"
 #include "dsp/metering/SpeechGatedLoudnessMeterWithHistory.h"
 
 #include "support/MeterBenchmark.h"
 #include "support/Signals.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -104,6 +107,40 @@ int main (int argc, char** argv)
         const double elapsed = secondsSince (start);
         std::printf ("  %-44s %7.2f s  = %6.0f x real time  (%d)\n", "classifier engine alone, one channel at 16 kHz",
                      elapsed, seconds / elapsed, sink * 0);
+    }
+
+    // The classifier's FFT alone on each instruction set, on audio-like values.
+    {
+        namespace Features = DialogueClassifierFeatures;
+        const auto noise = orvala::test::pinkNoise (2 * 1024, -23.0, 5);
+        const struct
+        {
+            const char* name;
+            Features::FftInstructionSet set;
+        } sets[] = { { "plain", Features::FftInstructionSet::plain },
+                     { "sse2", Features::FftInstructionSet::sse2 },
+                     { "avx", Features::FftInstructionSet::avx } };
+        for (const int n : { 1024, 512, 256 })
+        {
+            for (const auto& set : sets)
+            {
+                std::vector<float> re (noise.begin(), noise.begin() + n), im (noise.begin() + n, noise.begin() + 2 * n);
+                if (Features::fftWith (set.set, re.data(), im.data(), n) != 0)
+                    continue;
+                const int rounds = 200000 * 256 / n;
+                const auto start = std::chrono::steady_clock::now();
+                for (int round = 0; round < rounds; ++round)
+                {
+                    // Start from the same values each time, so that nothing grows out of range.
+                    std::copy (noise.begin(), noise.begin() + n, re.begin());
+                    std::copy (noise.begin() + n, noise.begin() + 2 * n, im.begin());
+                    Features::fftWith (set.set, re.data(), im.data(), n);
+                }
+                const double elapsed = secondsSince (start);
+                std::printf ("  classifier FFT, %4d points, %-5s %8.0f ns per transform (copying the input in included; %g)\n", n,
+                             set.name, 1e9 * elapsed / rounds, (double) re[1] * 0.0);
+            }
+        }
     }
     return 0;
 }

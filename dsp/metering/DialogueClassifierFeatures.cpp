@@ -41,13 +41,14 @@ constexpr int maxLog2FftSize = 10;
 // span s = 4, 8, ..., 1024: factor t < s / 2 comes from the rotation recurrence w(0) = 1,
 // w(t + 1) = w(t) x rotation, stepped in single precision with exactly the operations the
 // transform has always used, so the table holds the very floats the recurrence gave inside the
-// loop. And the swaps (i, j), i < j, of the bit-reversal permutation of every size.
+// loop. And the bit-reversal permutation of every size, as swaps (i, j), i < j, and as a table.
 struct FftTables
 {
     float twiddleRe[maxFftSize - 2];    // span s from index s / 2 - 2
     float twiddleIm[maxFftSize - 2];
     std::uint16_t swaps[2 * maxFftSize];
     int swapStart[maxLog2FftSize + 2];    // first swap of each log2 size, in array elements
+    std::uint16_t reversed[2 * maxFftSize];    // i < 2^b with its b bits reversed at 2^b + i
 
     FftTables()
     {
@@ -76,6 +77,7 @@ struct FftTables
                 int j = 0;
                 for (int bit = 0; bit < log2n; ++bit)
                     j |= ((i >> bit) & 1) << (log2n - 1 - bit);
+                reversed[(1 << log2n) + i] = (std::uint16_t) j;
                 if (i < j)
                 {
                     swaps[count++] = (std::uint16_t) i;
@@ -92,9 +94,25 @@ struct FftTables
 
 const FftTables fftTables;
 
-// The stages of the transform, bit-reversal aside. Every variant does, for every element, the
-// operations of the one-element loop below in the same order; they differ only in how many
-// butterflies of a block run side by side (the butterflies of a stage touch disjoint elements).
+void bitReverse (float* re, float* im, int log2n)
+{
+    const std::uint16_t* pair = fftTables.swaps + fftTables.swapStart[log2n];
+    const std::uint16_t* const end = fftTables.swaps + fftTables.swapStart[log2n + 1];
+    for (; pair != end; pair += 2)
+    {
+        const int i = pair[0], j = pair[1];
+        const float tr = re[i], ti = im[i];
+        re[i] = re[j];
+        im[i] = im[j];
+        re[j] = tr;
+        im[j] = ti;
+    }
+}
+
+// The transforms of each instruction set. Every variant does, for every element, the operations
+// of the one-element loops of the plain one in the same order; they differ only in how many
+// butterflies of a block run side by side (the butterflies of a stage touch disjoint elements)
+// and where the elements wait between stages.
 
 namespace plain
 {
@@ -136,11 +154,12 @@ void pairs (float* re, float* im, int n)
     }
 }
 
-void transform (float* re, float* im, int n)
+void transform (float* re, float* im, int n, int log2n)
 {
     for (int span = n; span >= 4; span >>= 1)
         butterflies (re, im, n, span);
     pairs (re, im, n);
+    bitReverse (re, im, log2n);
 }
 } // namespace plain
 
@@ -148,82 +167,134 @@ void transform (float* re, float* im, int n)
 
 namespace sse2
 {
-// A stage whose half span is a multiple of 4.
-inline void butterflies (float* re, float* im, int n, int span)
+// A stage whose half span is a multiple of 4, from the source arrays into the destination ones
+// (which may be the same).
+inline void butterflies (const float* sourceRe, const float* sourceIm, float* re, float* im, int n, int span)
 {
     const int half = span / 2;
     const float* const wRe = fftTables.spanRe (span);
     const float* const wIm = fftTables.spanIm (span);
-    for (int block = 0; block < n; block += span)
+    for (int a = 0; a < n; a += span)
     {
-        float* const aRe = re + block;
-        float* const aIm = im + block;
-        float* const bRe = aRe + half;
-        float* const bIm = aIm + half;
+        const int b = a + half;
         for (int t = 0; t < half; t += 4)
         {
-            const __m128 xr = _mm_loadu_ps (aRe + t), xi = _mm_loadu_ps (aIm + t);
-            const __m128 yr = _mm_loadu_ps (bRe + t), yi = _mm_loadu_ps (bIm + t);
+            const __m128 xr = _mm_loadu_ps (sourceRe + a + t), xi = _mm_loadu_ps (sourceIm + a + t);
+            const __m128 yr = _mm_loadu_ps (sourceRe + b + t), yi = _mm_loadu_ps (sourceIm + b + t);
             const __m128 wr = _mm_loadu_ps (wRe + t), wi = _mm_loadu_ps (wIm + t);
             const __m128 ar = _mm_sub_ps (xr, yr);
             const __m128 ai = _mm_sub_ps (xi, yi);
-            _mm_storeu_ps (aRe + t, _mm_add_ps (xr, yr));
-            _mm_storeu_ps (aIm + t, _mm_add_ps (xi, yi));
-            _mm_storeu_ps (bRe + t, _mm_sub_ps (_mm_mul_ps (ar, wr), _mm_mul_ps (ai, wi)));
-            _mm_storeu_ps (bIm + t, _mm_add_ps (_mm_mul_ps (ar, wi), _mm_mul_ps (ai, wr)));
+            _mm_storeu_ps (re + a + t, _mm_add_ps (xr, yr));
+            _mm_storeu_ps (im + a + t, _mm_add_ps (xi, yi));
+            _mm_storeu_ps (re + b + t, _mm_sub_ps (_mm_mul_ps (ar, wr), _mm_mul_ps (ai, wi)));
+            _mm_storeu_ps (im + b + t, _mm_add_ps (_mm_mul_ps (ar, wi), _mm_mul_ps (ai, wr)));
         }
     }
 }
 
-// The stages of spans 4 and 2 together, on two neighbouring blocks of four at a time; n >= 8.
-inline void lastTwoStages (float* re, float* im, int n)
+// The results of the last two stages for a group of eight elements: elements 0..3 in the low
+// vectors, 4..7 in the high ones.
+struct GroupOfEight
+{
+    __m128 lowRe, highRe, lowIm, highIm;
+};
+
+// The stages of spans 4 and 2 of the group of eight at re, im (two neighbouring blocks of four).
+inline GroupOfEight lastTwoStages (const float* re, const float* im)
 {
     const float* const w4Re = fftTables.spanRe (4);
     const float* const w4Im = fftTables.spanIm (4);
     const __m128 wr = _mm_setr_ps (w4Re[0], w4Re[1], w4Re[0], w4Re[1]);
     const __m128 wi = _mm_setr_ps (w4Im[0], w4Im[1], w4Im[0], w4Im[1]);
 
-    for (int j = 0; j < n; j += 8)
-    {
-        const __m128 re0 = _mm_loadu_ps (re + j), re1 = _mm_loadu_ps (re + j + 4);
-        const __m128 im0 = _mm_loadu_ps (im + j), im1 = _mm_loadu_ps (im + j + 4);
-        // Span 4: x = elements 0, 1 and y = elements 2, 3 of each block.
-        const __m128 xr = _mm_shuffle_ps (re0, re1, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m128 yr = _mm_shuffle_ps (re0, re1, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m128 xi = _mm_shuffle_ps (im0, im1, _MM_SHUFFLE (1, 0, 1, 0));
-        const __m128 yi = _mm_shuffle_ps (im0, im1, _MM_SHUFFLE (3, 2, 3, 2));
-        const __m128 ar = _mm_sub_ps (xr, yr);
-        const __m128 ai = _mm_sub_ps (xi, yi);
-        const __m128 sr = _mm_add_ps (xr, yr);
-        const __m128 si = _mm_add_ps (xi, yi);
-        const __m128 dr = _mm_sub_ps (_mm_mul_ps (ar, wr), _mm_mul_ps (ai, wi));
-        const __m128 di = _mm_add_ps (_mm_mul_ps (ar, wi), _mm_mul_ps (ai, wr));
+    const __m128 re0 = _mm_loadu_ps (re), re1 = _mm_loadu_ps (re + 4);
+    const __m128 im0 = _mm_loadu_ps (im), im1 = _mm_loadu_ps (im + 4);
+    // Span 4: x = elements 0, 1 and y = elements 2, 3 of each block.
+    const __m128 xr = _mm_shuffle_ps (re0, re1, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m128 yr = _mm_shuffle_ps (re0, re1, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m128 xi = _mm_shuffle_ps (im0, im1, _MM_SHUFFLE (1, 0, 1, 0));
+    const __m128 yi = _mm_shuffle_ps (im0, im1, _MM_SHUFFLE (3, 2, 3, 2));
+    const __m128 ar = _mm_sub_ps (xr, yr);
+    const __m128 ai = _mm_sub_ps (xi, yi);
+    const __m128 sr = _mm_add_ps (xr, yr);
+    const __m128 si = _mm_add_ps (xi, yi);
+    const __m128 dr = _mm_sub_ps (_mm_mul_ps (ar, wr), _mm_mul_ps (ai, wi));
+    const __m128 di = _mm_add_ps (_mm_mul_ps (ar, wi), _mm_mul_ps (ai, wr));
 
-        // Now the first block is (s0, s1, d0, d1), the second (s2, s3, d2, d3). Span 2: the
-        // first elements of the pairs p = (s0, d0, s2, d2), the second ones q = (s1, d1, s3, d3).
-        const __m128 lowR = _mm_unpacklo_ps (sr, dr), highR = _mm_unpackhi_ps (sr, dr);
-        const __m128 lowI = _mm_unpacklo_ps (si, di), highI = _mm_unpackhi_ps (si, di);
-        const __m128 pr = _mm_movelh_ps (lowR, highR), qr = _mm_movehl_ps (highR, lowR);
-        const __m128 pi = _mm_movelh_ps (lowI, highI), qi = _mm_movehl_ps (highI, lowI);
-        const __m128 sumR = _mm_add_ps (pr, qr), differenceR = _mm_sub_ps (pr, qr);
-        const __m128 sumI = _mm_add_ps (pi, qi), differenceI = _mm_sub_ps (pi, qi);
-        _mm_storeu_ps (re + j, _mm_unpacklo_ps (sumR, differenceR));
-        _mm_storeu_ps (re + j + 4, _mm_unpackhi_ps (sumR, differenceR));
-        _mm_storeu_ps (im + j, _mm_unpacklo_ps (sumI, differenceI));
-        _mm_storeu_ps (im + j + 4, _mm_unpackhi_ps (sumI, differenceI));
+    // Now the first block is (s0, s1, d0, d1), the second (s2, s3, d2, d3). Span 2: the first
+    // elements of the pairs p = (s0, d0, s2, d2), the second ones q = (s1, d1, s3, d3).
+    const __m128 lowR = _mm_unpacklo_ps (sr, dr), highR = _mm_unpackhi_ps (sr, dr);
+    const __m128 lowI = _mm_unpacklo_ps (si, di), highI = _mm_unpackhi_ps (si, di);
+    const __m128 pr = _mm_movelh_ps (lowR, highR), qr = _mm_movehl_ps (highR, lowR);
+    const __m128 pi = _mm_movelh_ps (lowI, highI), qi = _mm_movehl_ps (highI, lowI);
+    const __m128 sumR = _mm_add_ps (pr, qr), differenceR = _mm_sub_ps (pr, qr);
+    const __m128 sumI = _mm_add_ps (pi, qi), differenceI = _mm_sub_ps (pi, qi);
+    return { _mm_unpacklo_ps (sumR, differenceR), _mm_unpackhi_ps (sumR, differenceR),
+             _mm_unpacklo_ps (sumI, differenceI), _mm_unpackhi_ps (sumI, differenceI) };
+}
+
+// The last two stages from the work arrays straight into bit-reversed order in re, im; n >= 32.
+// Seen as 8 rows of n / 8 columns, element m of group g lands in row reversed (m) and column
+// reversed (g), so the four groups of four neighbouring columns fill four neighbouring floats of
+// every row.
+inline void lastTwoStagesBitReversed (const float* workRe, const float* workIm, float* re, float* im, int n)
+{
+    const int columns = n / 8;
+    const int quarter = columns / 4;
+    const std::uint16_t* const reversedColumn = fftTables.reversed + columns;
+    for (int c = 0; c < columns; c += 4)
+    {
+        // Column c + i holds group g + reversed (i) x quarter, with the two bits of i reversed.
+        const int g = reversedColumn[c];
+        GroupOfEight x0 = lastTwoStages (workRe + 8 * g, workIm + 8 * g);
+        GroupOfEight x1 = lastTwoStages (workRe + 8 * (g + 2 * quarter), workIm + 8 * (g + 2 * quarter));
+        GroupOfEight x2 = lastTwoStages (workRe + 8 * (g + quarter), workIm + 8 * (g + quarter));
+        GroupOfEight x3 = lastTwoStages (workRe + 8 * (g + 3 * quarter), workIm + 8 * (g + 3 * quarter));
+        _MM_TRANSPOSE4_PS (x0.lowRe, x1.lowRe, x2.lowRe, x3.lowRe);
+        _MM_TRANSPOSE4_PS (x0.highRe, x1.highRe, x2.highRe, x3.highRe);
+        _MM_TRANSPOSE4_PS (x0.lowIm, x1.lowIm, x2.lowIm, x3.lowIm);
+        _MM_TRANSPOSE4_PS (x0.highIm, x1.highIm, x2.highIm, x3.highIm);
+
+        // Elements 0..7 go to rows 0, 4, 2, 6, 1, 5, 3, 7.
+        const __m128 rowsRe[8] = { x0.lowRe, x0.highRe, x2.lowRe, x2.highRe, x1.lowRe, x1.highRe, x3.lowRe, x3.highRe };
+        const __m128 rowsIm[8] = { x0.lowIm, x0.highIm, x2.lowIm, x2.highIm, x1.lowIm, x1.highIm, x3.lowIm, x3.highIm };
+        for (int row = 0; row < 8; ++row)
+        {
+            _mm_storeu_ps (re + row * columns + c, rowsRe[row]);
+            _mm_storeu_ps (im + row * columns + c, rowsIm[row]);
+        }
     }
 }
 
-void transform (float* re, float* im, int n)
+void transform (float* re, float* im, int n, int log2n)
 {
     if (n < 8)
     {
-        plain::transform (re, im, n);
+        plain::transform (re, im, n, log2n);
         return;
     }
-    for (int span = n; span >= 8; span >>= 1)
-        butterflies (re, im, n, span);
-    lastTwoStages (re, im, n);
+    if (n < 32)
+    {
+        for (int span = n; span >= 8; span >>= 1)
+            butterflies (re, im, re, im, n, span);
+        for (int j = 0; j < n; j += 8)
+        {
+            const GroupOfEight x = lastTwoStages (re + j, im + j);
+            _mm_storeu_ps (re + j, x.lowRe);
+            _mm_storeu_ps (re + j + 4, x.highRe);
+            _mm_storeu_ps (im + j, x.lowIm);
+            _mm_storeu_ps (im + j + 4, x.highIm);
+        }
+        bitReverse (re, im, log2n);
+        return;
+    }
+
+    // The first stage moves the elements into work arrays, the last two bring them back in order.
+    float workRe[maxFftSize], workIm[maxFftSize];
+    butterflies (re, im, workRe, workIm, n, n);
+    for (int span = n / 2; span >= 8; span >>= 1)
+        butterflies (workRe, workIm, workRe, workIm, n, span);
+    lastTwoStagesBitReversed (workRe, workIm, re, im, n);
 }
 } // namespace sse2
 
@@ -231,44 +302,43 @@ namespace avx
 {
     #define TULMAR_FFT_AVX __attribute__ ((target ("avx")))
 
-// A stage whose half span is a multiple of 8.
-TULMAR_FFT_AVX void butterflies (float* re, float* im, int n, int span)
+// A stage whose half span is a multiple of 8, as the 4-wide one.
+TULMAR_FFT_AVX void butterflies (const float* sourceRe, const float* sourceIm, float* re, float* im, int n, int span)
 {
     const int half = span / 2;
     const float* const wRe = fftTables.spanRe (span);
     const float* const wIm = fftTables.spanIm (span);
-    for (int block = 0; block < n; block += span)
+    for (int a = 0; a < n; a += span)
     {
-        float* const aRe = re + block;
-        float* const aIm = im + block;
-        float* const bRe = aRe + half;
-        float* const bIm = aIm + half;
+        const int b = a + half;
         for (int t = 0; t < half; t += 8)
         {
-            const __m256 xr = _mm256_loadu_ps (aRe + t), xi = _mm256_loadu_ps (aIm + t);
-            const __m256 yr = _mm256_loadu_ps (bRe + t), yi = _mm256_loadu_ps (bIm + t);
+            const __m256 xr = _mm256_loadu_ps (sourceRe + a + t), xi = _mm256_loadu_ps (sourceIm + a + t);
+            const __m256 yr = _mm256_loadu_ps (sourceRe + b + t), yi = _mm256_loadu_ps (sourceIm + b + t);
             const __m256 wr = _mm256_loadu_ps (wRe + t), wi = _mm256_loadu_ps (wIm + t);
             const __m256 ar = _mm256_sub_ps (xr, yr);
             const __m256 ai = _mm256_sub_ps (xi, yi);
-            _mm256_storeu_ps (aRe + t, _mm256_add_ps (xr, yr));
-            _mm256_storeu_ps (aIm + t, _mm256_add_ps (xi, yi));
-            _mm256_storeu_ps (bRe + t, _mm256_sub_ps (_mm256_mul_ps (ar, wr), _mm256_mul_ps (ai, wi)));
-            _mm256_storeu_ps (bIm + t, _mm256_add_ps (_mm256_mul_ps (ar, wi), _mm256_mul_ps (ai, wr)));
+            _mm256_storeu_ps (re + a + t, _mm256_add_ps (xr, yr));
+            _mm256_storeu_ps (im + a + t, _mm256_add_ps (xi, yi));
+            _mm256_storeu_ps (re + b + t, _mm256_sub_ps (_mm256_mul_ps (ar, wr), _mm256_mul_ps (ai, wi)));
+            _mm256_storeu_ps (im + b + t, _mm256_add_ps (_mm256_mul_ps (ar, wi), _mm256_mul_ps (ai, wr)));
         }
     }
 }
 
-TULMAR_FFT_AVX void transform (float* re, float* im, int n)
+TULMAR_FFT_AVX void transform (float* re, float* im, int n, int log2n)
 {
-    if (n < 16)
+    if (n < 32)
     {
-        sse2::transform (re, im, n);
+        sse2::transform (re, im, n, log2n);
         return;
     }
-    for (int span = n; span >= 16; span >>= 1)
-        butterflies (re, im, n, span);
-    sse2::butterflies (re, im, n, 8);
-    sse2::lastTwoStages (re, im, n);
+    float workRe[maxFftSize], workIm[maxFftSize];
+    butterflies (re, im, workRe, workIm, n, n);
+    for (int span = n / 2; span >= 16; span >>= 1)
+        butterflies (workRe, workIm, workRe, workIm, n, span);
+    sse2::butterflies (workRe, workIm, workRe, workIm, n, 8);
+    sse2::lastTwoStagesBitReversed (workRe, workIm, re, im, n);
 }
 
     #undef TULMAR_FFT_AVX
@@ -440,34 +510,21 @@ int fftWith (FftInstructionSet set, float* re, float* im, int n)
     switch (set)
     {
         case FftInstructionSet::plain:
-            plain::transform (re, im, n);
-            break;
+            plain::transform (re, im, n, log2n);
+            return 0;
 #if TULMAR_FFT_X86
         case FftInstructionSet::sse2:
-            sse2::transform (re, im, n);
-            break;
+            sse2::transform (re, im, n, log2n);
+            return 0;
         case FftInstructionSet::avx:
             if (! fftKernels.hasAvx)
                 return -1;
-            avx::transform (re, im, n);
-            break;
+            avx::transform (re, im, n, log2n);
+            return 0;
 #endif
         default:
             return -1;
     }
-
-    const std::uint16_t* pair = fftTables.swaps + fftTables.swapStart[log2n];
-    const std::uint16_t* const end = fftTables.swaps + fftTables.swapStart[log2n + 1];
-    for (; pair != end; pair += 2)
-    {
-        const int i = pair[0], j = pair[1];
-        const float tr = re[i], ti = im[i];
-        re[i] = re[j];
-        im[i] = im[j];
-        re[j] = tr;
-        im[j] = ti;
-    }
-    return 0;
 }
 
 const float* window512()
