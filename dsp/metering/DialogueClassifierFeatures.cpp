@@ -1,13 +1,14 @@
 #include "dsp/metering/DialogueClassifierFeatures.h"
 
+#include <bitset>
 #include <cmath>
 #include <cstring>
 
 #if defined(__x86_64__) || defined(__i386__)
     #include <immintrin.h>
-    #define TULMAR_FFT_X86 1
+    #define TULMAR_FEATURES_X86 1
 #else
-    #define TULMAR_FFT_X86 0
+    #define TULMAR_FEATURES_X86 0
 #endif
 
 namespace tulmar::Metering::DialogueClassifierFeatures
@@ -163,7 +164,7 @@ void transform (float* re, float* im, int n, int log2n)
 }
 } // namespace plain
 
-#if TULMAR_FFT_X86
+#if TULMAR_FEATURES_X86
 
 namespace sse2
 {
@@ -356,7 +357,7 @@ struct FftKernels
 
     FftKernels()
     {
-#if TULMAR_FFT_X86
+#if TULMAR_FEATURES_X86
         __builtin_cpu_init();
         hasAvx = __builtin_cpu_supports ("avx") != 0;
         widest = hasAvx ? FftInstructionSet::avx : FftInstructionSet::sse2;
@@ -418,7 +419,7 @@ float largestMagnitude (const float* x, int n)
 {
     float peak = 0.0f;
     int i = 0;
-#if TULMAR_FFT_X86
+#if TULMAR_FEATURES_X86
     if (n >= 4)
     {
         const __m128 signBit = _mm_set1_ps (-0.0f);
@@ -441,12 +442,44 @@ float largestMagnitude (const float* x, int n)
     return peak;
 }
 
+// Bit i of word k is set when sample 64 k + i of the quarter hop is negative. False when a sample
+// is zero or NaN (neither side of zero).
+bool negativeSampleMasks (const float* x, std::uint64_t (&words)[quarterHopSize / 64])
+{
+    bool everySampleSigned = true;
+    for (int k = 0; k < quarterHopSize / 64; ++k)
+    {
+        const float* const samples = x + 64 * k;
+        std::uint64_t word = 0;
+#if TULMAR_FEATURES_X86
+        const __m128 zero = _mm_setzero_ps();
+        int unsignedLanes = 0;
+        for (int i = 0; i < 64; i += 4)
+        {
+            const __m128 v = _mm_loadu_ps (samples + i);
+            const __m128 below = _mm_cmplt_ps (v, zero);
+            word |= (std::uint64_t) _mm_movemask_ps (below) << i;
+            unsignedLanes |= _mm_movemask_ps (_mm_or_ps (below, _mm_cmpgt_ps (v, zero))) ^ 15;
+        }
+        everySampleSigned = everySampleSigned && unsignedLanes == 0;
+#else
+        for (int i = 0; i < 64; ++i)
+        {
+            word |= (std::uint64_t) (samples[i] < 0.0f) << i;
+            everySampleSigned = everySampleSigned && (samples[i] < 0.0f || samples[i] > 0.0f);
+        }
+#endif
+        words[k] = word;
+    }
+    return everySampleSigned;
+}
+
 // Magnitude of every bin into the real array: the square root of the power, 0 where the power is
 // not above 0 (NaN included). Square roots are correctly rounded in every form.
 void magnitudesInPlace (float* re, const float* im, int n)
 {
     int k = 0;
-#if TULMAR_FFT_X86
+#if TULMAR_FEATURES_X86
     const __m128 zero = _mm_setzero_ps();
     for (; k + 4 <= n; k += 4)
     {
@@ -466,7 +499,7 @@ void magnitudesInPlace (float* re, const float* im, int n)
 void scaledDifferenceSquares (const float* a, const float* b, float d, float* squares, int n)
 {
     int k = 0;
-#if TULMAR_FFT_X86
+#if TULMAR_FEATURES_X86
     const __m128 divisor = _mm_set1_ps (d);
     for (; k + 4 <= n; k += 4)
     {
@@ -512,7 +545,7 @@ int fftWith (FftInstructionSet set, float* re, float* im, int n)
         case FftInstructionSet::plain:
             plain::transform (re, im, n, log2n);
             return 0;
-#if TULMAR_FFT_X86
+#if TULMAR_FEATURES_X86
         case FftInstructionSet::sse2:
             sse2::transform (re, im, n, log2n);
             return 0;
@@ -563,6 +596,23 @@ float quarterHopVariance (const float* x)
 
 std::int32_t zeroCrossings (const float* x, std::int32_t& sign)
 {
+    // When no sample is zero or NaN, the state after each sample is that sample's sign, so the
+    // count is the number of neighbours (the state counting as the one before the first) whose
+    // signs differ: worked out on bit masks, without a branch per sample.
+    std::uint64_t negative[quarterHopSize / 64];
+    if ((sign == 0 || sign == 1) && negativeSampleMasks (x, negative))
+    {
+        std::int32_t count = 0;
+        std::uint64_t before = (std::uint64_t) sign;
+        for (const std::uint64_t word : negative)
+        {
+            count += (std::int32_t) std::bitset<64> (word ^ ((word << 1) | before)).count();
+            before = word >> 63;
+        }
+        sign = (std::int32_t) before;
+        return count;
+    }
+
     std::int32_t count = 0;
     for (int i = 0; i < quarterHopSize; ++i)
     {

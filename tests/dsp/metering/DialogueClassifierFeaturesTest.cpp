@@ -440,6 +440,65 @@ TEST (DialogueClassifierFeatures, ZeroCrossingsOfASquareWave)
     EXPECT_EQ (zeroCrossings (zeros.data(), sign), 0);
 }
 
+TEST (DialogueClassifierFeatures, ZeroCrossingsCountAsTheSampleBySampleStateDoes)
+{
+    // The count as the state changes sample by sample: zeros and NaNs keep the state, and a state
+    // other than 0 or 1 never changes.
+    const auto reference = [] (const float* x, std::int32_t& sign)
+    {
+        std::int32_t count = 0;
+        for (int i = 0; i < quarterHopSize; ++i)
+        {
+            if (sign == 0 && x[i] < 0.0f)
+            {
+                sign = 1;
+                ++count;
+            }
+            else if (sign == 1 && x[i] > 0.0f)
+            {
+                sign = 0;
+                ++count;
+            }
+        }
+        return count;
+    };
+
+    std::mt19937 random (3);
+    std::normal_distribution<float> gaussian (0.0f, 1000.0f);
+    const struct
+    {
+        const char* name;
+        float (*sample) (int i, std::mt19937& r, std::normal_distribution<float>& g);
+    } kinds[] = {
+        { "noise", [] (int, std::mt19937& r, std::normal_distribution<float>& g) { return g (r); } },
+        { "all negative", [] (int, std::mt19937& r, std::normal_distribution<float>& g) { return -1.0f - std::fabs (g (r)); } },
+        { "denormal noise", [] (int, std::mt19937& r, std::normal_distribution<float>& g) { return 1e-42f * g (r); } },
+        { "noise with zeros of both signs",
+          [] (int, std::mt19937& r, std::normal_distribution<float>& g) { return r() % 16 == 0 ? (r() % 2 == 0 ? 0.0f : -0.0f) : g (r); } },
+        { "noise with a NaN", [] (int i, std::mt19937& r, std::normal_distribution<float>& g) { return i == 200 ? std::numeric_limits<float>::quiet_NaN() : g (r); } },
+        { "silence", [] (int, std::mt19937&, std::normal_distribution<float>&) { return 0.0f; } },
+        { "sign change at every word edge",
+          [] (int i, std::mt19937&, std::normal_distribution<float>&) { return (i / 64) % 2 == 0 ? 5.0f : -5.0f; } },
+    };
+
+    std::vector<float> x ((size_t) quarterHopSize);
+    for (const auto& kind : kinds)
+    {
+        for (const std::int32_t initialSign : { 0, 1, 2 })
+        {
+            std::int32_t sign = initialSign, expectedSign = initialSign;
+            for (int quarter = 0; quarter < 4; ++quarter)
+            {
+                for (int i = 0; i < quarterHopSize; ++i)
+                    x[(size_t) i] = kind.sample (i, random, gaussian);
+                const std::int32_t expected = reference (x.data(), expectedSign);
+                EXPECT_EQ (zeroCrossings (x.data(), sign), expected) << kind.name << ", state " << initialSign;
+                EXPECT_EQ (sign, expectedSign) << kind.name << ", state " << initialSign;
+            }
+        }
+    }
+}
+
 TEST (DialogueClassifierFeatures, QuietHalfHopsHaveNoSlope)
 {
     auto s = zeroed<SlopeSkewState>();
