@@ -110,7 +110,8 @@ static_assert (sizeof (EnergyPeriodicityState) == 5124);
 
 /** In-place unnormalised forward DFT (X[k] = sum x[n] e^(-2 pi i n k / N)) of n points held as
     separate real and imaginary arrays, radix 2 by decimation in frequency. Returns 0, or -1 (and
-    leaves the arrays untouched) unless n is a power of two from 2 to 1024. */
+    leaves the arrays untouched) unless n is a power of two from 2 to 1024. Any thread; no
+    allocation, 8 KB of stack for work arrays. */
 int fft (float* re, float* im, int n);
 
 /** The instruction sets `fft` can run on; it takes the widest this processor has. Every one gives
