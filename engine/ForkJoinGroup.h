@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/framework/ParallelRunner.h"
+
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -24,16 +26,16 @@ namespace Audio
 
     Threads: `start` and `stop` from one thread while no `run` is in progress (the engine calls
     them under the worker's lock); `run` from one thread at a time. */
-class ForkJoinGroup
+class ForkJoinGroup : public tulmar::ParallelRunner
 {
 public:
-    using Task = std::function<void()>;
+    using Task = tulmar::ParallelRunner::Task;
 
     /** The largest task count of one `run`. */
     static constexpr int maxTasks = 8;
 
     ForkJoinGroup() = default;
-    ~ForkJoinGroup();
+    ~ForkJoinGroup() override;
 
     ForkJoinGroup (const ForkJoinGroup&) = delete;
     ForkJoinGroup& operator= (const ForkJoinGroup&) = delete;
@@ -52,7 +54,7 @@ public:
         the tasks run one after the other here. The array must stay valid for the call. When
         tasks throw, the exception of the first of them in task order is rethrown after all
         tasks have finished. At most `maxTasks` tasks. */
-    void run (const Task* tasks, int numTasks);
+    void run (const Task* tasks, int numTasks) override;
 
 private:
     void helperLoop (int index, std::uint64_t seenGeneration);

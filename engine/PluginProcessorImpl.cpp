@@ -176,6 +176,7 @@ PluginProcessor::Impl::~Impl()
     ioManager.removeListener (this);
     worker.stop();
     unitHelpers.stop();
+    dialogHelpers.stop();
     engineState.removeListener (this);
     cancelPendingUpdate();
     lifecycleState = destroyed;
@@ -382,6 +383,7 @@ void PluginProcessor::Impl::releaseResources()
     worker.stop();
     const juce::ScopedLock sl (worker.getLock());
     unitHelpers.stop();
+    dialogHelpers.stop();
 }
 
 //==============================================================================
@@ -433,6 +435,9 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
                                   : 0;
     if (helpersWanted != unitHelpers.getNumHelpers())
         unitHelpers.start (helpersWanted);
+    const int dialogHelpersWanted = helpersWanted > 0 && (int) std::thread::hardware_concurrency() - 2 - helpersWanted >= 1 ? 1 : 0;
+    if (dialogHelpersWanted != dialogHelpers.getNumHelpers())
+        dialogHelpers.start (dialogHelpersWanted);
 
     if (rate == preparedSampleRate && blockSize == preparedBlockSize && kinds == preparedChannels
         && layout == preparedLayout && prepared.load())
@@ -683,11 +688,13 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
         // The units share nothing but the block, which they only read.
         if (unitHelpers.getNumHelpers() > 0 && rp.isOfflineMode.value.load())
         {
+            dialogUnit.setParallelRunner (dialogHelpers.getNumHelpers() > 0 ? &dialogHelpers : nullptr);
             unitBlock = measured;
             unitHelpers.run (unitTasks.data(), (int) unitTasks.size());
         }
         else
         {
+            dialogUnit.setParallelRunner (nullptr);
             integratedMomentaryUnit.process (measured);
             rangeShortTermUnit.process (measured);
             dialogUnit.process (measured);

@@ -153,7 +153,11 @@ public:
         renders offline; started by preparation in offline rendering, stopped with the worker.
         Real-time rendering measures on the worker alone. */
     ForkJoinGroup unitHelpers;
-    /** Whether offline preparation starts `unitHelpers` (tests switch it off to compare). */
+    /** A helper with which the dialogue unit runs its classifier channels and its two loudness
+        meters side by side while `unitHelpers` measure the other units. */
+    ForkJoinGroup dialogHelpers;
+    /** Whether offline preparation starts `unitHelpers` and `dialogHelpers` (tests switch it off
+        to compare). */
     std::atomic<bool> measureUnitsInParallel { true };
     std::atomic<int> lifecycleState { destroyed };
     std::atomic<std::int64_t> lastBlockTimeMs { 0 };

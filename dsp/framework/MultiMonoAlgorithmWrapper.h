@@ -4,10 +4,12 @@
 #include "dsp/framework/IntroducesLatency.h"
 #include "dsp/framework/Keys.h"
 #include "dsp/framework/MultiChannel.h"
+#include "dsp/framework/ParallelRunner.h"
 #include "dsp/framework/Parameter.h"
 #include "dsp/framework/ReferenceWrapper.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -65,6 +67,10 @@ public:
         for (auto* algorithm : distinctAlgorithms)
             this->addChild (algorithm, AlgorithmBase::ChildOptions::all, 0);
     }
+
+    /** Lets the channels of a block run side by side on `runner` (null: one after the other, the
+        default) when every channel has an algorithm of its own. Not while a block is processed. */
+    void setParallelRunner (ParallelRunner* runnerToUse) noexcept { runner = runnerToUse; }
 
     /** The algorithm of each channel, in channel order. */
     const std::vector<MonoAlgorithm*>& getChannelAlgorithms() const noexcept { return channelAlgorithms; }
@@ -159,11 +165,39 @@ protected:
     void doProcess (const MultiChannel<In>& input, MultiChannel<Out>& output) override
     {
         const int numChannels = std::min (input.getNumChannels(), static_cast<int> (channelAlgorithms.size()));
+
+        // Side by side only when no algorithm serves two channels: each channel's state is then
+        // its own, and the results are the same as one after the other. (Channels of bool
+        // share bytes, so they stay one after the other.)
+        if (runner != nullptr && numChannels > 1 && numChannels <= maxParallelChannels && ! std::is_same_v<Out, bool>
+            && distinctAlgorithms.size() == channelAlgorithms.size())
+        {
+            struct Block
+            {
+                MultiMonoAlgorithmWrapper* wrapper;
+                const MultiChannel<In>* input;
+                MultiChannel<Out>* output;
+            } block { this, &input, &output };
+
+            std::array<ParallelRunner::Task, maxParallelChannels> tasks;
+            for (int c = 0; c < numChannels; ++c)
+                tasks[(std::size_t) c] = [b = &block, c] { b->wrapper->processChannel (*b->input, *b->output, c); };
+            runner->run (tasks.data(), numChannels);
+            return;
+        }
+
         for (int c = 0; c < numChannels; ++c)
-            forChannel (input, output, c, [&] (const In& in, auto& out) { channelAlgorithms[(std::size_t) c]->processOrThrow (in, out); });
+            processChannel (input, output, c);
     }
 
 private:
+    static constexpr int maxParallelChannels = 8;
+
+    void processChannel (const MultiChannel<In>& input, MultiChannel<Out>& output, int c)
+    {
+        forChannel (input, output, c, [&] (const In& in, auto& out) { channelAlgorithms[(std::size_t) c]->processOrThrow (in, out); });
+    }
+
     /** Calls f with the input view and the output target of channel c. */
     template <typename Function>
     static void forChannel (const MultiChannel<In>& input, MultiChannel<Out>& output, int c, Function&& f)
@@ -222,6 +256,7 @@ private:
     std::vector<MonoAlgorithm*> distinctAlgorithms;
     bool ownsAlgorithms = false;
     const MultiChannelLayout* layout = &MultiChannelLayout::Default;
+    ParallelRunner* runner = nullptr;
 };
 
 } // namespace tulmar

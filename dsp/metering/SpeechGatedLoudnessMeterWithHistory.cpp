@@ -562,6 +562,12 @@ void SpeechGatedLoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<f
     startTimeOfNextInput += total;
 }
 
+void SpeechGatedLoudnessMeterWithHistory::setParallelRunner (ParallelRunner* runner) noexcept
+{
+    parallelRunner = runner;
+    classifiers.setParallelRunner (runner);
+}
+
 void SpeechGatedLoudnessMeterWithHistory::processBlocks()
 {
     NoInputOrOutput_t none;
@@ -622,8 +628,25 @@ void SpeechGatedLoudnessMeterWithHistory::processBlocks()
 
             MultiChannel<Vector<float>> hop;
             section (loudnessBlock, 0, hopSize, hop);
-            integratedMeter.processOrThrow (hop, none);
-            loudnessRangeMeter.processOrThrow (hop, none);
+            if (parallelRunner != nullptr)
+            {
+                // Both meters only read the hop.
+                struct Hop
+                {
+                    SpeechGatedLoudnessMeterWithHistory* meter;
+                    const MultiChannel<Vector<float>>* samples;
+                } shared { this, &hop };
+                const ParallelRunner::Task meters[] = {
+                    [h = &shared] { NoInputOrOutput_t out; h->meter->integratedMeter.processOrThrow (*h->samples, out); },
+                    [h = &shared] { NoInputOrOutput_t out; h->meter->loudnessRangeMeter.processOrThrow (*h->samples, out); }
+                };
+                parallelRunner->run (meters, 2);
+            }
+            else
+            {
+                integratedMeter.processOrThrow (hop, none);
+                loudnessRangeMeter.processOrThrow (hop, none);
+            }
             integratedLoudnessCacheValid = false;
             loudnessRangeCacheValid = false;
         }

@@ -135,6 +135,7 @@ int DialogLoudnessMeasuringUnit::onProcess (const ProcessingBlock& block)
 
     hasProcessed = true;
     const auto fs = static_cast<double> (description.sampleRate);
+    meter->setParallelRunner (parallelRunner.load());
 
     try
     {

@@ -9,6 +9,7 @@
 #include "engine/units/ContiniousAudioSampleCache.h"
 #include "engine/units/MeasuringUnitBase.h"
 
+#include <atomic>
 #include <optional>
 #include <vector>
 
@@ -42,6 +43,11 @@ public:
         Worker thread. */
     std::optional<Time> getFirstResultTime (std::int64_t startInSamples);
 
+    /** Lets the meter run the classifier channels and its loudness meters of a block side by side
+        on `runner` (null: one after the other). Any thread; takes effect with the next block. The
+        runner must outlive its use. */
+    void setParallelRunner (tulmar::ParallelRunner* runner) noexcept { parallelRunner.store (runner); }
+
     int save (juce::ValueTree tree) override;
     int restore (const juce::ValueTree& tree, juce::NotificationType notification) override;
 
@@ -73,6 +79,7 @@ private:
     tulmar::SurroundChannelLayout channelLayout; // handed to the meter by reference
     tulmar::MultiChannel<Vector<float>> inputView;
     juce::AudioBuffer<float> primingSilence;
+    std::atomic<tulmar::ParallelRunner*> parallelRunner { nullptr };
 };
 
 } // namespace Audio

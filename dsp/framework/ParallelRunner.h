@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+
+namespace tulmar
+{
+
+/** Runs independent pieces of one algorithm's work side by side, for callers that measure faster
+    than real time and have cores to spare (offline measuring). `run` returns when every task has
+    finished; when tasks throw, the first exception in task order is rethrown after all of them
+    finished. Whoever hands a runner to an algorithm keeps it alive while the algorithm processes;
+    an algorithm without a runner does its work one piece after the other, as always. */
+class ParallelRunner
+{
+public:
+    using Task = std::function<void()>;
+
+    virtual ~ParallelRunner() = default;
+
+    virtual void run (const Task* tasks, int numTasks) = 0;
+};
+
+} // namespace tulmar
