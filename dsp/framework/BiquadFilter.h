@@ -50,6 +50,14 @@ public:
     static void processCascade (BiquadFilter& first, BiquadFilter& second, const float* input, float* output,
                                 int numSamples) noexcept;
 
+    /** processCascade for two channels at once: channel A through `firstA` and `secondA`, channel
+        B through `firstB` and `secondB`, each identical to the bit to its own processCascade, with
+        all four recursions in flight together. The four filters must be prepared and distinct; a
+        channel's input and output may be the same, the two channels' buffers must not overlap. */
+    static void processCascadePair (BiquadFilter& firstA, BiquadFilter& secondA, const float* inputA, float* outputA,
+                                    BiquadFilter& firstB, BiquadFilter& secondB, const float* inputB, float* outputB,
+                                    int numSamples) noexcept;
+
 protected:
     FlaggedResult onRuntimeParameterChange (const std::string& key, const any& value) override;
     any computeAuxOutput (const std::string& key) override;

@@ -96,6 +96,29 @@ Result KFilter::process (const Vector<float>& input, Vector<float>& output)
     return result;
 }
 
+void KFilter::processPairOrThrow (KFilter& a, const Vector<float>& inputA, Vector<float>& outputA, KFilter& b,
+                                  const Vector<float>& inputB, Vector<float>& outputB)
+{
+    if (inputA.size() != inputB.size())
+    {
+        a.processOrThrow (inputA, outputA);
+        b.processOrThrow (inputB, outputB);
+        return;
+    }
+
+    for (auto* filter : { &a, &b })
+    {
+        const auto r = filter == &a ? a.process (inputA, outputA) : b.process (inputB, outputB);
+        if (! r.isOk())
+            throw AlgorithmExceptions::CannotProcess (filter, r.getMessage());
+    }
+
+    BiquadFilter::processCascadePair (a.shelf, a.highPass, inputA.getData(), outputA.getData(), b.shelf, b.highPass,
+                                      inputB.getData(), outputB.getData(), inputA.size());
+    a.setProcessed (true);
+    b.setProcessed (true);
+}
+
 void KFilter::doProcess (const Vector<float>& input, Vector<float>& output)
 {
     BiquadFilter::processCascade (shelf, highPass, input.getData(), output.getData(), input.size());

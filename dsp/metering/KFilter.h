@@ -30,6 +30,12 @@ public:
         greater than maxInputBlockSize"; an unprepared filter refuses every non-empty block. */
     Result process (const Vector<float>& input, Vector<float>& output) override;
 
+    /** processOrThrow on `a` and on `b` in one pass over both channels: the same outputs and
+        filter states to the bit, in about half the time. The two filters must be distinct and
+        the channels' buffers must not overlap. Throws as processOrThrow does. */
+    static void processPairOrThrow (KFilter& a, const Vector<float>& inputA, Vector<float>& outputA, KFilter& b,
+                                    const Vector<float>& inputB, Vector<float>& outputB);
+
 protected:
     Result canPrepareChild (const ParameterMap& parameters, AlgorithmBase& child) override;
     void prepareChild (const ParameterMap& parameters, AlgorithmBase& child) override;

@@ -59,11 +59,16 @@ float LoudnessHistogram::getGatedLoudness (float gateInLUFS) const
 
     float total = 0.0f;
     int count = 0;
+    const bool tabled = (std::size_t) numberOfBins == binEnergies.size();
 
     for (int i = getBinIndex (gateInLUFS); i < numberOfBins; ++i)
     {
+        // Most bins are empty; they add exactly nothing (every bin energy is finite), so
+        // skipping them leaves the sum as it is, to the bit.
         const int n = bins[i];
-        total += (float) n * getBinEnergy (i);
+        if (n == 0)
+            continue;
+        total += (float) n * (tabled ? binEnergies[(std::size_t) i] : getBinEnergy (i));
         count += n;
     }
 

@@ -341,11 +341,19 @@ const MultiChannel<Vector<float>>& TimeAlignedLoudnessMeter::withoutNonFiniteSam
 
     for (int c = 0; c < numChannels && clean; ++c)
     {
+        // x * 0 is NaN for NaN and infinite samples and 0 otherwise; four sums keep four
+        // additions in flight (the order does not matter for zeros).
         const auto channel = input[c];
-        float check = 0.0f;
-        for (const float x : channel)
-            check += x * 0.0f; // NaN for NaN and infinite samples
-        clean = ! std::isnan (check);
+        const float* x = channel.getData();
+        const int n = channel.numElements;
+        float check[4] = {};
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int k = 0; k < 4; ++k)
+                check[k] += x[i + k] * 0.0f;
+        for (; i < n; ++i)
+            check[0] += x[i] * 0.0f;
+        clean = ! std::isnan (check[0] + check[1] + check[2] + check[3]);
     }
 
     if (clean)
@@ -361,13 +369,49 @@ const MultiChannel<Vector<float>>& TimeAlignedLoudnessMeter::withoutNonFiniteSam
     return hopBuffer;
 }
 
+void TimeAlignedLoudnessMeter::filterHop (const MultiChannel<Vector<float>>& hop)
+{
+    const auto& filters = kFilters.getChannelAlgorithms();
+    const int numChannels = hop.getNumChannels();
+
+    if (numChannels < 2 || (int) filters.size() != numChannels || ! kFilters.isPrepared())
+    {
+        kFilters.processOrThrow (hop, hopBuffer);
+        return;
+    }
+
+    const auto check = kFilters.process (hop, hopBuffer);
+    if (! check.isOk())
+        throw AlgorithmExceptions::CannotProcess (&kFilters, check.getMessage());
+
+    // Two channels at a time (the filters are our own KFilter objects, one per channel): the
+    // same output and filter states as one channel after the other.
+    int c = 0;
+    for (; c + 1 < numChannels; c += 2)
+    {
+        const auto inA = hop[c];
+        const auto inB = hop[c + 1];
+        auto outA = hopBuffer[c];
+        auto outB = hopBuffer[c + 1];
+        KFilter::processPairOrThrow (static_cast<KFilter&> (*filters[(std::size_t) c]), inA, outA,
+                                     static_cast<KFilter&> (*filters[(std::size_t) c + 1]), inB, outB);
+    }
+    if (c < numChannels)
+    {
+        const auto in = hop[c];
+        auto out = hopBuffer[c];
+        filters[(std::size_t) c]->processOrThrow (in, out);
+    }
+    kFilters.setProcessed (true);
+}
+
 void TimeAlignedLoudnessMeter::doProcess (const MultiChannel<Vector<float>>& input, NoInputOrOutput_t&)
 {
     const auto* hop = &withoutNonFiniteSamples (input);
 
     if (! kFilterDisabled)
     {
-        kFilters.processOrThrow (*hop, hopBuffer);
+        filterHop (*hop);
         hop = &hopBuffer;
     }
 

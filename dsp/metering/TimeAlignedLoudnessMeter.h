@@ -113,6 +113,8 @@ private:
     void clearCaches() noexcept;
     float loudnessOf (double energySum) const noexcept;
     const MultiChannel<Vector<float>>& withoutNonFiniteSamples (const MultiChannel<Vector<float>>& input);
+    /** K-weights `hop` into `hopBuffer` (which `hop` may be). */
+    void filterHop (const MultiChannel<Vector<float>>& hop);
 
     MultiMonoAlgorithmWrapper<Vector<float>, Vector<float>> kFilters { "" };
     InstantaneousEnergyProcessor energyProcessor { "" };

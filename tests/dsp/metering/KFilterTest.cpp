@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 namespace
 {
@@ -87,6 +88,42 @@ TEST (KFilter, InPlaceEqualsSeparateOutputAndStateCarriesOver)
     separate.processOrThrow (again, againOut);
     for (int i = 0; i < 500; ++i)
         ASSERT_EQ (againOut[i], referenceOut[i]);
+}
+
+TEST (KFilter, PairOfChannelsEqualsEachChannelAloneBitForBit)
+{
+    // Two channels filtered in one pass: outputs and the state carried into the next block are
+    // those of each channel's own filter, in place or not, and blocks of unequal length or too
+    // long are handled or refused as processOrThrow does.
+    const auto left = orvala::test::whiteNoise (1500, -6.0, 1), right = orvala::test::pinkNoise (1500, -12.0, 2);
+    KFilter a ("a"), b ("b"), soloA ("sa"), soloB ("sb");
+    for (auto* f : { &a, &b, &soloA, &soloB })
+        prepare (*f, 44100.0f, 512);
+
+    for (const auto& [start, length, inPlace] : { std::tuple { 0, 512, false }, std::tuple { 512, 300, true }, std::tuple { 812, 512, false } })
+    {
+        Vector<float> inA (length), inB (length), outA (length), outB (length), refA (length), refB (length);
+        for (int i = 0; i < length; ++i)
+        {
+            inA[i] = left[(std::size_t) (start + i)];
+            inB[i] = right[(std::size_t) (start + i)];
+        }
+        soloA.processOrThrow (inA, refA);
+        soloB.processOrThrow (inB, refB);
+        auto& targetA = inPlace ? inA : outA;
+        auto& targetB = inPlace ? inB : outB;
+        KFilter::processPairOrThrow (a, inA, targetA, b, inB, targetB);
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_EQ (targetA[i], refA[i]) << "block at " << start << ", sample " << i;
+            ASSERT_EQ (targetB[i], refB[i]) << "block at " << start << ", sample " << i;
+        }
+    }
+
+    Vector<float> tooLong (513), tooLongOut (513), shortIn (10), shortOut (10);
+    EXPECT_THROW (KFilter::processPairOrThrow (a, tooLong, tooLongOut, b, tooLong, tooLongOut), AlgorithmExceptions::CannotProcess);
+    Vector<float> longIn (20), longOut (20);
+    EXPECT_NO_THROW (KFilter::processPairOrThrow (a, shortIn, shortOut, b, longIn, longOut));
 }
 
 TEST (KFilter, WeightsA1kHzToneByAbout0Point69Decibels)
