@@ -86,7 +86,8 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
     unitTasks = { [this] { dialogUnit.process (unitBlock); },
                   [this] { integratedMomentaryUnit.process (unitBlock); },
                   [this] { rangeShortTermUnit.process (unitBlock); },
-                  [this] { truePeakWithHistoryUnit.process (unitBlock); } };
+                  [this] { truePeakWithHistoryUnit.process (unitBlock); },
+                  [this] { updateCorrelation (unitBlock.numSamples); } };
 
     truePeakPPMs.reserve ((size_t) maxNumChannels);
 
@@ -670,6 +671,7 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
     const ProcessingBlock measured { &measurementBuffer, 0, numSamples };
 
     // 8. The units the state calls for.
+    bool correlationUpdated = false;
     if (state == RealtimeParameters::idle)
     {
         truePeakUnit.process (measured);
@@ -685,12 +687,13 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
             truePeakWithHistoryUnit.setCurrentTime (now->samples, now->sampleRate);
         }
 
-        // The units share nothing but the block, which they only read.
+        // The units (and the correlation) share nothing but the block, which they only read.
         if (unitHelpers.getNumHelpers() > 0 && rp.isOfflineMode.value.load())
         {
             dialogUnit.setParallelRunner (dialogHelpers.getNumHelpers() > 0 ? &dialogHelpers : nullptr);
             unitBlock = measured;
             unitHelpers.run (unitTasks.data(), (int) unitTasks.size());
+            correlationUpdated = true;
         }
         else
         {
@@ -744,7 +747,7 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
     runLoudnessDisplay (shortTermPPM, rp.shortTerm.value.load(), rp.shortTermPPMValue);
 
     // 12. Left/right correlation.
-    if (state != RealtimeParameters::paused)
+    if (state != RealtimeParameters::paused && ! correlationUpdated)
         updateCorrelation (numSamples);
     rp.lrCorrelation.value = correlationState.correlation;
 

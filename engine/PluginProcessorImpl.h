@@ -202,10 +202,10 @@ private:
     std::vector<juce::Identifier> positionIdentifiers;
     StandalonePlayHead standalonePlayHead;
 
-    // What `unitHelpers` run for a measured block: the dialogue unit on the worker, the others
-    // on the helpers, all reading `unitBlock`.
+    // What `unitHelpers` run for a measured block: the dialogue unit on the worker, the other
+    // units and the left/right correlation on the helpers, all reading `unitBlock`.
     ProcessingBlock unitBlock;
-    std::array<ForkJoinGroup::Task, 4> unitTasks;
+    std::array<ForkJoinGroup::Task, 5> unitTasks;
 };
 
 } // namespace Audio

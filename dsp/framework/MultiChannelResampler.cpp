@@ -2,6 +2,8 @@
 
 #include "dsp/framework/Keys.h"
 
+#include <array>
+
 namespace tulmar::Resample
 {
 
@@ -82,14 +84,36 @@ Specification<MultiChannel<Vector<float>>> MultiChannelResampler::getOutputSpeci
     return perChannel (first().getOutputSpecification());
 }
 
+void MultiChannelResampler::processChannel (const MultiChannel<Vector<float>>& input, MultiChannel<Vector<float>>& output,
+                                            std::size_t c)
+{
+    const auto in = input[(int) c];
+    auto out = output[(int) c];
+    channels[c]->processOrThrow (in, out);
+}
+
 void MultiChannelResampler::doProcess (const MultiChannel<Vector<float>>& input, MultiChannel<Vector<float>>& output)
 {
-    for (size_t c = 0; c < channels.size(); ++c)
+    constexpr std::size_t maxParallelChannels = 8;
+
+    if (parallelRunner != nullptr && channels.size() > 1 && channels.size() <= maxParallelChannels)
     {
-        const auto in = input[(int) c];
-        auto out = output[(int) c];
-        channels[c]->processOrThrow (in, out);
+        struct Block
+        {
+            MultiChannelResampler* resampler;
+            const MultiChannel<Vector<float>>* input;
+            MultiChannel<Vector<float>>* output;
+        } block { this, &input, &output };
+
+        std::array<ParallelRunner::Task, maxParallelChannels> tasks;
+        for (std::size_t c = 0; c < channels.size(); ++c)
+            tasks[c] = [b = &block, c] { b->resampler->processChannel (*b->input, *b->output, c); };
+        parallelRunner->run (tasks.data(), (int) channels.size());
+        return;
     }
+
+    for (std::size_t c = 0; c < channels.size(); ++c)
+        processChannel (input, output, c);
 }
 
 FlaggedResult MultiChannelResampler::onRuntimeParameterChange (const std::string& key, const any& value)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/framework/ParallelRunner.h"
 #include "dsp/framework/Resampler.h"
 
 #include <memory>
@@ -30,6 +31,11 @@ public:
     Specification<MultiChannel<Vector<float>>> getMaxOutputSpecification() const override;
     Specification<MultiChannel<Vector<float>>> getOutputSpecification() const override;
 
+    /** Lets the channels of a block run side by side on `runner` (null: one after the other, the
+        default); each channel's resampler is its own, so the output is the same. Not while a
+        block is processed. */
+    void setParallelRunner (ParallelRunner* runner) noexcept { parallelRunner = runner; }
+
 protected:
     void onPrepare (const ParameterMap& parameters) override;
     FlaggedResult onRuntimeParameterChange (const std::string& key, const any& value) override;
@@ -43,7 +49,10 @@ private:
     Specification<MultiChannel<Vector<float>>> perChannel (const Specification<Vector<float>>& channel) const;
     Resampler& first() const;
 
+    void processChannel (const MultiChannel<Vector<float>>& input, MultiChannel<Vector<float>>& output, std::size_t c);
+
     std::vector<std::unique_ptr<Resampler>> channels;
+    ParallelRunner* parallelRunner = nullptr;
 };
 
 } // namespace tulmar::Resample

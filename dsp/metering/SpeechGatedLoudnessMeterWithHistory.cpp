@@ -566,6 +566,7 @@ void SpeechGatedLoudnessMeterWithHistory::setParallelRunner (ParallelRunner* run
 {
     parallelRunner = runner;
     classifiers.setParallelRunner (runner);
+    resampler.setParallelRunner (runner);
 }
 
 void SpeechGatedLoudnessMeterWithHistory::processBlocks()
