@@ -132,83 +132,62 @@ void BiquadFilter::doProcess (const Vector<float>& input, Vector<float>& output)
     state[1] = s2;
 }
 
-void BiquadFilter::processCascade (BiquadFilter& first, BiquadFilter& second, const float* in, float* out,
-                                   int numSamples) noexcept
+/** The two stages of a cascade with their coefficients and memory in locals, stepped one input
+    sample at a time; `store` writes the memory back. */
+struct BiquadFilter::Cascade
 {
-    const float* noise1 = first.noise.data();
-    const float* noise2 = second.noise.data();
-    const float b10 = first.b0, b11 = first.b1, b12 = first.b2, a11 = first.a1, a12 = first.a2;
-    const float b20 = second.b0, b21 = second.b1, b22 = second.b2, a21 = second.a1, a22 = second.a2;
-    float s11 = first.state[0], s12 = first.state[1];
-    float s21 = second.state[0], s22 = second.state[1];
-    for (int i = 0; i < numSamples; ++i)
+    const float* noise1;
+    const float* noise2;
+    float b10, b11, b12, a11, a12;
+    float b20, b21, b22, a21, a22;
+    float s11, s12, s21, s22;
+
+    Cascade (const BiquadFilter& first, const BiquadFilter& second)
+        : noise1 (first.noise.data()), noise2 (second.noise.data()),
+          b10 (first.b0), b11 (first.b1), b12 (first.b2), a11 (first.a1), a12 (first.a2),
+          b20 (second.b0), b21 (second.b1), b22 (second.b2), a21 (second.a1), a22 (second.a2),
+          s11 (first.state[0]), s12 (first.state[1]), s21 (second.state[0]), s22 (second.state[1])
     {
-        const auto n = (std::size_t) (i % noiseLength);
-        const float e1 = in[i] + noise1[n];
+    }
+
+    float step (float x, std::size_t n)
+    {
+        const float e1 = x + noise1[n];
         const float y1 = b10 * e1 + s11;
         s11 = a11 * y1 + (b11 * e1 + s12);
         s12 = a12 * y1 + b12 * e1;
 
         const float e2 = y1 + noise2[n];
         const float y2 = b20 * e2 + s21;
-        out[i] = y2;
         s21 = a21 * y2 + (b21 * e2 + s22);
         s22 = a22 * y2 + b22 * e2;
+        return y2;
     }
-    first.state[0] = s11;
-    first.state[1] = s12;
-    second.state[0] = s21;
-    second.state[1] = s22;
-    first.setProcessed (true);
-    second.setProcessed (true);
+
+    void store (BiquadFilter& first, BiquadFilter& second) const
+    {
+        first.state[0] = s11;
+        first.state[1] = s12;
+        second.state[0] = s21;
+        second.state[1] = s22;
+        first.setProcessed (true);
+        second.setProcessed (true);
+    }
+};
+
+void BiquadFilter::processCascade (BiquadFilter& first, BiquadFilter& second, const float* in, float* out,
+                                   int numSamples) noexcept
+{
+    Cascade cascade (first, second);
+    for (int i = 0; i < numSamples; ++i)
+        out[i] = cascade.step (in[i], (std::size_t) (i % noiseLength));
+    cascade.store (first, second);
 }
 
 void BiquadFilter::processCascadePair (BiquadFilter& firstA, BiquadFilter& secondA, const float* inA, float* outA,
                                        BiquadFilter& firstB, BiquadFilter& secondB, const float* inB, float* outB,
                                        int numSamples) noexcept
 {
-    // Each channel's statements are exactly those of processCascade.
-    struct Cascade
-    {
-        const float* noise1;
-        const float* noise2;
-        float b10, b11, b12, a11, a12;
-        float b20, b21, b22, a21, a22;
-        float s11, s12, s21, s22;
-
-        Cascade (const BiquadFilter& first, const BiquadFilter& second)
-            : noise1 (first.noise.data()), noise2 (second.noise.data()),
-              b10 (first.b0), b11 (first.b1), b12 (first.b2), a11 (first.a1), a12 (first.a2),
-              b20 (second.b0), b21 (second.b1), b22 (second.b2), a21 (second.a1), a22 (second.a2),
-              s11 (first.state[0]), s12 (first.state[1]), s21 (second.state[0]), s22 (second.state[1])
-        {
-        }
-
-        float step (float x, std::size_t n)
-        {
-            const float e1 = x + noise1[n];
-            const float y1 = b10 * e1 + s11;
-            s11 = a11 * y1 + (b11 * e1 + s12);
-            s12 = a12 * y1 + b12 * e1;
-
-            const float e2 = y1 + noise2[n];
-            const float y2 = b20 * e2 + s21;
-            s21 = a21 * y2 + (b21 * e2 + s22);
-            s22 = a22 * y2 + b22 * e2;
-            return y2;
-        }
-
-        void store (BiquadFilter& first, BiquadFilter& second) const
-        {
-            first.state[0] = s11;
-            first.state[1] = s12;
-            second.state[0] = s21;
-            second.state[1] = s22;
-            first.setProcessed (true);
-            second.setProcessed (true);
-        }
-    };
-
     Cascade a (firstA, secondA), b (firstB, secondB);
     for (int i = 0; i < numSamples; ++i)
     {

@@ -68,6 +68,8 @@ protected:
     void doProcess (const Vector<float>& input, Vector<float>& output) override;
 
 private:
+    struct Cascade;
+
     static constexpr int noiseLength = 512;
 
     Result setCoefficients (const Filter::Coefficients& coefficients);
