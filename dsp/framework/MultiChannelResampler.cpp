@@ -2,8 +2,6 @@
 
 #include "dsp/framework/Keys.h"
 
-#include <array>
-
 namespace tulmar::Resample
 {
 
@@ -94,21 +92,12 @@ void MultiChannelResampler::processChannel (const MultiChannel<Vector<float>>& i
 
 void MultiChannelResampler::doProcess (const MultiChannel<Vector<float>>& input, MultiChannel<Vector<float>>& output)
 {
-    constexpr std::size_t maxParallelChannels = 8;
+    const int numChannels = (int) channels.size();
 
-    if (parallelRunner != nullptr && channels.size() > 1 && channels.size() <= maxParallelChannels)
+    if (parallelRunner != nullptr && numChannels > 1 && numChannels <= ParallelRunner::maxEach)
     {
-        struct Block
-        {
-            MultiChannelResampler* resampler;
-            const MultiChannel<Vector<float>>* input;
-            MultiChannel<Vector<float>>* output;
-        } block { this, &input, &output };
-
-        std::array<ParallelRunner::Task, maxParallelChannels> tasks;
-        for (std::size_t c = 0; c < channels.size(); ++c)
-            tasks[c] = [b = &block, c] { b->resampler->processChannel (*b->input, *b->output, c); };
-        parallelRunner->run (tasks.data(), (int) channels.size());
+        auto channel = [&] (int c) { processChannel (input, output, (std::size_t) c); };
+        parallelRunner->runEach (numChannels, channel);
         return;
     }
 

@@ -9,7 +9,6 @@
 #include "dsp/framework/ReferenceWrapper.h"
 
 #include <algorithm>
-#include <array>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -169,20 +168,11 @@ protected:
         // Side by side only when no algorithm serves two channels: each channel's state is then
         // its own, and the results are the same as one after the other. (Channels of bool
         // share bytes, so they stay one after the other.)
-        if (runner != nullptr && numChannels > 1 && numChannels <= maxParallelChannels && ! std::is_same_v<Out, bool>
+        if (runner != nullptr && numChannels > 1 && numChannels <= ParallelRunner::maxEach && ! std::is_same_v<Out, bool>
             && distinctAlgorithms.size() == channelAlgorithms.size())
         {
-            struct Block
-            {
-                MultiMonoAlgorithmWrapper* wrapper;
-                const MultiChannel<In>* input;
-                MultiChannel<Out>* output;
-            } block { this, &input, &output };
-
-            std::array<ParallelRunner::Task, maxParallelChannels> tasks;
-            for (int c = 0; c < numChannels; ++c)
-                tasks[(std::size_t) c] = [b = &block, c] { b->wrapper->processChannel (*b->input, *b->output, c); };
-            runner->run (tasks.data(), numChannels);
+            auto channel = [&] (int c) { processChannel (input, output, c); };
+            runner->runEach (numChannels, channel);
             return;
         }
 
@@ -191,8 +181,6 @@ protected:
     }
 
 private:
-    static constexpr int maxParallelChannels = 8;
-
     void processChannel (const MultiChannel<In>& input, MultiChannel<Out>& output, int c)
     {
         forChannel (input, output, c, [&] (const In& in, auto& out) { channelAlgorithms[(std::size_t) c]->processOrThrow (in, out); });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <functional>
 
 namespace tulmar
@@ -18,6 +19,20 @@ public:
     virtual ~ParallelRunner() = default;
 
     virtual void run (const Task* tasks, int numTasks) = 0;
+
+    /** The most tasks `runEach` hands over at once. */
+    static constexpr int maxEach = 8;
+
+    /** Runs perIndex (0) ... perIndex (count - 1) side by side (1 <= count <= maxEach); the tasks
+        refer to `perIndex`, so making them allocates nothing. */
+    template <typename PerIndex>
+    void runEach (int count, PerIndex& perIndex)
+    {
+        std::array<Task, maxEach> tasks;
+        for (int i = 0; i < count; ++i)
+            tasks[(std::size_t) i] = [f = &perIndex, i] { (*f) (i); };
+        run (tasks.data(), count);
+    }
 };
 
 } // namespace tulmar

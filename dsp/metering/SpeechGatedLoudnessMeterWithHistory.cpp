@@ -632,16 +632,15 @@ void SpeechGatedLoudnessMeterWithHistory::processBlocks()
             if (parallelRunner != nullptr)
             {
                 // Both meters only read the hop.
-                struct Hop
+                auto meter = [&] (int i)
                 {
-                    SpeechGatedLoudnessMeterWithHistory* meter;
-                    const MultiChannel<Vector<float>>* samples;
-                } shared { this, &hop };
-                const ParallelRunner::Task meters[] = {
-                    [h = &shared] { NoInputOrOutput_t out; h->meter->integratedMeter.processOrThrow (*h->samples, out); },
-                    [h = &shared] { NoInputOrOutput_t out; h->meter->loudnessRangeMeter.processOrThrow (*h->samples, out); }
+                    NoInputOrOutput_t out;
+                    if (i == 0)
+                        integratedMeter.processOrThrow (hop, out);
+                    else
+                        loudnessRangeMeter.processOrThrow (hop, out);
                 };
-                parallelRunner->run (meters, 2);
+                parallelRunner->runEach (2, meter);
             }
             else
             {

@@ -250,16 +250,8 @@ int DialogLoudnessMeasuringUnit::restore (const juce::ValueTree& tree, juce::Not
 
     replaceInstance (fresh.release());
 
-    if (! UnitSupport::isMadeFor (getInstance()->getParameters(), description))
+    if (! replayCachedAudio (tree, [this] (std::int64_t position, double fs) { applyCurrentTime (position, fs); }))
         return madeForOtherFormat;
-
-    const auto fs = static_cast<double> (description.sampleRate);
-
-    UnitSupport::replayCachedAudio (tree, description, [this, fs] (std::int64_t position, const ProcessingBlock& piece)
-    {
-        applyCurrentTime (position, fs);
-        process (piece);
-    });
 
     refreshValues();
     return restored;

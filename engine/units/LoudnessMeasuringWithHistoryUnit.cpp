@@ -456,16 +456,8 @@ int LoudnessMeasuringWithHistoryUnit::restore (const juce::ValueTree& tree, juce
         mirrorAllBlocksAndRebuildRanges (*meter);
         requestHistoryClear();
 
-        if (! UnitSupport::isMadeFor (meter->getParameters(), description))
+        if (! replayCachedAudio (tree, [this] (std::int64_t position, double fs) { applyCurrentTime (position, fs); }))
             return madeForOtherFormat;
-
-        const auto fs = static_cast<double> (description.sampleRate);
-
-        UnitSupport::replayCachedAudio (tree, description, [this, fs] (std::int64_t position, const ProcessingBlock& piece)
-        {
-            applyCurrentTime (position, fs);
-            process (piece);
-        });
 
         mirrorAllBlocksAndRebuildRanges (*meter);
     }
