@@ -1,6 +1,7 @@
 // main() of the test programs of the JUCE layers: JUCE starts before the first test, on the
 // main thread (the message thread), and shuts down after the last, before static destruction.
 
+#include "support/GuiTestSupport.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +22,12 @@ int main (int argc, char** argv)
         ::setenv ("ORVALA_CONSTANT_LOG_FOLDER", logFolder.getFullPathName().toRawUTF8(), 1);
 
     int result = 0;
+    orvala::test::prepareDisplayForTests();
     {
         juce::ScopedJuceInitialiser_GUI juce;
         result = RUN_ALL_TESTS();
     }
+    orvala::test::finishDisplayForTests();
 
     if (ownLogFolder)
         logFolder.deleteRecursively();

@@ -1,0 +1,320 @@
+#include "support/GuiTestSupport.h"
+
+#include <OrvalaBinaryData.h>
+
+#include <cstdlib>
+#include <iostream>
+
+namespace orvala::test
+{
+
+//==============================================================================
+namespace
+{
+juce::String safeFileName (const char* text)
+{
+    // Parameterised tests carry "/" in their names.
+    return juce::File::createLegalFileName (juce::String (text).replaceCharacter ('/', '_'));
+}
+
+juce::String hex (juce::Colour c)
+{
+    return "0x" + c.toDisplayString (true).toLowerCase();
+}
+} // namespace
+
+juce::File testOutputFolder()
+{
+    juce::String suite = "NoTest";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        suite = safeFileName (info->test_suite_name());
+
+    const auto folder = juce::File (ORVALA_TEST_OUTPUT_FOLDER).getChildFile (suite);
+    folder.createDirectory();
+    return folder;
+}
+
+juce::File writePng (const juce::Image& image, const juce::String& name)
+{
+    juce::String base = "image";
+    if (const auto* info = ::testing::UnitTest::GetInstance()->current_test_info())
+        base = safeFileName (info->name());
+
+    const auto file = testOutputFolder().getChildFile (base + (name.isEmpty() ? "" : "-" + name) + ".png");
+    file.deleteFile();
+
+    bool written = false;
+    if (image.isValid())
+    {
+        juce::FileOutputStream out (file);
+        juce::PNGImageFormat png;
+        written = out.openedOk() && png.writeImageToStream (image, out);
+    }
+
+    if (written)
+        std::cout << "[ image    ] " << file.getFullPathName() << std::endl;
+    else
+        ADD_FAILURE() << "could not write " << file.getFullPathName();
+    return file;
+}
+
+juce::Image render (juce::Component& component, float scale)
+{
+    if (component.getWidth() <= 0 || component.getHeight() <= 0)
+        return {};
+
+    // A snapshot of an opaque component is RGB; probes compare alpha too, so always ARGB.
+    auto snapshot = component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+    return snapshot.convertedToFormat (juce::Image::ARGB);
+}
+
+juce::Image renderToPng (juce::Component& component, const juce::String& name, float scale)
+{
+    auto image = render (component, scale);
+    writePng (image, name);
+    return image;
+}
+
+//==============================================================================
+juce::Colour pixelAt (const juce::Image& image, juce::Point<int> position)
+{
+    if (! image.isValid() || ! image.getBounds().contains (position))
+        return juce::Colours::transparentBlack;
+    return image.getPixelAt (position.x, position.y);
+}
+
+bool coloursClose (juce::Colour a, juce::Colour b, int tolerance)
+{
+    return std::abs ((int) a.getAlpha() - (int) b.getAlpha()) <= tolerance
+        && std::abs ((int) a.getRed() - (int) b.getRed()) <= tolerance
+        && std::abs ((int) a.getGreen() - (int) b.getGreen()) <= tolerance
+        && std::abs ((int) a.getBlue() - (int) b.getBlue()) <= tolerance;
+}
+
+::testing::AssertionResult pixelIs (const juce::Image& image, juce::Point<int> position, juce::Colour expected,
+                                    int tolerance)
+{
+    const auto actual = pixelAt (image, position);
+    if (coloursClose (actual, expected, tolerance))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << position.x << ", " << position.y << ") is "
+                                         << hex (actual) << ", expected " << hex (expected) << " +-"
+                                         << tolerance;
+}
+
+::testing::AssertionResult pixelIsNot (const juce::Image& image, juce::Point<int> position, juce::Colour unexpected,
+                                       int tolerance)
+{
+    const auto actual = pixelAt (image, position);
+    if (! coloursClose (actual, unexpected, tolerance))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pixel (" << position.x << ", " << position.y << ") is "
+                                         << hex (actual) << ", expected anything but " << hex (unexpected);
+}
+
+namespace
+{
+template <typename Visit>
+void forEachPixel (const juce::Image& image, juce::Rectangle<int> area, Visit&& visit)
+{
+    if (! image.isValid())
+        return;
+    area = area.getIntersection (image.getBounds());
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::readOnly);
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            visit (x, y, data.getPixelColour (x, y));
+}
+} // namespace
+
+int countPixels (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance)
+{
+    int count = 0;
+    forEachPixel (image, area, [&] (int, int, juce::Colour c) { count += coloursClose (c, colour, tolerance) ? 1 : 0; });
+    return count;
+}
+
+int countPixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background, int tolerance)
+{
+    int count = 0;
+    forEachPixel (image, area, [&] (int, int, juce::Colour c) { count += coloursClose (c, background, tolerance) ? 0 : 1; });
+    return count;
+}
+
+juce::Rectangle<int> boundsOfPixelsUnlike (const juce::Image& image, juce::Rectangle<int> area, juce::Colour background,
+                                           int tolerance)
+{
+    juce::Rectangle<int> bounds;
+    forEachPixel (image, area, [&] (int x, int y, juce::Colour c) {
+        if (coloursClose (c, background, tolerance))
+            return;
+        const juce::Rectangle<int> pixel (x, y, 1, 1);
+        bounds = bounds.isEmpty() ? pixel : bounds.getUnion (pixel);
+    });
+    return bounds;
+}
+
+//==============================================================================
+ScopedDesktopWindow::ScopedDesktopWindow (juce::Component& c, juce::Point<int> screenPosition)
+    : component (c)
+{
+    component.setTopLeftPosition (screenPosition);
+    component.setOpaque (true);
+    component.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasDropShadow);
+    component.setVisible (true);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+}
+
+ScopedDesktopWindow::~ScopedDesktopWindow()
+{
+    if (component.isOnDesktop())
+        component.removeFromDesktop();
+}
+
+juce::ComponentPeer& ScopedDesktopWindow::getPeer() const
+{
+    auto* peer = component.getPeer();
+    jassert (peer != nullptr);
+    return *peer;
+}
+
+//==============================================================================
+MouseDriver::MouseDriver (juce::Component& r)
+    : root (r), time (juce::Time::currentTimeMillis())
+{
+}
+
+void MouseDriver::send (juce::Point<int> position, juce::ModifierKeys mods)
+{
+    auto* peer = root.getPeer();
+    if (peer == nullptr)
+    {
+        ADD_FAILURE() << "MouseDriver: the component is not on the desktop";
+        return;
+    }
+    last = position;
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            time);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+}
+
+void MouseDriver::moveTo (juce::Point<int> position)
+{
+    time += 20;
+    send (position, held);
+}
+
+void MouseDriver::press (juce::Point<int> position, juce::ModifierKeys buttons)
+{
+    moveTo (position);
+    time += 20;
+    held = buttons;
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withFlags (buttons.getRawFlags());
+    send (position, held);
+}
+
+void MouseDriver::dragTo (juce::Point<int> position)
+{
+    time += 20;
+    send (position, held);
+}
+
+void MouseDriver::release()
+{
+    time += 20;
+    held = {};
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
+    send (last, held);
+}
+
+void MouseDriver::click (juce::Point<int> position)
+{
+    // Far enough from the previous click not to count as its second click.
+    time += 2000;
+    press (position);
+    release();
+}
+
+void MouseDriver::doubleClick (juce::Point<int> position)
+{
+    click (position);
+    press (position);
+    release();
+}
+
+juce::Component* MouseDriver::componentAt (juce::Point<int> position) const
+{
+    return root.getComponentAt (position);
+}
+
+bool pressKey (const juce::KeyPress& key, juce::Component* fallback)
+{
+    auto* target = juce::Component::getCurrentlyFocusedComponent();
+    if (target == nullptr)
+        target = fallback;
+    if (target == nullptr)
+        return false;
+
+    if (auto* peer = target->getPeer())
+        return peer->handleKeyPress (key);
+
+    // Off the desktop: the focused component and its parents, as a peer would ask them.
+    for (auto* c = target; c != nullptr; c = c->getParentComponent())
+        if (c->keyPressed (key))
+            return true;
+    return false;
+}
+
+//==============================================================================
+LatoTestLookAndFeel::LatoTestLookAndFeel() = default;
+LatoTestLookAndFeel::~LatoTestLookAndFeel() = default;
+
+juce::Typeface::Ptr LatoTestLookAndFeel::getLatoFace (const juce::String& styleName)
+{
+    static const char* const styles[] = { "Regular", "Light", "Medium", "Semibold", "Bold" };
+
+    juce::String style = "Regular";
+    for (const auto* s : styles)
+        if (styleName.trim().equalsIgnoreCase (s))
+            style = s;
+
+    auto& face = faces[style];
+    if (face == nullptr)
+    {
+        const auto fileName = "Lato-" + style + ".ttf";
+        for (int i = 0; i < OrvalaBinaryData::namedResourceListSize; ++i)
+        {
+            if (fileName != OrvalaBinaryData::originalFilenames[i])
+                continue;
+            int size = 0;
+            if (const auto* data = OrvalaBinaryData::getNamedResource (OrvalaBinaryData::namedResourceList[i], size))
+                face = juce::Typeface::createSystemTypefaceFor (data, (size_t) size);
+        }
+    }
+    jassert (face != nullptr);
+    return face;
+}
+
+juce::Typeface::Ptr LatoTestLookAndFeel::getTypefaceForFont (const juce::Font& font)
+{
+    const auto name = font.getTypefaceName();
+    if (name.equalsIgnoreCase ("lato") || name == juce::Font::getDefaultSansSerifFontName())
+        return getLatoFace (font.isBold() ? juce::String ("Bold") : font.getTypefaceStyle());
+    return LookAndFeel_V4::getTypefaceForFont (font);
+}
+
+ScopedLatoLookAndFeel::ScopedLatoLookAndFeel()
+    : previous (&juce::LookAndFeel::getDefaultLookAndFeel())
+{
+    juce::Typeface::clearTypefaceCache();
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+}
+
+ScopedLatoLookAndFeel::~ScopedLatoLookAndFeel()
+{
+    juce::LookAndFeel::setDefaultLookAndFeel (previous);
+    juce::Typeface::clearTypefaceCache();
+}
+
+} // namespace orvala::test
