@@ -155,8 +155,9 @@ void PluginLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
     g.setColour (over ? background.brighter (0.15f) : background);
     g.fillRect (0, 0, width, height);
 
-    // The selected item's image, when it has one, stands in for its text. It goes over the
-    // background: drawn first, the background fill would hide it.
+    // The selected item's image, when it has one, stands in for its text, stretched over the box.
+    // It goes over the background (drawn first, the fill would hide it) and is not shifted by
+    // half its own size (that would push most of a stretched image out of the box).
     if (auto* menu = box.getRootMenu())
     {
         for (juce::PopupMenu::MenuItemIterator items (*menu); items.next();)
@@ -170,13 +171,8 @@ void PluginLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, 
                 drawable.setBounds (0, 0, box.getWidth(), box.getHeight());
             const auto snapshot = drawable.createComponentSnapshot (drawable.getLocalBounds(), true, 1.0f);
             if (snapshot.isValid())
-            {
-                const auto transform = juce::AffineTransform::scale ((float) box.getWidth() / (float) snapshot.getWidth(),
-                                                                     (float) box.getHeight() / (float) snapshot.getHeight())
-                                           .translated ((float) (box.getWidth() / 2 - drawable.getWidth() / 2),
-                                                        (float) (box.getHeight() / 2 - drawable.getHeight() / 2));
-                g.drawImageTransformed (snapshot, transform);
-            }
+                g.drawImageTransformed (snapshot, juce::AffineTransform::scale ((float) box.getWidth() / (float) snapshot.getWidth(),
+                                                                                (float) box.getHeight() / (float) snapshot.getHeight()));
             break;
         }
     }
