@@ -1,6 +1,7 @@
 #include "editor/styles/ValueSlider.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace Styles::Panel::Components::Slider
 {
@@ -21,6 +22,14 @@ juce::Array<float> segmentBounds (const juce::Array<float>& positions)
 }
 } // namespace
 
+int markerOffset (int trackWidth, float position)
+{
+    const float offset = (float) trackWidth * position;
+    if (! std::isfinite (offset))
+        return 0;
+    return (int) juce::jlimit (-1.0e9f, 1.0e9f, offset);
+}
+
 juce::Array<juce::Rectangle<int>> computeValueBoxBounds (juce::Rectangle<int> full, juce::Rectangle<int> track,
                                                          const juce::Array<float>& positions)
 {
@@ -32,7 +41,7 @@ juce::Array<juce::Rectangle<int>> computeValueBoxBounds (juce::Rectangle<int> fu
     for (int i = 0; i < n; ++i)
     {
         const bool above = n <= 2 || (i != 0 && i != n - 1);
-        const int offset = (int) ((float) track.getWidth() * positions[i]);
+        const int offset = markerOffset (track.getWidth(), positions[i]);
         const bool extendsLeft = n > 1 ? (double) i < n * 0.5 : offset < track.getWidth() / 2;
         const int x = track.getX() + offset + (extendsLeft ? 1 - boxWidth : 0);
         boxes.add (above ? juce::Rectangle<int> (x, 0, boxWidth, track.getY())
@@ -61,12 +70,16 @@ juce::Path createValueBoxPath (juce::Rectangle<float> box, bool extendsRight, bo
     return path;
 }
 
-void drawValueSlider (juce::Graphics& g, const Description& s)
+void drawValueSlider (juce::Graphics& g, Description s)
 {
     const auto& full = s.fullBounds;
     const auto& track = s.trackBounds;
     const float trackWidth = (float) track.getWidth();
 
+    // A position that is not a number (a damaged thumb value) is drawn at the start.
+    for (auto& p : s.positions)
+        if (! std::isfinite (p))
+            p = 0.0f;
     const auto bounds = segmentBounds (s.positions);
     for (int i = 0; i + 1 < bounds.size(); ++i)
     {
@@ -89,7 +102,7 @@ void drawValueSlider (juce::Graphics& g, const Description& s)
     for (int j = 0; j < boxes.size(); ++j)
     {
         const auto& box = boxes.getReference (j);
-        const int markerX = track.getX() + (int) (s.positions[j] * trackWidth);
+        const int markerX = track.getX() + markerOffset (track.getWidth(), s.positions[j]);
         g.setColour (s.enabled ? markerColour : markerColourDisabled);
 
         const bool above = box.getY() + box.getHeight() / 2 < trackCentreY;

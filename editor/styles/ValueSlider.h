@@ -23,7 +23,7 @@ struct Description
 
 /** Draws the segments, the end texts, the track outline and, per thumb, its marker line, its value
     box and its text. */
-void drawValueSlider (juce::Graphics& g, const Description& slider);
+void drawValueSlider (juce::Graphics& g, Description slider);
 
 /** One value box per thumb position, in order. Boxes are as wide as the wider margin beside the
     track. With one or two thumbs every box sits above the track; with three or more the first and
@@ -31,6 +31,10 @@ void drawValueSlider (juce::Graphics& g, const Description& slider);
     thumb: when it lies in the left half of the track), else right. */
 juce::Array<juce::Rectangle<int>> computeValueBoxBounds (juce::Rectangle<int> fullBounds, juce::Rectangle<int> trackBounds,
                                                          const juce::Array<float>& positions);
+
+/** The pixel offset of a thumb along a track `trackWidth` wide: (int) (trackWidth x position);
+    0 for a position that is not a finite number, so damaged values cannot break the arithmetic. */
+int markerOffset (int trackWidth, float position);
 
 /** The outline of a value box: a rectangle whose one rounded corner (radius 5) lies away from both
     the marker line (the side it extends to) and the track (above or below). */

@@ -156,6 +156,26 @@ TEST_F (RenderFixture, LabelsInEachLatoWeight)
         EXPECT_GT (countPixelsUnlike (image, { 0, 40 * i, 320, 40 }, Palette::background, 60), 50) << rows[i].text;
 }
 
+TEST_F (RenderFixture, LinearSliderShowsThumbMarkersOnlyForHorizontalStyles)
+{
+    const juce::Colour marker (0xffcbe4f9);
+    juce::Slider slider (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    slider.setRange (0.0, 10.0, 1.0);
+    slider.setValue (2.0);
+    slider.setBounds (0, 0, 240, 40);
+    const auto horizontal = renderToPng (slider, "horizontal");
+
+    // The slider area spans the whole height, so the thumb shows as its marker line across it.
+    const auto layout = lookAndFeel.getSliderLayout (slider).sliderBounds;
+    EXPECT_EQ (layout, juce::Rectangle<int> (40, 0, 160, 40));
+    EXPECT_GT (countPixels (horizontal, { 40, 0, 160, 40 }, marker, 4), 20);
+
+    slider.setSliderStyle (juce::Slider::LinearVertical);
+    const auto vertical = renderToPng (slider, "vertical");
+    EXPECT_EQ (countPixels (vertical, { 0, 0, 240, 40 }, marker, 4), 0);
+    EXPECT_GT (countPixelsUnlike (vertical, { 0, 0, 40, 40 }, juce::Colours::transparentBlack, 30), 5); // the minimum text
+}
+
 TEST_F (RenderFixture, ProductLogo)
 {
     struct LogoView : juce::Component
