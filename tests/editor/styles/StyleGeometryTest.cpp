@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace
 {
 namespace SliderStyle = Styles::Panel::Components::Slider;
@@ -36,8 +38,22 @@ INSTANTIATE_TEST_SUITE_P (
         ValueBoxCase { "twoThumbsBothAboveFirstLeft", { 0.2f, 0.6f }, { { 25, 0, 40, 15 }, { 112, 0, 40, 15 } } },
         ValueBoxCase { "threeThumbsOuterBelowMiddleAbove", { 0.1f, 0.5f, 0.9f },
                        { { 13, 25, 40, 15 }, { 61, 0, 40, 15 }, { 148, 25, 40, 15 } } },
-        ValueBoxCase { "noThumbs", {}, {} }),
+        ValueBoxCase { "noThumbs", {}, {} },
+        ValueBoxCase { "notANumberSitsAtTheStart", { std::numeric_limits<float>::quiet_NaN() }, { { 1, 0, 40, 15 } } }),
     [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (ValueSliderDrawing, DamagedThumbPositionsDrawWithoutFault)
+{
+    juce::Image image (juce::Image::ARGB, 200, 40, true);
+    juce::Graphics g (image);
+    SliderStyle::Description slider;
+    slider.fullBounds = { 0, 0, 200, 40 };
+    slider.trackBounds = { 40, 15, 120, 10 };
+    slider.positions = { std::numeric_limits<float>::quiet_NaN(), 0.5f, std::numeric_limits<float>::infinity() };
+    slider.texts = { "a", "b", "c" };
+    SliderStyle::drawValueSlider (g, slider);
+    EXPECT_EQ (image.getPixelAt (41, 20), juce::Colours::black); // segments without a fill are black
+}
 
 TEST (ValueBoxPath, RoundedCornerFacesAwayFromMarkerAndTrack)
 {
