@@ -8,16 +8,6 @@
 
 namespace
 {
-/** Colour ids of the bar-meter grid: mark kinds and labels. */
-enum GridColourIds
-{
-    gridMarkOther = 0xffff101,
-    gridMarkHotZone = 0xffff102,
-    gridMarkKindOne = 0xffff103,
-    gridMarkReference = 0xffff104,
-    gridLabel = 0xffff105
-};
-
 /** Which face of a family a style name asks for. */
 enum class Weight
 {
@@ -59,11 +49,11 @@ PluginLookAndFeel::PluginLookAndFeel()
     setColour (juce::PopupMenu::highlightedBackgroundColourId, Palette::background.darker (0.4f));
     setColour (juce::PopupMenu::highlightedTextColourId, Palette::buttonTextOff);
     setColour (juce::PopupMenu::textColourId, Palette::buttonTextOff);
-    setColour (gridMarkKindOne, Palette::separator.brighter (0.4f));
-    setColour (gridMarkHotZone, Palette::meterGridSecondary);
-    setColour (gridMarkOther, Palette::separator);
-    setColour (gridMarkReference, findColour (gridMarkKindOne));
-    setColour (gridLabel, Palette::meterGridLabel);
+    setColour (BarMeterGridView::emphasisedLineColourId, Palette::separator.brighter (0.4f));
+    setColour (BarMeterGridView::hotZoneLineColourId, Palette::meterGridSecondary);
+    setColour (BarMeterGridView::scalePointLineColourId, Palette::separator);
+    setColour (BarMeterGridView::referenceLineColourId, findColour (BarMeterGridView::emphasisedLineColourId));
+    setColour (BarMeterGridView::labelColourId, Palette::meterGridLabel);
     setColour (juce::ComboBox::outlineColourId, Palette::background);
 
     // Fonts already resolved elsewhere must be looked up again through this mapping.

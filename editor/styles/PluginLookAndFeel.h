@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/styles/EmbeddedTypefaces.h"
+#include "ui/views/BarMeterGridView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -21,7 +22,8 @@
     juce::SharedResourcePointer<PluginLookAndFeel> lookAndFeel;
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     @endcode */
-class PluginLookAndFeel : public juce::LookAndFeel_V3
+class PluginLookAndFeel : public juce::LookAndFeel_V3,
+                          public BarMeterGridView::LookAndFeelMethods
 {
 public:
     /** Sets the product colours, clears JUCE's typeface cache (so every font is resolved anew
@@ -66,9 +68,9 @@ public:
 
     using juce::LookAndFeel_V3::getLabelFont;
     /** Font of the bar-meter grid labels: "lato" "medium", 12 pixels (Lato Regular). */
-    juce::Font getLabelFont();
+    juce::Font getLabelFont() override;
     /** Insets between the bar-meter grid's edge and its scale: 16 on every side. */
-    juce::BorderSize<float> getGridMargins();
+    juce::BorderSize<float> getGridMargins() override;
 
     /** The embedded faces this instance maps to. */
     const EmbeddedTypefaces& getTypefaces() const noexcept { return *typefaces; }

@@ -108,3 +108,28 @@ TEST (PluginLookAndFeel, TextButtonFontAndIdealWidth)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST (PluginLookAndFeel, AnswersTheBarMeterGrid)
+{
+    orvala::test::ensureJuceStarted();
+    PluginLookAndFeel lookAndFeel;
+    juce::LookAndFeel& base = lookAndFeel;
+    auto* grid = dynamic_cast<BarMeterGridView::LookAndFeelMethods*> (&base);
+    ASSERT_NE (grid, nullptr);
+    EXPECT_FLOAT_EQ (grid->getLabelFont().getHeight(), 12.0f);
+    EXPECT_EQ (lookAndFeel.getTypefaceForFont (grid->getLabelFont()), lookAndFeel.getTypefaces().latoRegular);
+    EXPECT_EQ (grid->getGridMargins(), juce::BorderSize<float> (16.0f));
+
+    const std::pair<int, juce::uint32> colours[] = {
+        { BarMeterGridView::scalePointLineColourId, 0xff3c3d43 }, { BarMeterGridView::hotZoneLineColourId, 0xff2c2f36 },
+        { BarMeterGridView::emphasisedLineColourId, 0xff737478 }, { BarMeterGridView::referenceLineColourId, 0xff737478 },
+        { BarMeterGridView::labelColourId, 0xff8f95a3 } };
+    for (const auto& [id, argb] : colours)
+        EXPECT_EQ (lookAndFeel.findColour (id), juce::Colour (argb)) << std::hex << id;
+    EXPECT_EQ (lookAndFeel.findColour (juce::PopupMenu::highlightedBackgroundColourId), juce::Colour (0xff13161c));
+}
+
+} // namespace
