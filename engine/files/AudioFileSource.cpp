@@ -1,0 +1,260 @@
+#include "engine/files/AudioFileSource.h"
+
+#include "engine/files/FlacDecoder.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Audio
+{
+
+namespace
+{
+/** What a file system entry that is no regular file is, for the refusal. */
+juce::String describeKind (mode_t mode)
+{
+    if (S_ISDIR (mode))
+        return "a folder";
+    if (S_ISFIFO (mode))
+        return "a named pipe";
+    if (S_ISCHR (mode) || S_ISBLK (mode))
+        return "a device";
+    if (S_ISSOCK (mode))
+        return "a socket";
+    return "no regular file";
+}
+
+juce::String describeDuration (juce::int64 samples, double sampleRate)
+{
+    const double seconds = (double) samples / sampleRate;
+    auto text = juce::String (seconds, 1) + " s";
+    if (seconds >= 3600.0)
+        text << " (" << juce::String (seconds / 3600.0, 1) << " h)";
+    return text;
+}
+
+/** Reads the audio data's place in a WAV or AIFF file from JUCE's memory-mapped reader of that
+    format, which exposes it to subclasses only; nothing is mapped. */
+struct MappedLayout : juce::MemoryMappedAudioFormatReader
+{
+    /** The whole frames of audio that a file of `fileSize` bytes holds from the data's start. */
+    static juce::int64 framesHeld (const juce::MemoryMappedAudioFormatReader& mapped, juce::int64 fileSize)
+    {
+        const auto start = mapped.*(&MappedLayout::dataChunkStart);
+        const auto frameBytes = mapped.*(&MappedLayout::bytesPerFrame);
+        return frameBytes > 0 ? std::max<juce::int64> (0, fileSize - start) / frameBytes : mapped.lengthInSamples;
+    }
+};
+} // namespace
+
+//==================================================================================================
+/** A FLAC stream read through our decoder from a JUCE input stream. */
+class AudioFileSource::FlacStream : private FlacDecoder::ByteSource
+{
+public:
+    explicit FlacStream (std::unique_ptr<juce::InputStream> input) : stream (std::move (input)), decoder (*this) {}
+
+    std::unique_ptr<juce::InputStream> stream;
+    FlacDecoder decoder;
+
+private:
+    std::size_t read (void* destination, std::size_t numBytes) override
+    {
+        const auto got = stream->read (destination, (int) std::min<std::size_t> (numBytes, 1 << 30));
+        return (std::size_t) std::max (0, got);
+    }
+
+    bool setPosition (std::uint64_t p) override { return stream->setPosition ((juce::int64) p); }
+    std::uint64_t getPosition() override { return (std::uint64_t) stream->getPosition(); }
+    std::uint64_t getLength() override { return (std::uint64_t) std::max<juce::int64> (0, stream->getTotalLength()); }
+};
+
+//==================================================================================================
+AudioFileSource::AudioFileSource (const juce::File& f) : file (f) {}
+
+AudioFileSource::~AudioFileSource()
+{
+    reader.reset();
+    flac.reset();
+    if (descriptor >= 0)
+        ::close (descriptor);
+}
+
+juce::AudioChannelSet AudioFileSource::defaultLayoutFor (int count)
+{
+    for (const auto& set : juce::AudioChannelSet::channelSetsWithNumberOfChannels (count))
+        if (! set.isDiscreteLayout() && set.getAmbisonicOrder() < 0)
+            return set;
+    return juce::AudioChannelSet::discreteChannels (count);
+}
+
+std::unique_ptr<AudioFileSource> AudioFileSource::open (const juce::File& file, juce::String& error)
+{
+    const auto path = file.getFullPathName();
+    const auto failWith = [&error] (const juce::String& text) -> std::unique_ptr<AudioFileSource>
+    {
+        error = text;
+        return nullptr;
+    };
+    const auto systemError = [&path] (int code)
+    {
+        return code == ENOENT || code == ENOTDIR ? "no such file: " + path
+                                                 : "cannot open " + path + ": " + juce::String (std::strerror (code));
+    };
+
+    // The kind is checked before opening (opening a device may do things), and again on the
+    // opened descriptor, in case the name was given to something else in between.
+    struct stat info {};
+    if (::stat (path.toRawUTF8(), &info) != 0)
+        return failWith (systemError (errno));
+    if (! S_ISREG (info.st_mode))
+        return failWith (path + " is " + describeKind (info.st_mode) + ", not an audio file");
+
+    std::unique_ptr<AudioFileSource> source (new AudioFileSource (file));
+    source->descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (source->descriptor < 0)
+        return failWith (systemError (errno));
+    if (::fstat (source->descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
+        return failWith (path + " is " + describeKind (info.st_mode) + ", not an audio file");
+
+    // Everything below reads the file through the descriptor checked above.
+    const juce::File opened ("/proc/self/fd/" + juce::String (source->descriptor));
+    const auto fileSize = (juce::int64) info.st_size;
+    auto fileStream = std::make_unique<juce::FileInputStream> (opened);
+    if (fileStream->failedToOpen())
+        return failWith ("cannot open " + path + ": " + fileStream->getStatus().getErrorMessage());
+    std::unique_ptr<juce::InputStream> stream (std::move (fileStream));
+
+    char start[16] = {};
+    const auto numStartBytes = stream->read (start, (int) sizeof (start));
+    stream->setPosition (0);
+
+    if (FlacDecoder::looksLikeFlac (start, (std::size_t) std::max (0, numStartBytes)))
+    {
+        auto flac = std::make_unique<FlacStream> (std::move (stream));
+        if (flac->decoder.open())
+        {
+            auto& decoder = flac->decoder;
+            source->formatName = "FLAC file";
+            source->sampleRate = decoder.getSampleRate();
+            source->numChannels = decoder.getNumChannels();
+            source->layout = defaultLayoutFor (source->numChannels);
+            source->length = (juce::int64) decoder.getLengthInSamples();
+            source->headerLength = decoder.getHeaderLengthInSamples() > 0 ? (juce::int64) decoder.getHeaderLengthInSamples()
+                                                                          : source->length;
+            source->flac = std::move (flac);
+            return source;
+        }
+
+        if (std::memcmp (start, "fLaC", 4) == 0)
+            return failWith (path + " is a damaged FLAC file: " + juce::String (flac->decoder.getError()));
+
+        stream = std::move (flac->stream); // an ID3 tag before something else: ask the other formats
+        stream->setPosition (0);
+    }
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+
+    for (int i = 0; i < formats.getNumKnownFormats() && source->reader == nullptr; ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
+            continue; // ours reads FLAC
+
+        source->reader.reset (format->createReaderFor (stream.get(), false));
+        if (source->reader == nullptr)
+        {
+            stream->setPosition (0);
+            continue;
+        }
+        stream.release(); // the reader owns it
+
+        auto& reader = *source->reader;
+        source->formatName = reader.getFormatName();
+        source->headerLength = source->length = std::max<juce::int64> (0, reader.lengthInSamples);
+
+        // A header may announce more audio than the file holds (written to a pipe, cut short):
+        // JUCE would read the missing part as silence.
+        if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped { format->createMemoryMappedReader (opened) })
+            source->length = std::min (source->length, MappedLayout::framesHeld (*mapped, fileSize));
+        reader.lengthInSamples = source->length;
+    }
+
+    if (source->reader == nullptr)
+        return failWith (path + " is not an audio file that can be read (WAV, AIFF, FLAC or Ogg Vorbis)");
+
+    auto& reader = *source->reader;
+    source->sampleRate = reader.sampleRate;
+    source->numChannels = (int) reader.numChannels;
+
+    if (! (source->sampleRate > 0.0) || source->numChannels < 1)
+        return failWith (path + " holds no audio");
+
+    source->layout = reader.getChannelLayout();
+    if (source->layout.size() != source->numChannels || source->layout.isDiscreteLayout())
+        source->layout = defaultLayoutFor (source->numChannels);
+
+    return source;
+}
+
+//==================================================================================================
+juce::int64 AudioFileSource::getLengthInSamples() const noexcept
+{
+    return flac != nullptr ? (juce::int64) flac->decoder.getLengthInSamples() : length;
+}
+
+int AudioFileSource::read (juce::AudioBuffer<float>& buffer)
+{
+    const int numSamples = buffer.getNumSamples();
+    const auto available = std::max<juce::int64> (0, getLengthInSamples() - position);
+    int fromFile = (int) std::min<juce::int64> (numSamples, available);
+
+    if (flac != nullptr)
+    {
+        fromFile = flac->decoder.read (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), fromFile);
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            if (c >= numChannels)
+                buffer.clear (c, 0, numSamples);
+            else if (fromFile < numSamples)
+                buffer.clear (c, fromFile, numSamples - fromFile);
+    }
+    else if (numSamples > 0)
+    {
+        // Past the (corrected) length the reader gives silence.
+        reader->read (&buffer, 0, numSamples, position, true, true);
+    }
+
+    position += numSamples;
+    return fromFile;
+}
+
+juce::StringArray AudioFileSource::getProblems() const
+{
+    juce::StringArray problems;
+
+    const auto held = getLengthInSamples();
+    if (held < headerLength)
+        problems.add ("its header announces " + describeDuration (headerLength, sampleRate) + " of audio, but the file holds only "
+                      + describeDuration (held, sampleRate) + "; only what the file holds was measured");
+
+    if (flac != nullptr)
+    {
+        // A frame cut off at the end belongs to the shortened length said above.
+        const auto& damage = flac->decoder.getDamage();
+        if (damage.any() && (juce::int64) damage.firstPosition < held)
+            problems.add ("the FLAC stream is damaged from " + describeDuration ((juce::int64) damage.firstPosition, sampleRate)
+                          + " on (" + juce::String ((juce::int64) damage.numBadFrames) + " frames could not be decoded, "
+                          + juce::String ((juce::int64) damage.numMisplacedSamples)
+                          + " samples were missing or repeated); those parts were read as silence");
+    }
+
+    return problems;
+}
+
+} // namespace Audio

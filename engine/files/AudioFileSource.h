@@ -1,0 +1,97 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+namespace Audio
+{
+
+/** An audio file opened for measuring, read from the start in blocks.
+
+    Only regular files are opened (links are followed): a folder, a named pipe, a device or a
+    socket is refused before anything is opened, so nothing ever waits on a pipe without a writer.
+    The file's content decides its format (WAV, AIFF, FLAC, Ogg Vorbis); FLAC is read with our own
+    decoder, which keeps lengths in 64 bits. The length is what the file really holds: a WAV or
+    AIFF header that announces more audio than the file contains (a file written to a pipe, a file
+    cut short) is corrected when the file is opened, and a FLAC stream that ends early is
+    corrected when reading reaches its end. Such corrections and damaged stretches of a FLAC
+    stream are listed by `getProblems`, one sentence each.
+
+    Used from one thread at a time (open on any thread, then read on one).
+
+    @code
+    juce::String error;
+    if (auto source = Audio::AudioFileSource::open (file, error))
+    {
+        juce::AudioBuffer<float> block (source->getNumChannels(), 2048);
+        while (source->read (block) > 0)
+            measure (block);
+        for (auto& problem : source->getProblems())
+            warn (problem);
+    }
+    else
+        fail (error);
+    @endcode */
+class AudioFileSource
+{
+public:
+    /** Opens `file` and reads its header. On failure returns nullptr and sets `error` to one
+        sentence that names the file and says what is wrong. */
+    static std::unique_ptr<AudioFileSource> open (const juce::File& file, juce::String& error);
+
+    ~AudioFileSource();
+
+    const juce::File& getFile() const noexcept { return file; }
+
+    /** "WAV file", "AIFF file", "FLAC file", "Ogg-Vorbis file". */
+    const juce::String& getFormatName() const noexcept { return formatName; }
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getNumChannels() const noexcept { return numChannels; }
+
+    /** The file's speakers; for a file that names none, the first named layout of its channel
+        count (see `defaultLayoutFor`). */
+    const juce::AudioChannelSet& getChannelLayout() const noexcept { return layout; }
+
+    /** Samples per channel that the file holds, as far as known: it shrinks while reading when a
+        FLAC stream turns out to end early. */
+    juce::int64 getLengthInSamples() const noexcept;
+
+    /** Samples per channel read so far. */
+    juce::int64 getPosition() const noexcept { return position; }
+
+    /** Fills every channel of `buffer` (from sample 0, all its samples) with the next samples of
+        the file; channels the file lacks and samples past its end are silence. Returns how many
+        samples came from the file: 0 once everything was read. */
+    int read (juce::AudioBuffer<float>& buffer);
+
+    /** What was found wrong with the file so far, one sentence each (without the file's name). */
+    juce::StringArray getProblems() const;
+
+    /** The layout a file of `numChannels` channels without speaker names is measured as: the
+        first layout JUCE lists for that count that names its speakers (mono, stereo, LCR,
+        quadraphonic, 5.0, 5.1, 7.0, 7.1, 7.0.2, 5.1.4, ...), else discrete channels. */
+    static juce::AudioChannelSet defaultLayoutFor (int numChannels);
+
+private:
+    class FlacStream;
+
+    explicit AudioFileSource (const juce::File&);
+
+    const juce::File file;
+    int descriptor = -1; ///< keeps the checked file open: it is reached through this descriptor only
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    std::unique_ptr<FlacStream> flac;
+    juce::String formatName;
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    juce::AudioChannelSet layout;
+    juce::int64 headerLength = 0;
+    juce::int64 length = 0;
+    juce::int64 position = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (AudioFileSource)
+};
+
+} // namespace Audio

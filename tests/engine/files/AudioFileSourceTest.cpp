@@ -1,0 +1,372 @@
+// Audio files opened for measuring: what is refused, lengths as the files really hold them,
+// FLAC read whole and as JUCE reads it, damaged streams reported, layouts of unnamed channels.
+
+#include "engine/files/AudioFileSource.h"
+#include "engine/files/FlacDecoder.h"
+#include "support/FlacFixtures.h"
+#include "support/ScratchFolder.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+using Audio::AudioFileSource;
+using Audio::FlacDecoder;
+using CS = juce::AudioChannelSet;
+using orvala::test::Channels;
+using orvala::test::ScratchFolder;
+
+/** Writes `channels` with a JUCE writer of `format` (16-bit unless given). */
+void writeAudio (juce::AudioFormat& format, const juce::File& file, const Channels& channels, double rate = 48000.0,
+                 int bits = 16)
+{
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned int) channels.size(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    std::vector<const float*> pointers;
+    for (const auto& c : channels)
+        pointers.push_back (c.data());
+    ASSERT_TRUE (writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), (int) channels.front().size()));
+}
+
+/** Everything the source delivers, read in blocks of 1000, and the samples that came from the file. */
+struct ReadResult
+{
+    juce::AudioBuffer<float> audio;
+    juce::int64 fromFile = 0;
+};
+
+ReadResult readAll (AudioFileSource& source)
+{
+    ReadResult result;
+    juce::AudioBuffer<float> block (source.getNumChannels(), 1000);
+    result.audio.setSize (source.getNumChannels(), 0);
+    for (int got; (got = source.read (block)) > 0;)
+    {
+        const int start = result.audio.getNumSamples();
+        result.audio.setSize (source.getNumChannels(), start + got, true);
+        for (int c = 0; c < source.getNumChannels(); ++c)
+            result.audio.copyFrom (c, start, block, c, 0, got);
+        result.fromFile += got;
+    }
+    return result;
+}
+
+/** The samples JUCE's own reader of the file gives (the first `numSamples`, or all). */
+juce::AudioBuffer<float> readWithJuce (const juce::File& file, juce::int64 numSamples = -1)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+    {
+        ADD_FAILURE() << "JUCE reads no " << file.getFullPathName();
+        return {};
+    }
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) (numSamples < 0 ? reader->lengthInSamples : numSamples));
+    reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+    return audio;
+}
+
+bool sameSamples (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int numSamples)
+{
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (std::memcmp (a.getReadPointer (c), b.getReadPointer (c), sizeof (float) * (size_t) numSamples) != 0)
+            return false;
+    return true;
+}
+
+juce::MemoryBlock bytesOf (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    return bytes;
+}
+
+void writeBytes (const juce::File& file, const void* data, size_t size)
+{
+    file.deleteFile();
+    ASSERT_TRUE (file.appendData (data, size));
+}
+
+/** Offset of the first occurrence of `tag` in `bytes`. */
+size_t find (const juce::MemoryBlock& bytes, const char* tag)
+{
+    const auto* data = static_cast<const char*> (bytes.getData());
+    for (size_t i = 0; i + 4 <= bytes.getSize(); ++i)
+        if (std::memcmp (data + i, tag, 4) == 0)
+            return i;
+    ADD_FAILURE() << "no " << tag;
+    return 0;
+}
+
+Channels tone (double seconds, int numChannels = 1, double rate = 48000.0)
+{
+    return Channels ((size_t) numChannels, orvala::test::sine (rate, seconds, 997.0, -6.0));
+}
+
+/** A byte source over memory, for the decoder on its own. */
+class MemoryBytes : public FlacDecoder::ByteSource
+{
+public:
+    explicit MemoryBytes (std::vector<std::uint8_t> b) : bytes (std::move (b)) {}
+    std::size_t read (void* destination, std::size_t n) override
+    {
+        n = std::min<std::size_t> (n, bytes.size() - (size_t) position);
+        std::memcpy (destination, bytes.data() + position, n);
+        position += n;
+        return n;
+    }
+    bool setPosition (std::uint64_t p) override { return p <= bytes.size() && ((position = p), true); }
+    std::uint64_t getPosition() override { return position; }
+    std::uint64_t getLength() override { return bytes.size(); }
+
+private:
+    std::vector<std::uint8_t> bytes;
+    std::uint64_t position = 0;
+};
+} // namespace
+
+TEST (AudioFileSource, OpensOnlyRegularFilesAndNeverWaits)
+{
+    ScratchFolder scratch;
+    const auto wav = scratch.folder.getChildFile ("tone.wav");
+    juce::WavAudioFormat wavFormat;
+    writeAudio (wavFormat, wav, tone (0.1));
+
+    const auto pipe = scratch.folder.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto folderLink = scratch.folder.getChildFile ("folder.wav");
+    ASSERT_EQ (::symlink (scratch.folder.getFullPathName().toRawUTF8(), folderLink.getFullPathName().toRawUTF8()), 0);
+    const auto fileLink = scratch.folder.getChildFile ("link.wav");
+    ASSERT_EQ (::symlink (wav.getFullPathName().toRawUTF8(), fileLink.getFullPathName().toRawUTF8()), 0);
+    const auto text = scratch.folder.getChildFile ("notes.wav");
+    text.replaceWithText ("not audio at all");
+    const auto badFlac = scratch.folder.getChildFile ("bad.flac");
+    writeBytes (badFlac, "fLaC\x80\x00\x00\x05garbage", 16);
+
+    struct Case
+    {
+        juce::File file;
+        const char* expected; // in the error; nullptr: opens
+    };
+
+    for (const auto& c : { Case { wav, nullptr }, Case { fileLink, nullptr },
+                           Case { scratch.folder.getChildFile ("missing.wav"), "no such file" },
+                           Case { scratch.folder, "is a folder" }, Case { folderLink, "is a folder" },
+                           Case { pipe, "is a named pipe" }, Case { juce::File ("/dev/null"), "is a device" },
+                           Case { text, "not an audio file" }, Case { badFlac, "damaged FLAC file" } })
+    {
+        const auto start = std::chrono::steady_clock::now();
+        juce::String error;
+        const auto source = AudioFileSource::open (c.file, error);
+        EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (5)) << c.file.getFullPathName();
+
+        if (c.expected == nullptr)
+        {
+            ASSERT_NE (source, nullptr) << error;
+            EXPECT_EQ (source->getLengthInSamples(), 4800);
+            EXPECT_TRUE (error.isEmpty());
+        }
+        else
+        {
+            EXPECT_EQ (source, nullptr) << c.file.getFullPathName();
+            EXPECT_TRUE (error.contains (c.expected)) << error;
+            EXPECT_TRUE (error.contains (c.file.getFullPathName())) << error;
+        }
+    }
+}
+
+TEST (AudioFileSource, LengthIsWhatTheFileHoldsWhateverTheHeaderAnnounces)
+{
+    ScratchFolder scratch;
+    juce::WavAudioFormat wavFormat;
+    juce::AiffAudioFormat aiffFormat;
+    const auto audio = tone (2.0, 2);
+
+    struct Case
+    {
+        const char* name;
+        juce::AudioFormat& format;
+        std::function<void (juce::MemoryBlock&)> damage; // changes the written file's bytes
+        juce::int64 held;
+    };
+
+    const auto cutToOneSecond = [] (juce::MemoryBlock& b) { b.setSize (b.getSize() - 48000 * 2 * 2); };
+    const auto asFromAPipe = [] (juce::MemoryBlock& b)
+    {
+        // Sizes a writer to a pipe cannot go back to fill in; then 1 s of the data is gone too.
+        const juce::uint32 unknown = 0xFFFFFFFF;
+        std::memcpy (static_cast<char*> (b.getData()) + 4, &unknown, 4);
+        std::memcpy (static_cast<char*> (b.getData()) + find (b, "data") + 4, &unknown, 4);
+        b.setSize (b.getSize() - 48000 * 2 * 2);
+    };
+    const auto headerOnly = [] (juce::MemoryBlock& b) { b.setSize (find (b, "data") + 8); };
+
+    for (const auto& c : { Case { "complete WAV", wavFormat, nullptr, 96000 }, Case { "WAV cut short", wavFormat, cutToOneSecond, 48000 },
+                           Case { "WAV written to a pipe", wavFormat, asFromAPipe, 48000 },
+                           Case { "WAV of a header only", wavFormat, headerOnly, 0 },
+                           Case { "AIFF cut short", aiffFormat, cutToOneSecond, 48000 } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch.folder.getChildFile (&c.format == &wavFormat ? "file.wav" : "file.aif");
+        writeAudio (c.format, file, audio);
+        auto bytes = bytesOf (file);
+        if (c.damage)
+            c.damage (bytes);
+        writeBytes (file, bytes.getData(), bytes.getSize());
+
+        juce::String error;
+        const auto source = AudioFileSource::open (file, error);
+        ASSERT_NE (source, nullptr) << error;
+        EXPECT_EQ (source->getLengthInSamples(), c.held);
+
+        const auto read = readAll (*source);
+        EXPECT_EQ (read.fromFile, c.held);
+        if (c.held > 0)
+        {
+            EXPECT_TRUE (sameSamples (read.audio, readWithJuce (file, c.held), (int) c.held));
+        }
+
+        const auto problems = source->getProblems();
+        if (c.held == 96000)
+            EXPECT_TRUE (problems.isEmpty()) << problems.joinIntoString ("\n");
+        else
+        {
+            ASSERT_EQ (problems.size(), 1);
+            EXPECT_TRUE (problems[0].contains ("holds only " + juce::String (c.held / 48000.0, 1) + " s")) << problems[0];
+        }
+    }
+}
+
+TEST (AudioFileSource, ReadsFlacExactlyAsJuceDoesAndReportsDamage)
+{
+    ScratchFolder scratch;
+    juce::FlacAudioFormat flacFormat;
+    const auto file = scratch.folder.getChildFile ("tone.flac");
+
+    for (const int bits : { 16, 24 })
+    {
+        SCOPED_TRACE (bits);
+        writeAudio (flacFormat, file, tone (1.5, 2, 44100.0), 44100.0, bits);
+
+        juce::String error;
+        auto source = AudioFileSource::open (file, error);
+        ASSERT_NE (source, nullptr) << error;
+        EXPECT_EQ (source->getFormatName(), "FLAC file");
+        EXPECT_EQ (source->getSampleRate(), 44100.0);
+        EXPECT_EQ (source->getChannelLayout(), CS::stereo());
+        const auto juceSamples = readWithJuce (file);
+        const auto read = readAll (*source);
+        ASSERT_EQ (read.fromFile, juceSamples.getNumSamples());
+        EXPECT_TRUE (sameSamples (read.audio, juceSamples, juceSamples.getNumSamples()));
+        EXPECT_TRUE (source->getProblems().isEmpty());
+    }
+
+    const auto original = bytesOf (file);
+    const auto juceSamples = readWithJuce (file);
+
+    // Cut: the stream ends early; what it holds is read, and the end is found while reading.
+    auto cut = original;
+    cut.setSize (original.getSize() / 2);
+    writeBytes (file, cut.getData(), cut.getSize());
+    {
+        juce::String error;
+        auto source = AudioFileSource::open (file, error);
+        ASSERT_NE (source, nullptr) << error;
+        const auto read = readAll (*source);
+        EXPECT_GT (read.fromFile, 10000);
+        EXPECT_LT (read.fromFile, juceSamples.getNumSamples() * 3 / 4);
+        EXPECT_EQ (source->getLengthInSamples(), read.fromFile);
+        EXPECT_TRUE (sameSamples (read.audio, juceSamples, (int) read.fromFile));
+        ASSERT_EQ (source->getProblems().size(), 1);
+        EXPECT_TRUE (source->getProblems()[0].contains ("announces 1.5 s")) << source->getProblems()[0];
+    }
+
+    // Damaged in the middle: reported; the audio after the damage keeps its place in time.
+    auto damaged = original;
+    for (size_t i = original.getSize() / 2; i < original.getSize() / 2 + 40; ++i)
+        static_cast<char*> (damaged.getData())[i] ^= 0x5A;
+    writeBytes (file, damaged.getData(), damaged.getSize());
+    {
+        juce::String error;
+        auto source = AudioFileSource::open (file, error);
+        ASSERT_NE (source, nullptr) << error;
+        const auto read = readAll (*source);
+        EXPECT_EQ (read.fromFile, juceSamples.getNumSamples());
+        const int tail = 10000;
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (read.audio.getReadPointer (c, read.audio.getNumSamples() - tail),
+                                    juceSamples.getReadPointer (c, juceSamples.getNumSamples() - tail), tail * sizeof (float)),
+                       0);
+        ASSERT_EQ (source->getProblems().size(), 1);
+        EXPECT_TRUE (source->getProblems()[0].contains ("damaged")) << source->getProblems()[0];
+    }
+}
+
+TEST (AudioFileSource, ReadsFlacStreamsLongerThanTwoToThe32Samples)
+{
+    // 12.5 hours at 96 kHz in constant frames: quiet, and full scale in the last frame.
+    const std::uint64_t total = 4'320'000'000ull;
+    const std::uint32_t blockSize = 65535;
+    const auto lastFrame = (total - 1) / blockSize;
+    const auto bytes = orvala::test::constantFlacStream (96000, 1, total, blockSize,
+                                                         [lastFrame] (std::uint64_t frame) { return (std::int16_t) (frame == lastFrame ? 32767 : 100); },
+                                                         total);
+
+    MemoryBytes memory (bytes);
+    FlacDecoder decoder (memory);
+    ASSERT_TRUE (decoder.open()) << decoder.getError();
+    EXPECT_EQ (decoder.getLengthInSamples(), total);
+
+    float samples[20];
+    float* channels[] { samples };
+    for (const auto& [at, value] : { std::pair { total / 2, 100.0f / 32768.0f }, std::pair { total - 20, 32767.0f / 32768.0f } })
+    {
+        ASSERT_TRUE (decoder.seek (at));
+        ASSERT_EQ (decoder.read (channels, 1, 20), 20);
+        EXPECT_NEAR (samples[19], value, 1e-6f) << at;
+    }
+    EXPECT_EQ (decoder.read (channels, 1, 20), 0);
+    EXPECT_FALSE (decoder.getDamage().any());
+
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("long.flac");
+    writeBytes (file, bytes.data(), bytes.size());
+    juce::String error;
+    const auto source = AudioFileSource::open (file, error);
+    ASSERT_NE (source, nullptr) << error;
+    EXPECT_EQ (source->getLengthInSamples(), (juce::int64) total);
+}
+
+TEST (AudioFileSource, FilesWithoutSpeakerNamesGetTheFirstNamedLayoutOfTheirCount)
+{
+    struct Case
+    {
+        int numChannels;
+        CS expected;
+    };
+
+    for (const auto& c : { Case { 1, CS::mono() }, Case { 2, CS::stereo() }, Case { 6, CS::create5point1() },
+                           Case { 8, CS::create7point1() }, Case { 9, CS::create7point0point2() }, Case { 10, CS::create5point1point4() },
+                           Case { 12, CS::create7point1point4() }, Case { 13, CS::discreteChannels (13) } })
+        EXPECT_EQ (AudioFileSource::defaultLayoutFor (c.numChannels), c.expected) << c.numChannels;
+
+    // A 10-channel WAV names no speakers; it is read with the first named 10-channel layout.
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("ten.wav");
+    juce::WavAudioFormat wavFormat;
+    writeAudio (wavFormat, file, tone (0.1, 10));
+    juce::String error;
+    const auto source = AudioFileSource::open (file, error);
+    ASSERT_NE (source, nullptr) << error;
+    EXPECT_EQ (source->getChannelLayout(), CS::create5point1point4());
+}
