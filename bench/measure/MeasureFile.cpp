@@ -1,14 +1,17 @@
 // Measures an audio file the way the dropped-file window does: a private offline processor
 // (`Audio::PluginProcessor(true)`) whose time line counts processed samples, prepared for the
-// file's sample rate and channel layout, fed blocks of 2048 samples read with JUCE's audio
-// format readers (one thread reads ahead while the processor measures). Prints one line of JSON
-// with the results and the speed.
+// file's sample rate and channel layout, fed blocks of 2048 samples read from the audio-file
+// source (one thread reads ahead while the processor measures). Prints one line of JSON with the
+// results and the speed; what was wrong with the file or the measurement goes to standard error
+// as lines beginning "orvala_measure_file: warning: " (and into the JSON's "warnings").
 //
 //   orvala_measure_file FILE [--profile NAME]
 //
-// Exit codes: 0 measured, 1 the file could not be read, 2 bad arguments or unknown profile.
+// Exit codes: 0 measured, 1 the file could not be read or measured, 2 bad arguments or a
+// missing or unknown profile.
 
 #include "engine/EngineKeys.h"
+#include "engine/files/AudioFileSource.h"
 #include "engine/PluginProcessor.h"
 #include "engine/PluginProcessorImpl.h"
 #include "engine/units/ConstantLogger.h"
@@ -17,6 +20,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -84,7 +88,8 @@ std::optional<double> truePeak (float value)
 
 /** Reads the file's blocks of `blockSize` samples on a thread of its own into a small ring of
     buffers, so that reading and measuring overlap. The consumer takes the blocks in file order
-    with `next` and hands each back with `release` before taking the next. */
+    with `next` and hands each back with `release` before taking the next. The last block is
+    filled up with silence. */
 class ReadAhead
 {
 public:
@@ -94,11 +99,10 @@ public:
         juce::int64 position = 0; ///< of the block's first sample in the file
     };
 
-    ReadAhead (juce::AudioFormatReaderSource& sourceToRead, juce::int64 lengthInSamples, int numChannels)
-        : source (sourceToRead), length (lengthInSamples)
+    explicit ReadAhead (Audio::AudioFileSource& sourceToRead) : source (sourceToRead)
     {
         for (auto& block : blocks)
-            block.buffer.setSize (numChannels, blockSize);
+            block.buffer.setSize (source.getNumChannels(), blockSize);
         reader = std::thread ([this] { read(); });
     }
 
@@ -145,15 +149,11 @@ private:
                     break;
             }
 
-            const auto position = source.getNextReadPosition();
-            if (position >= length)
-                break;
-
             // Only this thread touches a free slot until it is counted as filled.
             auto& block = blocks[(size_t) (produced % numBlocks)];
-            block.position = position;
-            juce::AudioSourceChannelInfo info (&block.buffer, 0, blockSize);
-            source.getNextAudioBlock (info);
+            block.position = source.getPosition();
+            if (source.read (block.buffer) == 0)
+                break;
 
             {
                 const std::lock_guard<std::mutex> lock (mutex);
@@ -169,8 +169,7 @@ private:
         changed.notify_all();
     }
 
-    juce::AudioFormatReaderSource& source;
-    const juce::int64 length;
+    Audio::AudioFileSource& source;
     std::array<Block, numBlocks> blocks;
     std::mutex mutex;
     std::condition_variable changed;
@@ -187,88 +186,122 @@ int fail (int code, const juce::String& message)
     return code;
 }
 
-int measure (const juce::File& file, const juce::String& profileName)
+/** Writes a warning line to standard error and keeps it for the JSON. */
+void warn (juce::StringArray& warnings, const juce::String& text)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    std::cerr << "orvala_measure_file: warning: " << text << "\n";
+    warnings.add (text);
+}
 
-    if (reader == nullptr)
-        return fail (1, "cannot read " + file.getFullPathName());
-
-    const auto sampleRate = reader->sampleRate;
-    const auto numChannels = (int) reader->numChannels;
-    const auto length = reader->lengthInSamples;
-
-    if (! (sampleRate > 0.0) || numChannels < 1 || length < 0)
-        return fail (1, "no audio in " + file.getFullPathName());
-
-    const auto start = std::chrono::steady_clock::now();
-
-    Audio::PluginProcessor processor (true);
+/** Prepares the private offline processor for the source's rate and layout, as the dropped-file
+    window does. Returns an error text when the engine cannot measure the file. */
+juce::String prepare (Audio::PluginProcessor& processor, const Audio::AudioFileSource& source, juce::AudioPlayHead& playHead)
+{
     auto& engine = *processor.impl;
+    const auto layout = source.getChannelLayout();
+    const auto refusal = "the meter cannot measure " + juce::String (source.getNumChannels()) + " channels ("
+                       + layout.getDescription() + ")";
 
-    if (engine.profileManager.getActiveProfile().identifier.toString() != profileName)
-    {
-        engine.profileManager.activeProfileId = profileName;
-
-        if (engine.profileManager.getActiveProfile().identifier.toString() != profileName)
-            return fail (2, "unknown profile \"" + profileName + "\"");
-    }
-
-    auto layout = reader->getChannelLayout();
-
-    if (layout.size() != numChannels)
-        layout = juce::AudioChannelSet::canonicalChannelSet (numChannels);
-
-    if (layout.isDisabled())
-        layout = juce::AudioChannelSet::discreteChannels (numChannels);
-
-    FilePlayHead playHead (sampleRate);
     processor.releaseResources();
     engine.engineState.setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
     engine.engineState.setProperty (Audio::EngineKeys::timelineGenerationType, "processedSampleCounter", nullptr);
     processor.setPlayHead (&playHead);
     processor.setNonRealtime (true);
-    processor.setPlayConfigDetails (numChannels, 0, sampleRate, blockSize);
-    processor.setChannelLayoutOfBus (true, 0, layout);
-    processor.prepareToPlay (sampleRate, blockSize);
+    processor.setPlayConfigDetails (source.getNumChannels(), 0, source.getSampleRate(), blockSize);
+    processor.setChannelLayoutOfBus (true, 0, layout); // the bus may keep another set of as many channels
+
+    // A bus of fewer channels would pass only its channels to the measurement.
+    if (processor.getMainBusNumInputChannels() != source.getNumChannels())
+        return refusal;
+
+    processor.prepareToPlay (source.getSampleRate(), blockSize);
     engine.ioManager.setLayout (layout, juce::sendNotificationSync);
 
-    juce::AudioFormatReaderSource source (reader.get(), false);
-    source.setNextReadPosition (0);
-    source.setLooping (false);
-    source.prepareToPlay (blockSize, sampleRate);
+    if (engine.ioManager.getInternalLayout() != layout || engine.measurementBuffer.getNumChannels() != source.getNumChannels())
+        return refusal;
+    return {};
+}
 
-    // The file is read one block ahead on a thread of its own while the processor measures.
-    ReadAhead readAhead (source, length, numChannels);
-    juce::MidiBuffer midi;
+int measure (const juce::File& file, const juce::String& profileName)
+{
+    juce::String error;
+    const auto source = Audio::AudioFileSource::open (file, error);
 
-    while (auto* block = readAhead.next())
+    if (source == nullptr)
+        return fail (1, error);
+
+    const auto sampleRate = source->getSampleRate();
+    const auto numChannels = source->getNumChannels();
+    const auto start = std::chrono::steady_clock::now();
+
+    Audio::PluginProcessor processor (true);
+    auto& engine = *processor.impl;
+    const auto& profiles = engine.profileManager.getProfiles();
+
+    if (std::none_of (profiles.begin(), profiles.end(), [&] (const auto& p) { return p.identifier.toString() == profileName; }))
+        return fail (2, "unknown profile \"" + profileName + "\"");
+    engine.profileManager.activeProfileId = profileName;
+
+    FilePlayHead playHead (sampleRate);
+    if (const auto refused = prepare (processor, *source, playHead); refused.isNotEmpty())
     {
-        playHead.position = block->position;
-
-        try
-        {
-            processor.processBlock (block->buffer, midi);
-        }
-        catch (const std::exception& e)
-        {
-            std::cerr << e.what() << "\n";
-        }
-
-        readAhead.release();
+        processor.setPlayHead (nullptr);
+        return fail (1, file.getFullPathName() + ": " + refused);
     }
 
     const auto& published = engine.realtimeParameters;
+    juce::StringArray warnings;
+    bool timeLimitReached = false;
+
+    {
+        // The file is read one block ahead on a thread of its own while the processor measures.
+        ReadAhead readAhead (*source);
+        juce::MidiBuffer midi;
+
+        while (auto* block = readAhead.next())
+        {
+            playHead.position = block->position;
+
+            try
+            {
+                processor.processBlock (block->buffer, midi);
+            }
+            catch (const std::exception& e)
+            {
+                std::cerr << e.what() << "\n";
+            }
+
+            readAhead.release();
+
+            // Beyond the limit nothing more is measured: stop reading.
+            if (published.errorId.value.load() == Audio::EngineErrors::timeLimitReached)
+            {
+                timeLimitReached = true;
+                break;
+            }
+        }
+    }
+
+    const auto length = source->getLengthInSamples();
+    const auto seconds = (double) length / sampleRate;
+
+    for (const auto& problem : source->getProblems())
+        warn (warnings, file.getFullPathName() + ": " + problem);
+    if (timeLimitReached)
+        warn (warnings, "the measurement stopped at its 24-hour limit; the rest of "
+                            + file.getFullPathName() + " was not measured");
+
     const auto& profile = engine.profileManager.getActiveProfile();
 
-    // The verdict over what the time line measured, from the constant log's columns.
+    // The verdict over what the time line measured, from the constant log's columns. Nothing
+    // measured, or nothing to judge, is never compliant.
     bool compliant = false;
 
     try
     {
-        if (const auto measured = engine.constantLogger.getTimeLine().getRange())
+        const auto measured = engine.constantLogger.getTimeLine().getRange();
+
+        if (measured && measured->end.samples > measured->start.samples && ! profile.values.empty())
         {
             const Compliancy::DialogAwareChecker checker (profile, published.dialogRatio);
             const auto lookup = [&engine, &measured] (const RealtimeParameterIdentifier& id) -> std::optional<double>
@@ -289,7 +322,6 @@ int measure (const juce::File& file, const juce::String& profileName)
     }
 
     const auto wallSeconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
-    const auto seconds = (double) length / sampleRate;
 
     std::string perChannel = "[";
 
@@ -317,6 +349,8 @@ int measure (const juce::File& file, const juce::String& profileName)
               << ",\"dialogLoudnessRangeLU\":" << number (dialogRange)
               << ",\"speechPercent\":" << number (speech >= 0.0f ? std::optional<double> (speech) : std::nullopt)
               << ",\"compliant\":" << (compliant ? "true" : "false")
+              << ",\"timeLimitReached\":" << (timeLimitReached ? "true" : "false")
+              << ",\"warnings\":" << juce::JSON::toString (juce::var (warnings), true).toStdString()
               << ",\"wallSeconds\":" << number (wallSeconds)
               << ",\"realtimeFactor\":" << number (wallSeconds > 0.0 ? std::optional<double> (seconds / wallSeconds) : std::nullopt)
               << "}" << std::endl;
@@ -345,11 +379,10 @@ int main (int argc, char** argv)
 
     if (path.isEmpty())
         return fail (2, "usage: orvala_measure_file FILE [--profile NAME]");
+    if (profileName.isEmpty())
+        return fail (2, "the profile name is empty");
 
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
-
-    if (! file.existsAsFile())
-        return fail (1, "no such file: " + file.getFullPathName());
 
     juce::ScopedJuceInitialiser_GUI juce;
 
