@@ -142,6 +142,7 @@ void TruePeakMeterWithHistory::onReset()
     inputBuffer.reset (0);
     blockTimeGrid.setOffset (0.0);
     firstInputPending = true;
+    inputSinceFlush = false;
     startTimeOfNextInputInSamples = 0;
     samplesToSkip = 0;
     warmUpSamplesLeft = delaySamplesLeft = latency;
@@ -286,6 +287,7 @@ void TruePeakMeterWithHistory::measureBlock()
 void TruePeakMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& input, NoInputOrOutput_t&)
 {
     firstInputPending = false;
+    inputSinceFlush = true;
 
     const std::int32_t n = input.getNumSamples();
     const std::int32_t s = std::min (samplesToSkip, n);
@@ -305,6 +307,33 @@ void TruePeakMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& inp
     samplesToSkip -= s;
     warmUpSamplesLeft -= w;
     delaySamplesLeft -= d;
+}
+
+void TruePeakMeterWithHistory::flush()
+{
+    if (layout == nullptr || ! inputSinceFlush || samplesToSkip > 0 || warmUpSamplesLeft > 0)
+        return;
+
+    // The outputs of a block lag its input by the latency L: the last L input samples, and those
+    // waiting in the buffer, reach a measured block only with the blocks that follow them.
+    const int latency = truePeakMeter.getLatency();
+    long long silence = 0;
+    if (delaySamplesLeft > 0)
+        silence = delaySamplesLeft < latency ? delaySamplesLeft + internalBlockSize : 0;
+    else if (const int buffered = inputBuffer.getNumAvailable(); buffered + latency > 0)
+        silence = ((long long) buffered + latency + internalBlockSize - 1) / internalBlockSize * internalBlockSize - buffered;
+    if (silence == 0)
+        return;
+
+    MultiChannel<Vector<float>> zeros (*layout, Specification<Vector<float>> ((int) std::min<long long> (silence, maxInputBlockSize)));
+    NoInputOrOutput_t none;
+    for (long long fed = 0; fed < silence;)
+    {
+        const int n = (int) std::min<long long> (silence - fed, maxInputBlockSize);
+        doProcess (zeros.getSection (0, n), none);
+        fed += n;
+    }
+    inputSinceFlush = false;
 }
 
 //==================================================================================================

@@ -110,6 +110,15 @@ public:
 
     const BlockHistory& getBlockHistory() const noexcept { return blockHistory; }
 
+    /** Measures everything input so far as if the stream ended here: silence is fed until every
+        input sample has passed the filters into a measured internal block (the last, partial
+        block included), and the outputs and history take those blocks in. Input that a restart
+        drops or uses to prime the filters stays unmeasured, and the filters' response after the
+        last input sample is not measured. Afterwards the meter stands behind the silence it fed;
+        a second flush without input in between does nothing. Allocates (not for real-time use); a meter that is not prepared does
+        nothing. */
+    void flush();
+
     /** Framed size of this meter's snapshot (payload + 19). Throws
         AlgorithmExceptions::MissingRequiredParameter when the meter is not prepared. */
     std::uint64_t getStateSnapshotSize();
@@ -147,6 +156,7 @@ private:
     TruePeakMeter truePeakMeter { "" };
     BlockTimeGrid blockTimeGrid;
     bool firstInputPending = true;
+    bool inputSinceFlush = false; ///< input arrived since the last flush (or reset)
     long long startTimeOfNextInputInSamples = 0;
     std::int32_t nextBlockIndex = 0;
     std::int32_t samplesToSkip = 0;
@@ -207,6 +217,7 @@ public:
     float truePeakThresholdInDb = 0.0f;
     double gridOffset = 0.0;
     bool firstInputPending = true;
+    bool inputSinceFlush = false; ///< input arrived since the last flush (or reset)
     long long startTimeOfNextInputInSamples = 0;
     std::int32_t nextBlockIndex = 0;
     std::int32_t samplesToSkip = 0;

@@ -286,3 +286,41 @@ TEST (TruePeakMeterWithHistory, ParametersAndRuntimeKeys)
     EXPECT_THROW (f.meter.setRuntimeParameter (tulmar::Keys::startTimeOfNextInputInSamples, any (1LL << 50)), std::invalid_argument);
     EXPECT_EQ (f.meter.getCurrentLatency (10), latency + 10);
 }
+
+TEST (TruePeakMeterWithHistory, FlushMeasuresTheLastSamples)
+{
+    // A click in the very last sample of the input is measured only once the stream is flushed,
+    // wherever the input ends in its internal block: inside, exactly at its end, or within the
+    // latency of its end (the click then reaches the block after it).
+    for (const int end : { blockLength + 3000, 2 * blockLength, 2 * blockLength - latency / 2, latency / 2 })
+    {
+        SCOPED_TRACE (end);
+        Fixture f;
+        auto signal = orvala::test::replicate (std::vector<float> ((std::size_t) end, 0.0f), 2);
+        signal[1].back() = 0.5f;
+        f.feed (signal, -latency, end + latency);
+
+        const auto peakOfChannel1 = [&f]
+        {
+            return f.meter.checkAuxOutput (Meter::getMaxTruePeakOutput()).isOk()
+                     ? f.meter.getAuxOutputValue (Meter::getMaxTruePeakOutput())[1].valueInDBTP
+                     : -std::numeric_limits<float>::infinity();
+        };
+        EXPECT_LT (peakOfChannel1(), -60.0f);
+
+        f.meter.flush();
+        EXPECT_NEAR (peakOfChannel1(), -6.02f, 0.3f);
+        EXPECT_EQ (f.historyIndices().back(), (end - 1) / blockLength);
+
+        // Nothing waits any more.
+        const auto history = f.historyIndices();
+        f.meter.flush();
+        EXPECT_EQ (f.historyIndices(), history);
+    }
+
+    // A meter that has only primed its filters has nothing to flush.
+    Fixture primed;
+    primed.feed (orvala::test::replicate (std::vector<float> (10, 0.5f), 2), -latency, latency);
+    primed.meter.flush();
+    EXPECT_FALSE (primed.meter.checkAuxOutput (Meter::getMaxTruePeakOutput()).isOk());
+}
