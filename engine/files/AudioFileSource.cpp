@@ -1,6 +1,7 @@
 #include "engine/files/AudioFileSource.h"
 
 #include "engine/files/FlacDecoder.h"
+#include "engine/files/VorbisDecoder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,17 +51,47 @@ struct MappedLayout : juce::MemoryMappedAudioFormatReader
         return frameBytes > 0 ? std::max<juce::int64> (0, fileSize - start) / frameBytes : mapped.lengthInSamples;
     }
 };
+
+
+/** The speakers of a decoded stream's channels, which come in WAV order (front left, front
+    right, centre, LFE, back left, back right, back centre, side left, side right). */
+juce::AudioChannelSet wavOrderLayout (int numChannels)
+{
+    using CS = juce::AudioChannelSet;
+    switch (numChannels)
+    {
+        case 1: return CS::mono();
+        case 2: return CS::stereo();
+        case 3: return CS::createLCR();
+        case 4: return CS::quadraphonic();
+        case 5: return CS::create5point0();
+        case 6: return CS::create5point1();
+        case 7: return CS::channelSetWithChannels ({ CS::left, CS::right, CS::centre, CS::LFE, CS::centreSurround,
+                                                     CS::leftSurroundSide, CS::rightSurroundSide });
+        case 8: return CS::channelSetWithChannels ({ CS::left, CS::right, CS::centre, CS::LFE, CS::leftSurround,
+                                                     CS::rightSurround, CS::leftSurroundSide, CS::rightSurroundSide });
+        default: return AudioFileSource::defaultLayoutFor (numChannels);
+    }
+}
 } // namespace
 
 //==================================================================================================
-/** A FLAC stream read through our decoder from a JUCE input stream. */
-class AudioFileSource::FlacStream : private FlacDecoder::ByteSource
+/** A FLAC or Ogg Vorbis stream read through our decoders from a JUCE input stream. */
+class AudioFileSource::DecodedStream : private StreamDecoder::ByteSource
 {
 public:
-    explicit FlacStream (std::unique_ptr<juce::InputStream> input) : stream (std::move (input)), decoder (*this) {}
+    DecodedStream (std::unique_ptr<juce::InputStream> input, bool isFlac)
+        : stream (std::move (input))
+    {
+        auto& bytes = static_cast<ByteSource&> (*this);
+        if (isFlac)
+            decoder = std::make_unique<FlacDecoder> (bytes);
+        else
+            decoder = std::make_unique<VorbisDecoder> (bytes);
+    }
 
     std::unique_ptr<juce::InputStream> stream;
-    FlacDecoder decoder;
+    std::unique_ptr<StreamDecoder> decoder;
 
 private:
     std::size_t read (void* destination, std::size_t numBytes) override
@@ -80,7 +111,7 @@ AudioFileSource::AudioFileSource (const juce::File& f) : file (f) {}
 AudioFileSource::~AudioFileSource()
 {
     reader.reset();
-    flac.reset();
+    decoded.reset();
     if (descriptor >= 0)
         ::close (descriptor);
 }
@@ -134,27 +165,27 @@ std::unique_ptr<AudioFileSource> AudioFileSource::open (const juce::File& file, 
     const auto numStartBytes = stream->read (start, (int) sizeof (start));
     stream->setPosition (0);
 
-    if (FlacDecoder::looksLikeFlac (start, (std::size_t) std::max (0, numStartBytes)))
+    const auto startBytes = (std::size_t) std::max (0, numStartBytes);
+    const bool isFlac = FlacDecoder::looksLikeFlac (start, startBytes);
+    if (isFlac || VorbisDecoder::looksLikeOgg (start, startBytes))
     {
-        auto flac = std::make_unique<FlacStream> (std::move (stream));
-        if (flac->decoder.open())
+        auto decoded = std::make_unique<DecodedStream> (std::move (stream), isFlac);
+        auto& decoder = *decoded->decoder;
+        if (decoder.open())
         {
-            auto& decoder = flac->decoder;
-            source->formatName = "FLAC file";
+            source->formatName = isFlac ? "FLAC file" : "Ogg-Vorbis file";
             source->sampleRate = decoder.getSampleRate();
             source->numChannels = decoder.getNumChannels();
-            source->layout = defaultLayoutFor (source->numChannels);
-            source->length = (juce::int64) decoder.getLengthInSamples();
-            source->headerLength = decoder.getHeaderLengthInSamples() > 0 ? (juce::int64) decoder.getHeaderLengthInSamples()
-                                                                          : source->length;
-            source->flac = std::move (flac);
+            source->layout = wavOrderLayout (source->numChannels);
+            source->headerLength = source->length = (juce::int64) decoder.getHeaderLengthInSamples();
+            source->decoded = std::move (decoded);
             return source;
         }
 
-        if (std::memcmp (start, "fLaC", 4) == 0)
-            return failWith (path + " is a damaged FLAC file: " + juce::String (flac->decoder.getError()));
+        if (std::memcmp (start, "ID3", 3) != 0)
+            return failWith (path + " is a damaged or unsupported " + (isFlac ? "FLAC" : "Ogg") + " file: " + juce::String (decoder.getError()));
 
-        stream = std::move (flac->stream); // an ID3 tag before something else: ask the other formats
+        stream = std::move (decoded->stream); // an ID3 tag before something else: ask the other formats
         stream->setPosition (0);
     }
 
@@ -164,8 +195,8 @@ std::unique_ptr<AudioFileSource> AudioFileSource::open (const juce::File& file, 
     for (int i = 0; i < formats.getNumKnownFormats() && source->reader == nullptr; ++i)
     {
         auto* format = formats.getKnownFormat (i);
-        if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr)
-            continue; // ours reads FLAC
+        if (dynamic_cast<juce::FlacAudioFormat*> (format) != nullptr || dynamic_cast<juce::OggVorbisAudioFormat*> (format) != nullptr)
+            continue; // ours read FLAC and Ogg Vorbis
 
         source->reader.reset (format->createReaderFor (stream.get(), false));
         if (source->reader == nullptr)
@@ -206,7 +237,7 @@ std::unique_ptr<AudioFileSource> AudioFileSource::open (const juce::File& file, 
 //==================================================================================================
 juce::int64 AudioFileSource::getLengthInSamples() const noexcept
 {
-    return flac != nullptr ? (juce::int64) flac->decoder.getLengthInSamples() : length;
+    return decoded != nullptr ? (juce::int64) decoded->decoder->getLengthInSamples() : length;
 }
 
 int AudioFileSource::read (juce::AudioBuffer<float>& buffer)
@@ -215,9 +246,9 @@ int AudioFileSource::read (juce::AudioBuffer<float>& buffer)
     const auto available = std::max<juce::int64> (0, getLengthInSamples() - position);
     int fromFile = (int) std::min<juce::int64> (numSamples, available);
 
-    if (flac != nullptr)
+    if (decoded != nullptr)
     {
-        fromFile = flac->decoder.read (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), fromFile);
+        fromFile = decoded->decoder->read (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), fromFile);
         for (int c = 0; c < buffer.getNumChannels(); ++c)
             if (c >= numChannels)
                 buffer.clear (c, 0, numSamples);
@@ -243,12 +274,12 @@ juce::StringArray AudioFileSource::getProblems() const
         problems.add ("its header announces " + describeDuration (headerLength, sampleRate) + " of audio, but the file holds only "
                       + describeDuration (held, sampleRate) + "; only what the file holds was measured");
 
-    if (flac != nullptr)
+    if (decoded != nullptr)
     {
         // A frame cut off at the end belongs to the shortened length said above.
-        const auto& damage = flac->decoder.getDamage();
+        const auto& damage = decoded->decoder->getDamage();
         if (damage.any() && (juce::int64) damage.firstPosition < held)
-            problems.add ("the FLAC stream is damaged from " + describeDuration ((juce::int64) damage.firstPosition, sampleRate)
+            problems.add ("the stream is damaged from " + describeDuration ((juce::int64) damage.firstPosition, sampleRate)
                           + " on (" + juce::String ((juce::int64) damage.numBadFrames) + " frames could not be decoded, "
                           + juce::String ((juce::int64) damage.numMisplacedSamples)
                           + " samples were missing or repeated); those parts were read as silence");

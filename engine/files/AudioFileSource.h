@@ -11,12 +11,13 @@ namespace Audio
 
     Only regular files are opened (links are followed): a folder, a named pipe, a device or a
     socket is refused before anything is opened, so nothing ever waits on a pipe without a writer.
-    The file's content decides its format (WAV, AIFF, FLAC, Ogg Vorbis); FLAC is read with our own
-    decoder, which keeps lengths in 64 bits. The length is what the file really holds: a WAV or
-    AIFF header that announces more audio than the file contains (a file written to a pipe, a file
-    cut short) is corrected when the file is opened, and a FLAC stream that ends early is
-    corrected when reading reaches its end. Such corrections and damaged stretches of a FLAC
-    stream are listed by `getProblems`, one sentence each.
+    The file's content decides its format (WAV, AIFF, FLAC, Ogg Vorbis); FLAC and Ogg Vorbis are
+    read with our own decoders, which keep lengths in 64 bits and bring the channels into WAV
+    order. The length is what the file really holds: a WAV or AIFF header that announces more
+    audio than the file contains (a file written to a pipe, a file cut short) is corrected when
+    the file is opened, and a FLAC stream that ends early is corrected when reading reaches its
+    end. Such corrections and damaged stretches of a stream are listed by `getProblems`, one
+    sentence each.
 
     Used from one thread at a time (open on any thread, then read on one).
 
@@ -50,8 +51,9 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
 
-    /** The file's speakers; for a file that names none, the first named layout of its channel
-        count (see `defaultLayoutFor`). */
+    /** The file's speakers: as a WAV or AIFF file names them, as FLAC and Ogg Vorbis define them
+        for their channel count; for a file that names none, the first named layout of its
+        channel count (see `defaultLayoutFor`). */
     const juce::AudioChannelSet& getChannelLayout() const noexcept { return layout; }
 
     /** Samples per channel that the file holds, as far as known: it shrinks while reading when a
@@ -75,14 +77,14 @@ public:
     static juce::AudioChannelSet defaultLayoutFor (int numChannels);
 
 private:
-    class FlacStream;
+    class DecodedStream;
 
     explicit AudioFileSource (const juce::File&);
 
     const juce::File file;
     int descriptor = -1; ///< keeps the checked file open: it is reached through this descriptor only
     std::unique_ptr<juce::AudioFormatReader> reader;
-    std::unique_ptr<FlacStream> flac;
+    std::unique_ptr<DecodedStream> decoded;
     juce::String formatName;
     double sampleRate = 0.0;
     int numChannels = 0;

@@ -98,7 +98,7 @@ bool FlacDecoder::looksLikeFlac (const void* bytes, std::size_t numBytes) noexce
     return numBytes >= 4 && (std::memcmp (bytes, "fLaC", 4) == 0 || std::memcmp (bytes, "ID3", 3) == 0);
 }
 
-FlacDecoder::FlacDecoder (ByteSource& s) : source (s) {}
+FlacDecoder::FlacDecoder (ByteSource& s) : StreamDecoder (s) {}
 
 FlacDecoder::~FlacDecoder() = default;
 
@@ -128,18 +128,16 @@ bool FlacDecoder::open()
         return false;
     }
 
-    frame.assign ((std::size_t) numChannels, {});
     length = headerLength;
-    damage = {};
 
     if (headerLength == 0)
     {
         // The stream does not say how long it is: count it once.
-        length = std::numeric_limits<std::uint64_t>::max();
-        while (decodeNextFrame())
-            position = frameStart + (std::uint64_t) frameLength;
-        length = position;
-        damage = {};
+        std::uint64_t end = 0;
+        while (decodeNext())
+            end = std::max (end, chunkStart + (std::uint64_t) chunkLength);
+        headerLength = length = end;
+        clearDamage();
         if (! seek (0))
         {
             error = "the FLAC stream cannot be read from its start again";
@@ -150,158 +148,67 @@ bool FlacDecoder::open()
     return true;
 }
 
-bool FlacDecoder::seek (std::uint64_t sample)
+bool FlacDecoder::seekCodec (std::uint64_t sample)
 {
-    sample = std::min (sample, length);
-    frameStart = position = sample;
-    frameLength = 0;
-    frameDelivered = false;
-    ended = false;
-
-    if (decoder == nullptr)
-        return false;
-    if (sample == length)
-        return true;
-
     // From the start again by re-reading the stream (which works whatever the stream says about
     // its length); elsewhere by libFLAC's search, which delivers the frame from `sample` on.
     auto* d = asDecoder (decoder.get());
+    if (d == nullptr)
+        return false;
     if (FLAC__stream_decoder_get_state (d) == FLAC__STREAM_DECODER_END_OF_STREAM)
         FLAC__stream_decoder_flush (d);
+
     const bool ok = sample == 0 ? FLAC__stream_decoder_reset (d) && FLAC__stream_decoder_process_until_end_of_metadata (d)
                                 : FLAC__stream_decoder_seek_absolute (d, sample);
-    if (ok)
-        return true;
-
-    FLAC__stream_decoder_flush (d);
-    markEnd();
-    return false;
+    if (! ok)
+        FLAC__stream_decoder_flush (d);
+    return ok;
 }
 
-void FlacDecoder::noteBadFrame()
+bool FlacDecoder::decodeNext()
 {
-    if (! damage.any())
-        damage.firstPosition = frameStart + (std::uint64_t) frameLength;
-    ++damage.numBadFrames;
-}
-
-void FlacDecoder::markEnd()
-{
-    ended = true;
-    if (position < length)
-        length = position;
-}
-
-bool FlacDecoder::decodeNextFrame()
-{
-    if (ended || decoder == nullptr)
+    auto* d = asDecoder (decoder.get());
+    if (d == nullptr)
         return false;
 
-    auto* d = asDecoder (decoder.get());
-    const auto previousEnd = frameStart + (std::uint64_t) frameLength;
-
-    // A frame wholly before the end of the previous one (decoded twice) is dropped; keep going.
     for (;;)
     {
         frameDelivered = false;
         const bool ok = FLAC__stream_decoder_process_single (d);
-        const auto state = FLAC__stream_decoder_get_state (d);
+        if (frameDelivered)
+            return true;
 
+        const auto state = FLAC__stream_decoder_get_state (d);
         if (! ok || state == FLAC__STREAM_DECODER_END_OF_STREAM || state == FLAC__STREAM_DECODER_ABORTED)
         {
-            if (frameDelivered)
-                return true;
             if (! ok && state != FLAC__STREAM_DECODER_END_OF_STREAM)
                 noteBadFrame();
-            ended = true;
             return false;
         }
-
-        if (frameDelivered && frameStart + (std::uint64_t) frameLength > previousEnd)
-            return true;
     }
 }
 
 void FlacDecoder::takeFrame (std::uint64_t first, int blockSize, int frameChannels, int frameBits, const std::int32_t* const* samples)
 {
-    const auto previousEnd = frameStart + (std::uint64_t) frameLength;
     frameDelivered = true;
-
-    // Samples decoded twice are dropped; samples skipped by the stream are read as silence (the
-    // frame starts later than `position` then).
-    int skip = 0;
-    if (first < previousEnd)
-    {
-        const auto overlap = std::min<std::uint64_t> (previousEnd - first, (std::uint64_t) std::max (0, blockSize));
-        skip = (int) overlap;
-        first += overlap;
-    }
-
-    const auto misplaced = first > previousEnd ? first - previousEnd : (std::uint64_t) skip;
-    if (misplaced > 0)
-    {
-        if (! damage.any())
-            damage.firstPosition = previousEnd;
-        damage.numMisplacedSamples += misplaced;
-    }
-
-    frameStart = first;
-    frameLength = std::max (0, blockSize - skip);
+    chunkStart = first;
+    chunkLength = std::max (0, blockSize);
+    reserveChunk (chunkLength);
 
     const int shift = std::clamp (32 - frameBits, 0, 31);
     for (int c = 0; c < numChannels; ++c)
     {
-        auto& out = frame[(std::size_t) c];
-        if ((int) out.size() < frameLength)
-            out.resize ((std::size_t) frameLength);
-
+        auto* out = chunk[(std::size_t) c].data();
         if (c >= frameChannels)
         {
-            std::fill (out.begin(), out.begin() + frameLength, 0.0f);
+            std::fill (out, out + chunkLength, 0.0f);
             continue;
         }
 
-        const auto* in = samples[c] + skip;
-        for (int i = 0; i < frameLength; ++i)
-            out[(std::size_t) i] = (float) (std::int32_t) ((std::uint32_t) in[i] << shift) * integerToFloat;
+        const auto* in = samples[c];
+        for (int i = 0; i < chunkLength; ++i)
+            out[i] = (float) (std::int32_t) ((std::uint32_t) in[i] << shift) * integerToFloat;
     }
-}
-
-int FlacDecoder::read (float* const* destinations, int numDestinations, int numSamples)
-{
-    int done = 0;
-
-    while (done < numSamples && position < length)
-    {
-        const auto frameEnd = frameStart + (std::uint64_t) frameLength;
-
-        if (position < frameStart)
-        {
-            // A gap the stream left: silence up to the next frame.
-            const auto n = (int) std::min<std::uint64_t> ({ frameStart - position, (std::uint64_t) (numSamples - done), length - position });
-            for (int c = 0; c < numDestinations && c < numChannels; ++c)
-                std::fill (destinations[c] + done, destinations[c] + done + n, 0.0f);
-            position += (std::uint64_t) n;
-            done += n;
-            continue;
-        }
-
-        if (position < frameEnd)
-        {
-            const auto offset = (std::size_t) (position - frameStart);
-            const auto n = (int) std::min<std::uint64_t> ({ frameEnd - position, (std::uint64_t) (numSamples - done), length - position });
-            for (int c = 0; c < numDestinations && c < numChannels; ++c)
-                std::copy_n (frame[(std::size_t) c].data() + offset, n, destinations[c] + done);
-            position += (std::uint64_t) n;
-            done += n;
-            continue;
-        }
-
-        if (! decodeNextFrame())
-            markEnd();
-    }
-
-    return done;
 }
 
 } // namespace Audio

@@ -114,7 +114,7 @@ Channels tone (double seconds, int numChannels = 1, double rate = 48000.0)
 }
 
 /** A byte source over memory, for the decoder on its own. */
-class MemoryBytes : public FlacDecoder::ByteSource
+class MemoryBytes : public Audio::StreamDecoder::ByteSource
 {
 public:
     explicit MemoryBytes (std::vector<std::uint8_t> b) : bytes (std::move (b)) {}
@@ -163,7 +163,7 @@ TEST (AudioFileSource, OpensOnlyRegularFilesAndNeverWaits)
                            Case { scratch.folder.getChildFile ("missing.wav"), "no such file" },
                            Case { scratch.folder, "is a folder" }, Case { folderLink, "is a folder" },
                            Case { pipe, "is a named pipe" }, Case { juce::File ("/dev/null"), "is a device" },
-                           Case { text, "not an audio file" }, Case { badFlac, "damaged FLAC file" } })
+                           Case { text, "not an audio file" }, Case { badFlac, "damaged or unsupported FLAC file" } })
     {
         const auto start = std::chrono::steady_clock::now();
         juce::String error;
@@ -310,6 +310,62 @@ TEST (AudioFileSource, ReadsFlacExactlyAsJuceDoesAndReportsDamage)
         ASSERT_EQ (source->getProblems().size(), 1);
         EXPECT_TRUE (source->getProblems()[0].contains ("damaged")) << source->getProblems()[0];
     }
+}
+
+TEST (AudioFileSource, ReadsOggVorbisAsJuceDoesInWavOrderAndReportsDamage)
+{
+    ScratchFolder scratch;
+    juce::OggVorbisAudioFormat oggFormat;
+    const auto file = scratch.folder.getChildFile ("tone.ogg");
+
+    // Stereo: the codec's samples as JUCE's reader gives them.
+    writeAudio (oggFormat, file, tone (6.0, 2), 48000.0, 16);
+    juce::String error;
+    {
+        auto source = AudioFileSource::open (file, error);
+        ASSERT_NE (source, nullptr) << error;
+        EXPECT_EQ (source->getFormatName(), "Ogg-Vorbis file");
+        const auto juceSamples = readWithJuce (file);
+        const auto read = readAll (*source);
+        ASSERT_EQ (read.fromFile, juceSamples.getNumSamples());
+        EXPECT_TRUE (sameSamples (read.audio, juceSamples, juceSamples.getNumSamples()));
+        EXPECT_TRUE (source->getProblems().isEmpty());
+    }
+
+    // Damaged in the middle: reported; the audio after the damage keeps its place in time.
+    const auto original = bytesOf (file);
+    const auto juceSamples = readWithJuce (file);
+    auto damaged = original;
+    for (size_t i = original.getSize() / 2; i < original.getSize() / 2 + 40; ++i)
+        static_cast<char*> (damaged.getData())[i] ^= 0x5A;
+    writeBytes (file, damaged.getData(), damaged.getSize());
+    {
+        auto source = AudioFileSource::open (file, error);
+        ASSERT_NE (source, nullptr) << error;
+        const auto read = readAll (*source);
+        EXPECT_EQ (read.fromFile, juceSamples.getNumSamples());
+        const int tail = 48000;
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ (std::memcmp (read.audio.getReadPointer (c, read.audio.getNumSamples() - tail),
+                                    juceSamples.getReadPointer (c, juceSamples.getNumSamples() - tail), tail * sizeof (float)),
+                       0);
+        ASSERT_EQ (source->getProblems().size(), 1);
+        EXPECT_TRUE (source->getProblems()[0].contains ("damaged")) << source->getProblems()[0];
+    }
+
+    // 5.1 is stored L C R Ls Rs LFE; it is read L R C LFE Ls Rs, as its layout says.
+    Channels sixChannels (6, std::vector<float> (48000, 0.0f));
+    sixChannels[1] = orvala::test::sine (48000.0, 1.0, 60.0, -6.0);  // centre
+    sixChannels[5] = orvala::test::sine (48000.0, 1.0, 60.0, -20.0); // LFE
+    writeAudio (oggFormat, file, sixChannels, 48000.0, 16);
+    auto source = AudioFileSource::open (file, error);
+    ASSERT_NE (source, nullptr) << error;
+    EXPECT_EQ (source->getChannelLayout(), CS::create5point1());
+    const auto read = readAll (*source);
+    const double expectedDb[] { -100.0, -100.0, -6.0, -20.0, -100.0, -100.0 };
+    for (int c = 0; c < 6; ++c)
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (read.audio.getMagnitude (c, 4800, 38400), -100.0f), expectedDb[c],
+                     expectedDb[c] < -99.0 ? 50.0 : 3.0) << c;
 }
 
 TEST (AudioFileSource, ReadsFlacStreamsLongerThanTwoToThe32Samples)
