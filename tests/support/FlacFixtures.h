@@ -33,7 +33,8 @@ inline std::vector<std::uint8_t> constantFlacStream (std::uint32_t sampleRate, i
     put (((std::uint64_t) sampleRate << 44) | ((std::uint64_t) (numChannels - 1) << 41) | ((std::uint64_t) 15 << 36)
              | (headerTotalSamples & 0xFFFFFFFFFull),
          8);
-    put (0, 16); // no MD5
+    put (0, 8); // no MD5
+    put (0, 8);
 
     const auto crc8 = [] (const std::uint8_t* data, std::size_t n)
     {

@@ -247,16 +247,22 @@ TEST (AudioFileSource, LengthIsWhatTheFileHoldsWhateverTheHeaderAnnounces)
     }
 }
 
-TEST (AudioFileSource, ReadsFlacExactlyAsJuceDoesAndReportsDamage)
+TEST (AudioFileSource, ReadsFlacExactlyAsTheSameWavAndReportsDamage)
 {
+    // The reference is a WAV file written from the same samples at the same bit depth, read by
+    // JUCE: the samples (and so every figure) of a FLAC file are those of its WAV twin. (JUCE's
+    // own FLAC reader shifts negative numbers, which the sanitizer pass refuses.)
     ScratchFolder scratch;
     juce::FlacAudioFormat flacFormat;
+    juce::WavAudioFormat wavFormat;
     const auto file = scratch.folder.getChildFile ("tone.flac");
+    const auto twin = scratch.folder.getChildFile ("tone.wav");
 
     for (const int bits : { 16, 24 })
     {
         SCOPED_TRACE (bits);
         writeAudio (flacFormat, file, tone (1.5, 2, 44100.0), 44100.0, bits);
+        writeAudio (wavFormat, twin, tone (1.5, 2, 44100.0), 44100.0, bits);
 
         juce::String error;
         auto source = AudioFileSource::open (file, error);
@@ -264,7 +270,7 @@ TEST (AudioFileSource, ReadsFlacExactlyAsJuceDoesAndReportsDamage)
         EXPECT_EQ (source->getFormatName(), "FLAC file");
         EXPECT_EQ (source->getSampleRate(), 44100.0);
         EXPECT_EQ (source->getChannelLayout(), CS::stereo());
-        const auto juceSamples = readWithJuce (file);
+        const auto juceSamples = readWithJuce (twin);
         const auto read = readAll (*source);
         ASSERT_EQ (read.fromFile, juceSamples.getNumSamples());
         EXPECT_TRUE (sameSamples (read.audio, juceSamples, juceSamples.getNumSamples()));
@@ -272,7 +278,7 @@ TEST (AudioFileSource, ReadsFlacExactlyAsJuceDoesAndReportsDamage)
     }
 
     const auto original = bytesOf (file);
-    const auto juceSamples = readWithJuce (file);
+    const auto juceSamples = readWithJuce (twin);
 
     // Cut: the stream ends early; what it holds is read, and the end is found while reading.
     auto cut = original;
