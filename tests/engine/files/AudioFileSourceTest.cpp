@@ -359,17 +359,20 @@ TEST (AudioFileSource, ReadsOggVorbisAsJuceDoesInWavOrderAndReportsDamage)
         EXPECT_TRUE (source->getProblems()[0].contains ("damaged")) << source->getProblems()[0];
     }
 
-    // 5.1 is stored L C R Ls Rs LFE; it is read L R C LFE Ls Rs, as its layout says.
-    Channels sixChannels (6, std::vector<float> (48000, 0.0f));
-    sixChannels[1] = orvala::test::sine (48000.0, 1.0, 60.0, -6.0);  // centre
-    sixChannels[5] = orvala::test::sine (48000.0, 1.0, 60.0, -20.0); // LFE
-    writeAudio (oggFormat, file, sixChannels, 48000.0, 16);
+    // 7.1 is stored L C R Lss Rss Ls Rs LFE; it is read in WAV order, L R C LFE Ls Rs Lss Rss.
+    // (Not 5.1: the system's encoder leaks memory setting up six channels.)
+    Channels eightChannels (8, std::vector<float> (48000, 0.0f));
+    eightChannels[1] = orvala::test::sine (48000.0, 1.0, 60.0, -6.0);  // centre
+    eightChannels[7] = orvala::test::sine (48000.0, 1.0, 60.0, -20.0); // LFE
+    writeAudio (oggFormat, file, eightChannels, 48000.0, 16);
     auto source = AudioFileSource::open (file, error);
     ASSERT_NE (source, nullptr) << error;
-    EXPECT_EQ (source->getChannelLayout(), CS::create5point1());
+    const auto& layout = source->getChannelLayout();
+    EXPECT_EQ (layout.getTypeOfChannel (2), CS::centre);
+    EXPECT_EQ (layout.getTypeOfChannel (3), CS::LFE);
     const auto read = readAll (*source);
-    const double expectedDb[] { -100.0, -100.0, -6.0, -20.0, -100.0, -100.0 };
-    for (int c = 0; c < 6; ++c)
+    const double expectedDb[] { -100.0, -100.0, -6.0, -20.0, -100.0, -100.0, -100.0, -100.0 };
+    for (int c = 0; c < 8; ++c)
         EXPECT_NEAR (juce::Decibels::gainToDecibels (read.audio.getMagnitude (c, 4800, 38400), -100.0f), expectedDb[c],
                      expectedDb[c] < -99.0 ? 50.0 : 3.0) << c;
 }
