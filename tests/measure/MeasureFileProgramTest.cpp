@@ -1,6 +1,7 @@
 // Runs the file-measuring benchmark program on short generated files and checks its JSON, its
 // warnings and its refusals.
 
+#include "support/AudioFileWriting.h"
 #include "support/ScratchFolder.h"
 #include "support/Signals.h"
 #include "support/SpeechSamples.h"
@@ -24,17 +25,8 @@ namespace
 /** Writes `channels` as a 24-bit WAV file. */
 void writeWav (const juce::File& file, const Channels& channels, double sampleRate = 48000.0)
 {
-    file.deleteFile();
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, (unsigned int) channels.size(), 24, {}, 0));
-    ASSERT_NE (writer, nullptr);
-
-    std::vector<const float*> pointers;
-    for (const auto& c : channels)
-        pointers.push_back (c.data());
-
-    ASSERT_TRUE (writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), (int) channels.front().size()));
+    writeAudioFile (wav, file, channels, sampleRate, 24);
 }
 
 struct ProgramRun

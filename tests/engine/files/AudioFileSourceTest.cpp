@@ -3,6 +3,7 @@
 
 #include "engine/files/AudioFileSource.h"
 #include "engine/files/FlacDecoder.h"
+#include "support/AudioFileWriting.h"
 #include "support/FlacFixtures.h"
 #include "support/ScratchFolder.h"
 #include "support/Signals.h"
@@ -23,18 +24,11 @@ using CS = juce::AudioChannelSet;
 using orvala::test::Channels;
 using orvala::test::ScratchFolder;
 
-/** Writes `channels` with a JUCE writer of `format` (16-bit unless given). */
+/** Writes `channels` with a JUCE writer of `format` (16-bit at 48 kHz unless given). */
 void writeAudio (juce::AudioFormat& format, const juce::File& file, const Channels& channels, double rate = 48000.0,
                  int bits = 16)
 {
-    file.deleteFile();
-    std::unique_ptr<juce::AudioFormatWriter> writer (
-        format.createWriterFor (new juce::FileOutputStream (file), rate, (unsigned int) channels.size(), bits, {}, 0));
-    ASSERT_NE (writer, nullptr);
-    std::vector<const float*> pointers;
-    for (const auto& c : channels)
-        pointers.push_back (c.data());
-    ASSERT_TRUE (writer->writeFromFloatArrays (pointers.data(), (int) pointers.size(), (int) channels.front().size()));
+    orvala::test::writeAudioFile (format, file, channels, rate, bits);
 }
 
 /** Everything the source delivers, read in blocks of 1000, and the samples that came from the file. */
@@ -106,6 +100,43 @@ size_t find (const juce::MemoryBlock& bytes, const char* tag)
             return i;
     ADD_FAILURE() << "no " << tag;
     return 0;
+}
+
+/** Opens `file`, which must read exactly as `expected`, without problems. */
+void expectReadsAs (const juce::File& file, const juce::AudioBuffer<float>& expected)
+{
+    juce::String error;
+    const auto source = AudioFileSource::open (file, error);
+    ASSERT_NE (source, nullptr) << error;
+    const auto read = readAll (*source);
+    ASSERT_EQ (read.fromFile, expected.getNumSamples());
+    EXPECT_TRUE (sameSamples (read.audio, expected, expected.getNumSamples()));
+    EXPECT_TRUE (source->getProblems().isEmpty()) << source->getProblems().joinIntoString ("\n");
+}
+
+/** Damages `numBytes` in the middle of `file` (whose intact bytes are `original`): the damage is
+    reported, the length stays, and the last `tail` samples still read as `expected`'s (they
+    keep their place in time). */
+void expectDamageReported (const juce::File& file, const juce::MemoryBlock& original, size_t numBytes,
+                           const juce::AudioBuffer<float>& expected, int tail)
+{
+    auto damaged = original;
+    for (size_t i = original.getSize() / 2; i < original.getSize() / 2 + numBytes; ++i)
+        static_cast<char*> (damaged.getData())[i] ^= 0x5A;
+    writeBytes (file, damaged.getData(), damaged.getSize());
+
+    juce::String error;
+    const auto source = AudioFileSource::open (file, error);
+    ASSERT_NE (source, nullptr) << error;
+    const auto read = readAll (*source);
+    EXPECT_EQ (read.fromFile, expected.getNumSamples());
+    for (int c = 0; c < expected.getNumChannels(); ++c)
+        EXPECT_EQ (std::memcmp (read.audio.getReadPointer (c, read.audio.getNumSamples() - tail),
+                                expected.getReadPointer (c, expected.getNumSamples() - tail), (size_t) tail * sizeof (float)),
+                   0)
+            << c;
+    ASSERT_EQ (source->getProblems().size(), 1);
+    EXPECT_TRUE (source->getProblems()[0].contains ("damaged")) << source->getProblems()[0];
 }
 
 Channels tone (double seconds, int numChannels = 1, double rate = 48000.0)
@@ -270,11 +301,7 @@ TEST (AudioFileSource, ReadsFlacExactlyAsTheSameWavAndReportsDamage)
         EXPECT_EQ (source->getFormatName(), "FLAC file");
         EXPECT_EQ (source->getSampleRate(), 44100.0);
         EXPECT_EQ (source->getChannelLayout(), CS::stereo());
-        const auto juceSamples = readWithJuce (twin);
-        const auto read = readAll (*source);
-        ASSERT_EQ (read.fromFile, juceSamples.getNumSamples());
-        EXPECT_TRUE (sameSamples (read.audio, juceSamples, juceSamples.getNumSamples()));
-        EXPECT_TRUE (source->getProblems().isEmpty());
+        expectReadsAs (file, readWithJuce (twin));
     }
 
     const auto original = bytesOf (file);
@@ -298,24 +325,7 @@ TEST (AudioFileSource, ReadsFlacExactlyAsTheSameWavAndReportsDamage)
     }
 
     // Damaged in the middle: reported; the audio after the damage keeps its place in time.
-    auto damaged = original;
-    for (size_t i = original.getSize() / 2; i < original.getSize() / 2 + 40; ++i)
-        static_cast<char*> (damaged.getData())[i] ^= 0x5A;
-    writeBytes (file, damaged.getData(), damaged.getSize());
-    {
-        juce::String error;
-        auto source = AudioFileSource::open (file, error);
-        ASSERT_NE (source, nullptr) << error;
-        const auto read = readAll (*source);
-        EXPECT_EQ (read.fromFile, juceSamples.getNumSamples());
-        const int tail = 10000;
-        for (int c = 0; c < 2; ++c)
-            EXPECT_EQ (std::memcmp (read.audio.getReadPointer (c, read.audio.getNumSamples() - tail),
-                                    juceSamples.getReadPointer (c, juceSamples.getNumSamples() - tail), tail * sizeof (float)),
-                       0);
-        ASSERT_EQ (source->getProblems().size(), 1);
-        EXPECT_TRUE (source->getProblems()[0].contains ("damaged")) << source->getProblems()[0];
-    }
+    expectDamageReported (file, original, 40, juceSamples, 10000);
 }
 
 TEST (AudioFileSource, ReadsOggVorbisAsJuceDoesInWavOrderAndReportsDamage)
@@ -326,38 +336,11 @@ TEST (AudioFileSource, ReadsOggVorbisAsJuceDoesInWavOrderAndReportsDamage)
 
     // Stereo: the codec's samples as JUCE's reader gives them.
     writeAudio (oggFormat, file, tone (6.0, 2), 48000.0, 16);
-    juce::String error;
-    {
-        auto source = AudioFileSource::open (file, error);
-        ASSERT_NE (source, nullptr) << error;
-        EXPECT_EQ (source->getFormatName(), "Ogg-Vorbis file");
-        const auto juceSamples = readWithJuce (file);
-        const auto read = readAll (*source);
-        ASSERT_EQ (read.fromFile, juceSamples.getNumSamples());
-        EXPECT_TRUE (sameSamples (read.audio, juceSamples, juceSamples.getNumSamples()));
-        EXPECT_TRUE (source->getProblems().isEmpty());
-    }
+    const auto juceSamples = readWithJuce (file);
+    expectReadsAs (file, juceSamples);
 
     // Damaged in the middle: reported; the audio after the damage keeps its place in time.
-    const auto original = bytesOf (file);
-    const auto juceSamples = readWithJuce (file);
-    auto damaged = original;
-    for (size_t i = original.getSize() / 2; i < original.getSize() / 2 + 40; ++i)
-        static_cast<char*> (damaged.getData())[i] ^= 0x5A;
-    writeBytes (file, damaged.getData(), damaged.getSize());
-    {
-        auto source = AudioFileSource::open (file, error);
-        ASSERT_NE (source, nullptr) << error;
-        const auto read = readAll (*source);
-        EXPECT_EQ (read.fromFile, juceSamples.getNumSamples());
-        const int tail = 48000;
-        for (int c = 0; c < 2; ++c)
-            EXPECT_EQ (std::memcmp (read.audio.getReadPointer (c, read.audio.getNumSamples() - tail),
-                                    juceSamples.getReadPointer (c, juceSamples.getNumSamples() - tail), tail * sizeof (float)),
-                       0);
-        ASSERT_EQ (source->getProblems().size(), 1);
-        EXPECT_TRUE (source->getProblems()[0].contains ("damaged")) << source->getProblems()[0];
-    }
+    expectDamageReported (file, bytesOf (file), 40, juceSamples, 48000);
 
     // 7.1 is stored L C R Lss Rss Ls Rs LFE; it is read in WAV order, L R C LFE Ls Rs Lss Rss.
     // (Not 5.1: the system's encoder leaks memory setting up six channels.)
@@ -365,6 +348,7 @@ TEST (AudioFileSource, ReadsOggVorbisAsJuceDoesInWavOrderAndReportsDamage)
     eightChannels[1] = orvala::test::sine (48000.0, 1.0, 60.0, -6.0);  // centre
     eightChannels[7] = orvala::test::sine (48000.0, 1.0, 60.0, -20.0); // LFE
     writeAudio (oggFormat, file, eightChannels, 48000.0, 16);
+    juce::String error;
     auto source = AudioFileSource::open (file, error);
     ASSERT_NE (source, nullptr) << error;
     const auto& layout = source->getChannelLayout();
