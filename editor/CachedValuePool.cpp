@@ -1,6 +1,6 @@
 #include "editor/CachedValuePool.h"
 
-#include "profiles/ParameterIdentifiers.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
 #include "ui/toolkit/ProductConstants.h"
 
 #include <cmath>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "engine/AnimationContextRel.h"
+#include "engine/base/AnimationContextRel.h"
 #include "profiles/ProfileManager.h"
 #include "ui/controllers/ColoredScaleDescription.h"
-#include "ui/toolkit/ValueTreePropertyListener.h"
+#include "ui/toolkit/base/ValueTreePropertyListener.h"
 
 /** The editor's settings: one `juce::CachedValue` per property of the editor's "UI" tree, bound
     with its default. Binding writes every missing default into the tree (a normal property change,

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/Restorable.h"
-#include "engine/Time.h"
+#include "engine/base/Restorable.h"
+#include "engine/base/Time.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

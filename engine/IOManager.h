@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Restorable.h"
+#include "engine/base/Restorable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

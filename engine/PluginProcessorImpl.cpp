@@ -3,13 +3,13 @@
 #include "engine/HostTimePosition.h"
 #include "engine/ProcessedSamplesTimePosition.h"
 #include "engine/SystemTimePosition.h"
-#include "engine/TimeLineKeys.h"
+#include "engine/base/TimeLineKeys.h"
 #include "engine/units/LoudnessLogDataProvider.h"
 #include "engine/units/TruePeakLogDataProvider.h"
 #include "engine/units/UnitSupport.h"
 #include "profiles/BuiltInProfiles.h"
 #include "profiles/DialogAwareChecker.h"
-#include "profiles/ParameterIdentifiers.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
 #include "profiles/ProfileKeys.h"
 
 #include <algorithm>

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "engine/EngineKeys.h"
+#include "engine/base/EngineKeys.h"
 #include "engine/ForkJoinGroup.h"
-#include "engine/IdentifierVariantConverter.h"
+#include "engine/base/IdentifierVariantConverter.h"
 #include "engine/IOManager.h"
 #include "engine/PeakProgrammeBallistics.h"
 #include "engine/PluginProcessor.h"
-#include "engine/RealtimeParameters.h"
+#include "engine/base/RealtimeParameters.h"
 #include "engine/StandalonePlayHead.h"
 #include "engine/ThreadedAudioProcessing.h"
 #include "engine/TimeLine.h"
@@ -20,7 +20,7 @@
 #include "engine/units/TruePeakMeasuringUnit.h"
 #include "engine/units/TruePeakMeasuringWithHistoryUnit.h"
 #include "profiles/ProfileManager.h"
-#include "ui/toolkit/ValueTreePropertyListener.h"
+#include "ui/toolkit/base/ValueTreePropertyListener.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "engine/ProcessedSamplesTimePosition.h"
 
-#include "engine/TimeLineKeys.h"
+#include "engine/base/TimeLineKeys.h"
 
 namespace Audio
 {

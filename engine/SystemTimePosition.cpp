@@ -1,6 +1,6 @@
 #include "engine/SystemTimePosition.h"
 
-#include "engine/TimeLineKeys.h"
+#include "engine/base/TimeLineKeys.h"
 
 #include <cmath>
 #include <ctime>

@@ -1,6 +1,6 @@
 #include "engine/TimeLine.h"
 
-#include "engine/TimeLineKeys.h"
+#include "engine/base/TimeLineKeys.h"
 
 namespace Audio
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/AbstractTimeLinePosition.h"
-#include "engine/Restorable.h"
-#include "engine/TimeRange.h"
+#include "engine/base/Restorable.h"
+#include "engine/base/TimeRange.h"
 
 #include <optional>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Restorable.h"
+#include "engine/base/Restorable.h"
 
 namespace Processing
 {

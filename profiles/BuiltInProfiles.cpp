@@ -1,6 +1,6 @@
 #include "profiles/BuiltInProfiles.h"
 
-#include "profiles/ParameterIdentifiers.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
 #include "profiles/ProfileDescription.h"
 #include "profiles/ProfileKeys.h"
 #include "profiles/ProfileManager.h"

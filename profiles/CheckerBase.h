@@ -1,6 +1,6 @@
 #pragma once
 
-#include "profiles/RealtimeParameterIdentifier.h"
+#include "profiles/identifiers/RealtimeParameterIdentifier.h"
 #include "profiles/Value.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "profiles/DialogAwareChecker.h"
 
-#include "profiles/ParameterIdentifiers.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
 
 #include <cmath>
 #include <limits>

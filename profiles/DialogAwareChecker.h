@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/RealtimeParameter.h"
+#include "engine/base/RealtimeParameter.h"
 #include "profiles/CheckerBase.h"
 #include "profiles/Profile.h"
 

@@ -1,6 +1,6 @@
 #include "profiles/ProcessingValueValueSource.h"
 
-#include "ui/toolkit/CallbackFailure.h"
+#include "ui/toolkit/base/CallbackFailure.h"
 
 namespace Processing
 {

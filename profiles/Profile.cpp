@@ -1,6 +1,6 @@
 #include "profiles/Profile.h"
 
-#include "profiles/ParameterIdentifiers.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
 #include "profiles/ProfileDescription.h"
 #include "profiles/ProfileKeys.h"
 

@@ -2,7 +2,7 @@
 
 #include "profiles/Profile.h"
 #include "profiles/ProfileManagerChangeListener.h"
-#include "ui/controllers/Event.h"
+#include "ui/controllers/events/Event.h"
 
 #include <memory>
 #include <vector>

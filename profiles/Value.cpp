@@ -1,8 +1,8 @@
 #include "profiles/Value.h"
 
 #include "profiles/ProfileKeys.h"
-#include "ui/toolkit/ScaleDescriptionVariantConverter.h"
-#include "ui/toolkit/VarConversion.h"
+#include "ui/toolkit/base/ScaleDescriptionVariantConverter.h"
+#include "ui/toolkit/base/VarConversion.h"
 
 namespace Processing
 {

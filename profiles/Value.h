@@ -1,8 +1,8 @@
 #pragma once
 
-#include "profiles/RealtimeParameterIdentifier.h"
-#include "engine/Restorable.h"
-#include "ui/toolkit/ScaleDescription.h"
+#include "profiles/identifiers/RealtimeParameterIdentifier.h"
+#include "engine/base/Restorable.h"
+#include "ui/toolkit/base/ScaleDescription.h"
 
 #include <string>
 

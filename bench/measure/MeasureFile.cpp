@@ -10,7 +10,7 @@
 // Exit codes: 0 measured, 1 the file could not be read or measured, 2 bad arguments or a
 // missing or unknown profile.
 
-#include "engine/EngineKeys.h"
+#include "engine/base/EngineKeys.h"
 #include "engine/files/AudioFileSource.h"
 #include "engine/PluginProcessor.h"
 #include "engine/PluginProcessorImpl.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ChannelLimits.h"
-#include "engine/SeqLockValue.h"
+#include "engine/base/ChannelLimits.h"
+#include "engine/base/SeqLockValue.h"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,6 @@
 #include "engine/units/ConstantLogger.h"
 
-#include "engine/RealtimeParameters.h"
+#include "engine/base/RealtimeParameters.h"
 
 #include <cmath>
 #include <cstdio>

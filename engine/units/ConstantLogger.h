@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/Restorable.h"
-#include "engine/TimeRange.h"
-#include "profiles/RealtimeParameterIdentifier.h"
+#include "engine/base/Restorable.h"
+#include "engine/base/TimeRange.h"
+#include "profiles/identifiers/RealtimeParameterIdentifier.h"
 
 #include <juce_events/juce_events.h>
 

@@ -1,6 +1,6 @@
 #include "engine/units/ContiniousAudioSampleCacheRestorable.h"
 
-#include "engine/ChannelLimits.h"
+#include "engine/base/ChannelLimits.h"
 
 #include <cstring>
 

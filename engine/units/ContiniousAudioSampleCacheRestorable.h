@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/Restorable.h"
+#include "engine/base/Restorable.h"
 #include "engine/units/ContiniousAudioSampleCache.h"
 
 /** Saves an audio sample cache into a value tree and reads it back (a temporary object over a

@@ -2,9 +2,9 @@
 
 #include "dsp/framework/Range.h"
 #include "dsp/metering/LoudnessMeterWithHistory.h"
-#include "engine/Restorable.h"
-#include "engine/SeqLockValue.h"
-#include "engine/TimeRange.h"
+#include "engine/base/Restorable.h"
+#include "engine/base/SeqLockValue.h"
+#include "engine/base/TimeRange.h"
 #include "engine/units/CachedForwardingValue.h"
 #include "engine/units/ContiniousAudioSampleCache.h"
 #include "engine/units/LockedHistorySlice.h"

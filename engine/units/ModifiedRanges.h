@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/SeqLockValue.h"
-#include "engine/TimeRange.h"
+#include "engine/base/SeqLockValue.h"
+#include "engine/base/TimeRange.h"
 
 #include <optional>
 #include <vector>

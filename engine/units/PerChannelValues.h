@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ChannelLimits.h"
+#include "engine/base/ChannelLimits.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/SeqLockValue.h"
+#include "engine/base/SeqLockValue.h"
 
 #include <array>
 #include <atomic>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/TimeRange.h"
+#include "engine/base/TimeRange.h"
 #include "profiles/DialogAwareChecker.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

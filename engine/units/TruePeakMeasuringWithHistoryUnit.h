@@ -1,10 +1,10 @@
 #pragma once
 
 #include "dsp/metering/TruePeakMeterWithHistory.h"
-#include "engine/Restorable.h"
-#include "engine/SeqLockValue.h"
-#include "engine/TimeRange.h"
-#include "engine/ChannelLimits.h"
+#include "engine/base/Restorable.h"
+#include "engine/base/SeqLockValue.h"
+#include "engine/base/TimeRange.h"
+#include "engine/base/ChannelLimits.h"
 #include "engine/units/CachedForwardingValue.h"
 #include "engine/units/ContiniousAudioSampleCache.h"
 #include "engine/units/LockedHistorySlice.h"

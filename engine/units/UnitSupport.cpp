@@ -2,7 +2,7 @@
 
 #include "dsp/framework/Keys.h"
 #include "dsp/metering/MeteringKeys.h"
-#include "engine/Restorable.h"
+#include "engine/base/Restorable.h"
 #include "engine/units/ContiniousAudioSampleCacheRestorable.h"
 
 #include <limits>

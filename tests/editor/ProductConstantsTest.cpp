@@ -1,5 +1,5 @@
-#include "engine/EngineKeys.h"
-#include "profiles/ParameterIdentifiers.h"
+#include "engine/base/EngineKeys.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
 #include "profiles/ProfileKeys.h"
 #include "ui/toolkit/ProductConstants.h"
 

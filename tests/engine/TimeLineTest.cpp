@@ -2,7 +2,7 @@
 #include "engine/ProcessedSamplesTimePosition.h"
 #include "engine/SystemTimePosition.h"
 #include "engine/TimeLine.h"
-#include "engine/TimeLineKeys.h"
+#include "engine/base/TimeLineKeys.h"
 #include "engine/TimeLinePositionManager.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "engine/HostTimePosition.h"
 #include "engine/ProcessedSamplesTimePosition.h"
 #include "engine/SystemTimePosition.h"
-#include "engine/TimeLineKeys.h"
+#include "engine/base/TimeLineKeys.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Every built-in profile against the published table of targets, limits and gate settings.
 
 #include "profiles/BuiltInProfiles.h"
-#include "profiles/ParameterIdentifiers.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
 #include "profiles/ProfileKeys.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 
 #include "profiles/BuiltInProfiles.h"
 #include "profiles/DialogAwareChecker.h"
-#include "profiles/ParameterIdentifiers.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
 #include "profiles/ProfileManager.h"
 #include "support/MessageLoop.h"
 

@@ -1,5 +1,5 @@
 #include "profiles/BuiltInProfiles.h"
-#include "profiles/ParameterIdentifiers.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
 #include "profiles/Profile.h"
 #include "profiles/ProfileKeys.h"
 

@@ -1,4 +1,4 @@
-#include "profiles/ParameterIdentifiers.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
 #include "profiles/ProfileKeys.h"
 #include "profiles/Value.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/toolkit/ScaleDescription.h"
-#include "ui/toolkit/ScaleDescriptionVariantConverter.h"
+#include "ui/toolkit/base/ScaleDescription.h"
+#include "ui/toolkit/base/ScaleDescriptionVariantConverter.h"
 
 #include <juce_data_structures/juce_data_structures.h>
 #include <juce_graphics/juce_graphics.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/toolkit/ValueTreePropertyListener.h"
+#include "ui/toolkit/base/ValueTreePropertyListener.h"
 #include "ui/views/ComponentView.h"
 
 #include <vector>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/NestedTimer.h"
-#include "engine/RealtimeParameter.h"
-#include "ui/toolkit/CallbackFailure.h"
+#include "engine/base/NestedTimer.h"
+#include "engine/base/RealtimeParameter.h"
+#include "ui/toolkit/base/CallbackFailure.h"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
 #include "ui/views/BaseNumericView.h"
 
-#include "ui/toolkit/CallbackFailure.h"
+#include "ui/toolkit/base/CallbackFailure.h"
 #include "ui/toolkit/ProductConstants.h"
 #include "ui/toolkit/StyleDrawing.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/controllers/Event.h"
+#include "ui/controllers/events/Event.h"
 #include "ui/toolkit/GlyphMetricsCache.h"
 #include "ui/views/ComponentView.h"
 #include "ui/views/MouseMovementListener.h"

@@ -1,6 +1,6 @@
 #include "ui/views/ComponentView.h"
 
-#include "ui/toolkit/CallbackFailure.h"
+#include "ui/toolkit/base/CallbackFailure.h"
 
 #include <cmath>
 #include <limits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/toolkit/RepaintAreaOptimizer.h"
-#include "ui/toolkit/ScaleDescription.h"
+#include "ui/toolkit/base/ScaleDescription.h"
 #include "ui/views/AbstractView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #include "ui/views/MouseMovementListener.h"
 
-#include "ui/toolkit/CallbackFailure.h"
+#include "ui/toolkit/base/CallbackFailure.h"
 
 MouseMovementListener::MouseMovementListener (int timeout, std::function<void()> cb)
     : timeoutMs (timeout), callback (std::move (cb))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/toolkit/ScaleDescription.h"
+#include "ui/toolkit/base/ScaleDescription.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "engine/units/ConstantLogger.h"
 #include "LogTestSupport.h"
-#include "profiles/ParameterIdentifiers.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "engine/units/TruePeakMeasuringWithHistoryUnit.h"
 #include "LogTestSupport.h"
 #include "UnitTestSupport.h"
-#include "profiles/ParameterIdentifiers.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
 
 #include <gtest/gtest.h>
 

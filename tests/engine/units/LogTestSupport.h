@@ -84,7 +84,7 @@ inline std::string readBytes (const juce::File& file)
 /** A golden file beside the tests (byte for byte, CR LF kept). */
 inline std::string golden (const char* name)
 {
-    return readBytes (juce::File (__FILE__).getSiblingFile ("golden").getChildFile (name));
+    return readBytes (juce::File (ORVALA_TESTS_SOURCE_DIR).getChildFile ("engine/units/golden").getChildFile (name));
 }
 
 } // namespace orvala::test

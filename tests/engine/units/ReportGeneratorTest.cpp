@@ -1,7 +1,7 @@
 #include "engine/units/ReportGenerator.h"
 #include "LogTestSupport.h"
 #include "profiles/BuiltInProfiles.h"
-#include "profiles/ParameterIdentifiers.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
 #include "profiles/ProfileManager.h"
 
 #include <gtest/gtest.h>

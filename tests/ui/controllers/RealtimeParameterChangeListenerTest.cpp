@@ -1,6 +1,6 @@
 #include "ui/controllers/RealtimeParameterChangeListener.h"
 
-#include "engine/Time.h"
+#include "engine/base/Time.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,3 @@
+#pragma once
+#include "b/B.h"
+#include <juce_core/juce_core.h>
