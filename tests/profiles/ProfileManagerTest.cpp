@@ -217,9 +217,11 @@ TEST_F (ProfileManagerTest, EventsReachSubscribersOnTheMessageThreadAtMostOncePe
     ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }, 2000));
 
     // Edit continuously for a while: the subscribers hear of it once per 50 ms tick at most.
+    // On a loaded machine the timer may tick late, so the edits go on until three arrived.
     const auto start = juce::Time::getMillisecondCounter();
     bool on = false;
-    while (juce::Time::getMillisecondCounter() - start < 600)
+    for (juce::uint32 now = start; now - start < 600 || (editTimes.size() < 3 && now - start < 10000);
+         now = juce::Time::getMillisecondCounter())
     {
         on = ! on;
         manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), on);
