@@ -33,10 +33,7 @@ TEST (MeasurableSamples, SilencesNonFiniteSamplesAndLimitsHugeOnes)
         EXPECT_EQ (block[17], c.out) << c.in;
         EXPECT_EQ (counts.nonFinite, c.nonFinite) << c.in;
         EXPECT_EQ (counts.beyondRange, c.beyondRange) << c.in;
-        for (size_t i = 0; i < block.size(); ++i)
-        {
-            if (i != 17)
-                EXPECT_EQ (block[i], 0.25f);
-        }
+        block[17] = 0.25f;
+        EXPECT_EQ (block, std::vector<float> (37, 0.25f));
     }
 }
