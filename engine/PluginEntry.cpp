@@ -1,5 +1,4 @@
 #include "engine/PluginProcessor.h"
-#include "engine/PluginProcessorImpl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -59,7 +58,7 @@ extern "C" __attribute__ ((visibility ("default"))) double orvalaReadPublishedVa
     if (live.processors.empty() || name == nullptr)
         return std::nan ("");
 
-    const auto& rp = live.processors.back()->impl->realtimeParameters;
+    const auto& rp = live.processors.back()->getEngine().getRealtimeParameters();
     if (std::strcmp (name, "Integrated Loudness") == 0)
         return rp.integrated.value.load();
     if (std::strcmp (name, "Momentary Loudness") == 0)

@@ -41,6 +41,9 @@ PluginProcessor::~PluginProcessor()
 
 const juce::String PluginProcessor::getName() const { return "ORVALA"; }
 
+Engine& PluginProcessor::getEngine() noexcept { return *impl; }
+const Engine& PluginProcessor::getEngine() const noexcept { return *impl; }
+
 void PluginProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
     guarded ("preparation", [&] { impl->prepareToPlay (sampleRate, maximumExpectedSamplesPerBlock); });

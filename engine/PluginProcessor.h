@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/interface/Engine.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
@@ -12,8 +14,8 @@ namespace Audio
     passes through unchanged; every block is handed to the engine's worker thread, which measures
     it. `isFileProcessor` is true for the private processor that measures dropped files.
 
-    The engine state lives in `impl`; the editor and the file meter read its members directly. No
-    exception ever leaves an override into the host. */
+    The editor, the panels and the file meter see the engine through `getEngine`. No exception
+    ever leaves an override into the host. */
 class PluginProcessor : public juce::AudioProcessor
 {
 public:
@@ -58,15 +60,20 @@ public:
 
     bool isFileProcessor() const noexcept { return fileProcessor; }
 
+    /** The engine behind this processor, for the editor, the panels and the file meter. Lives as
+        long as the processor. */
+    Engine& getEngine() noexcept;
+    const Engine& getEngine() const noexcept;
+
     /** The host and wrapper used to narrow the accepted layouts (Adobe Premiere Pro, and Ableton
         Live under the VST wrapper, take at most two channels besides 7.0.2 and 7.1.2). Replaced
         by tests to simulate those hosts. */
     std::function<HostIdentity()> hostIdentity;
 
     class Impl;
-    std::unique_ptr<Impl> impl;
 
 private:
+    std::unique_ptr<Impl> impl;
     const bool fileProcessor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginProcessor)

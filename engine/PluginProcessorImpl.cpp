@@ -74,7 +74,7 @@ float toDisplayDb (float linear, float floor)
 //==============================================================================
 PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
     : processor (p),
-      isOfflineInstance (offline),
+      offlineInstance (offline),
       ioManager (p),
       // The private processor of a dropped file serves its columns to the report only.
       constantLogger (ConstantLogger::publishedTimeLine (realtimeParameters), ! offline),
@@ -210,7 +210,7 @@ bool PluginProcessor::Impl::isLayoutSupported (const juce::AudioProcessor::Buses
 void PluginProcessor::Impl::updateIOManager()
 {
     ioManager.updateFromProcessor();
-    if (ioManager.getInternalLayout() == ioManager.getExternalLayout() || isOfflineInstance)
+    if (ioManager.getInternalLayout() == ioManager.getExternalLayout() || offlineInstance)
         return;
     ioManager.setLayout (juce::AudioChannelSet (ioManager.getExternalLayout()), juce::sendNotification);
 }
@@ -354,6 +354,29 @@ std::int64_t PluginProcessor::Impl::nowMs() const
 }
 
 //==============================================================================
+std::uint32_t PluginProcessor::Impl::getBlockRate() const noexcept
+{
+    return (std::uint32_t) std::max (0, realtimeParameters.blocksPerSecond.value.load());
+}
+
+std::optional<TimeRange> PluginProcessor::Impl::getMeasuredRange() const
+{
+    return integratedMomentaryUnit.getEnclosingModifiedRange();
+}
+
+juce::BigInteger PluginProcessor::Impl::getActiveChannels() const
+{
+    juce::BigInteger channels;
+    channels.setRange (0, numPreparedChannels.load(), true);
+    return channels;
+}
+
+juce::StringArray PluginProcessor::Impl::getChannelNames() const
+{
+    return ioManager.getInternalLabels();
+}
+
+//==============================================================================
 void PluginProcessor::Impl::handOver (juce::AudioBuffer<float>& buffer) noexcept
 {
     try
@@ -448,6 +471,7 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
     preparedBlockSize = blockSize;
     preparedChannels = kinds;
     preparedLayout = layout;
+    numPreparedChannels = numChannels;
     if (measurementBuffer.getNumChannels() != numChannels || measurementBuffer.getNumSamples() != blockSize)
         measurementBuffer.setSize (numChannels, blockSize);
 
@@ -623,7 +647,7 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
 
     // 4. Transport.
     const auto& position = block.metaData;
-    const bool playing = position.getIsPlaying() || position.getIsRecording() || isOfflineInstance;
+    const bool playing = position.getIsPlaying() || position.getIsRecording() || offlineInstance;
     const bool wasPlaying = rp.hostIsPlaying.value.load();
     rp.hostIsPlaying.value = playing;
     const bool systemTimeLine = timelineKindNow.load() == 2;

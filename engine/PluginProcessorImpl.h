@@ -3,7 +3,7 @@
 #include "engine/base/EngineKeys.h"
 #include "engine/ForkJoinGroup.h"
 #include "engine/base/IdentifierVariantConverter.h"
-#include "engine/IOManager.h"
+#include "engine/interface/Engine.h"
 #include "engine/PeakProgrammeBallistics.h"
 #include "engine/PluginProcessor.h"
 #include "engine/base/RealtimeParameters.h"
@@ -39,7 +39,8 @@ void reportFailure (const char* what) noexcept;
 /** The engine state of the processor: published values, the "Engine" settings tree, the five
     measuring units, the profile manager, the bus manager, the measurement time line with its
     positions and the worker thread, with the handlers that tie settings, layouts and profiles to
-    the measurement, and the constant log and report over them.
+    the measurement, and the constant log and report over them. Other layers see it only as the
+    `Engine` it implements.
 
     Threads: construction, teardown, the property and profile handlers run on the message thread;
     `handOver` on the host's audio thread (it never locks, allocates or waits in real-time mode);
@@ -47,7 +48,8 @@ void reportFailure (const char* what) noexcept;
     settings tree: what it decides ("shouldMeasure") is kept as an atomic and written to the tree
     later on the message thread. Preparation and message-thread engine resets hold the worker's
     lock, so they never overlap a block. */
-class PluginProcessor::Impl : public IOManager::Listener,
+class PluginProcessor::Impl : public Engine,
+                              public IOManager::Listener,
                               private juce::AsyncUpdater,
                               private juce::ValueTree::Listener
 {
@@ -92,6 +94,10 @@ public:
         bool sumsValid = false;             ///< false: the next block sums the window afresh
     };
 
+    /** Reaches the engine's inner state. Declared here and defined only by the engine's tests
+        and benchmarks; the product never uses it. */
+    struct TestProbe;
+
     Impl (PluginProcessor& processor, bool isOfflineInstance);
     ~Impl() override;
 
@@ -126,11 +132,48 @@ public:
     /** Whether a bus layout is accepted for the given host. */
     static bool isLayoutSupported (const juce::AudioProcessor::BusesLayout& layouts, HostIdentity host);
 
+    //==============================================================================================
+    bool isOfflineInstance() const noexcept override { return offlineInstance; }
+    juce::ValueTree getState() const override { return engineState; }
+    const RealtimeParameters& getRealtimeParameters() const noexcept override { return realtimeParameters; }
+    Processing::ProfileManager& getProfileManager() noexcept override { return profileManager; }
+    IOManager& getIOManager() noexcept override { return ioManager; }
+    ConstantLogger& getConstantLogger() noexcept override { return constantLogger; }
+    ReportGenerator& getReportGenerator() noexcept override { return reportGenerator; }
+    LoudnessMeasuringWithHistoryUnit& getIntegratedMomentaryUnit() noexcept override { return integratedMomentaryUnit; }
+    LoudnessMeasuringWithHistoryUnit& getRangeShortTermUnit() noexcept override { return rangeShortTermUnit; }
+    TruePeakMeasuringWithHistoryUnit& getTruePeakUnit() noexcept override { return truePeakWithHistoryUnit; }
+    std::uint32_t getBlockRate() const noexcept override;
+    bool isPrepared() const noexcept override { return prepared.load(); }
+    bool isReinitialisationPending() const noexcept override { return pendingReset.load() != 0; }
+    std::optional<TimeRange> getMeasuredRange() const override;
+    juce::BigInteger getActiveChannels() const override;
+    juce::StringArray getChannelNames() const override;
+
+private:
+    void handleAsyncUpdate() override;
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+
+    /** Requests a reset as `connectionChanged` does (at once or on the worker). */
+    void requestReset();
+    void resetHoldingTheWorkerLock (bool signalReset);
+    void onOtherProfileActive();
+    void replaceReportChecker();
+    void registerLogColumns();
+    void writeShouldMeasure (bool value);
+    void refreshMirrors();
+    tulmar::AudioStreamDescription getPreparedDescription() const;
+    const juce::NamedValueSet& findPropertySet (const char* setIdentifier) const;
+    void publishTruePeaks (RealtimeParameters::MeasurementState state);
+    void publishTimes (bool resetTaken);
+    void updateCorrelation (int numSamples);
+    std::int64_t nowMs() const;
+
     /** The wall clock in milliseconds since the epoch; replaced by tests. */
     std::function<std::int64_t()> clockInMs;
 
     PluginProcessor& processor;
-    const bool isOfflineInstance;
+    const bool offlineInstance;
     RealtimeParameters realtimeParameters;
     juce::ValueTree engineState { EngineKeys::engine };
     LoudnessMeasuringWithHistoryUnit integratedMomentaryUnit;
@@ -166,6 +209,8 @@ public:
     std::atomic<bool> measuringSuspended { false };
     std::atomic<float> inputGain { 1.0f };
     std::atomic<bool> prepared { false };
+    /** Channels of the prepared internal layout (what `getActiveChannels` reports). */
+    std::atomic<int> numPreparedChannels { 0 };
     juce::CachedValue<bool> shouldMeasure;
     juce::CachedValue<bool> syncToHostMode;
     juce::CachedValue<float> audioInputGainInDB;
@@ -175,25 +220,6 @@ public:
     int preparedBlockSize = 0;
     std::vector<int> preparedChannels;
     juce::AudioChannelSet preparedLayout;
-
-private:
-    void handleAsyncUpdate() override;
-    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
-
-    /** Requests a reset as `connectionChanged` does (at once or on the worker). */
-    void requestReset();
-    void resetHoldingTheWorkerLock (bool signalReset);
-    void onOtherProfileActive();
-    void replaceReportChecker();
-    void registerLogColumns();
-    void writeShouldMeasure (bool value);
-    void refreshMirrors();
-    tulmar::AudioStreamDescription getPreparedDescription() const;
-    const juce::NamedValueSet& findPropertySet (const char* setIdentifier) const;
-    void publishTruePeaks (RealtimeParameters::MeasurementState state);
-    void publishTimes (bool resetTaken);
-    void updateCorrelation (int numSamples);
-    std::int64_t nowMs() const;
 
     // What the worker reads of the settings, kept in step with the tree on the message thread.
     std::atomic<bool> shouldMeasureNow { false };

@@ -5,7 +5,7 @@
 //    real time (mean, median and 99th percentile in ns);
 //  - the worker thread's CPU share while a 48 kHz stereo stream arrives in real time.
 
-#include "engine/PluginProcessorImpl.h"
+#include "support/EngineProbe.h"
 #include "support/TestPlayHead.h"
 
 #include <benchmark/benchmark.h>
@@ -55,7 +55,7 @@ struct Setup
 void processBlockCost (benchmark::State& state)
 {
     Setup setup ((int) state.range (0));
-    auto& worker = setup.processor.impl->worker;
+    auto& worker = Audio::PluginProcessor::Impl::TestProbe (setup.processor).worker;
     const int burst = worker.getCapacity() - 1;
     for (auto _ : state)
     {
@@ -109,7 +109,7 @@ double workerShare (int blockSize, double seconds)
     std::printf ("processBlock in real time, 48 kHz stereo, %d-sample blocks: mean %.0f ns, median %.0f ns, 99th percentile %.0f ns\n",
                  blockSize, sum / (double) callNs.size(), callNs[callNs.size() / 2], callNs[callNs.size() * 99 / 100]);
     std::printf ("worker CPU share, 48 kHz stereo, %d-sample blocks, %.0f s real time: %.2f %% of one core (dropped blocks: %llu)\n",
-                 blockSize, seconds, 100.0 * others / wall, (unsigned long long) setup.processor.impl->worker.getNumDroppedBlocks());
+                 blockSize, seconds, 100.0 * others / wall, (unsigned long long) Audio::PluginProcessor::Impl::TestProbe (setup.processor).worker.getNumDroppedBlocks());
     return others / wall;
 }
 

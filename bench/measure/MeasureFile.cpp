@@ -13,8 +13,6 @@
 #include "engine/base/EngineKeys.h"
 #include "engine/files/AudioFileSource.h"
 #include "engine/PluginProcessor.h"
-#include "engine/PluginProcessorImpl.h"
-#include "engine/units/ConstantLogger.h"
 #include "profiles/DialogAwareChecker.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -197,14 +195,14 @@ void warn (juce::StringArray& warnings, const juce::String& text)
     window does. Returns an error text when the engine cannot measure the file. */
 juce::String prepare (Audio::PluginProcessor& processor, const Audio::AudioFileSource& source, juce::AudioPlayHead& playHead)
 {
-    auto& engine = *processor.impl;
+    auto& engine = processor.getEngine();
     const auto layout = source.getChannelLayout();
     const auto refusal = "the meter cannot measure " + juce::String (source.getNumChannels()) + " channels ("
                        + layout.getDescription() + ")";
 
     processor.releaseResources();
-    engine.engineState.setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
-    engine.engineState.setProperty (Audio::EngineKeys::timelineGenerationType, "processedSampleCounter", nullptr);
+    engine.getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+    engine.getState().setProperty (Audio::EngineKeys::timelineGenerationType, "processedSampleCounter", nullptr);
     processor.setPlayHead (&playHead);
     processor.setNonRealtime (true);
     processor.setPlayConfigDetails (source.getNumChannels(), 0, source.getSampleRate(), blockSize);
@@ -215,9 +213,9 @@ juce::String prepare (Audio::PluginProcessor& processor, const Audio::AudioFileS
         return refusal;
 
     processor.prepareToPlay (source.getSampleRate(), blockSize);
-    engine.ioManager.setLayout (layout, juce::sendNotificationSync);
+    engine.getIOManager().setLayout (layout, juce::sendNotificationSync);
 
-    if (engine.ioManager.getInternalLayout() != layout || engine.measurementBuffer.getNumChannels() != source.getNumChannels())
+    if (engine.getIOManager().getInternalLayout() != layout || engine.getActiveChannels().countNumberOfSetBits() != source.getNumChannels())
         return refusal;
     return {};
 }
@@ -235,12 +233,12 @@ int measure (const juce::File& file, const juce::String& profileName)
     const auto start = std::chrono::steady_clock::now();
 
     Audio::PluginProcessor processor (true);
-    auto& engine = *processor.impl;
-    const auto& profiles = engine.profileManager.getProfiles();
+    auto& engine = processor.getEngine();
+    const auto& profiles = engine.getProfileManager().getProfiles();
 
     if (std::none_of (profiles.begin(), profiles.end(), [&] (const auto& p) { return p.identifier.toString() == profileName; }))
         return fail (2, "unknown profile \"" + profileName + "\"");
-    engine.profileManager.activeProfileId = profileName;
+    engine.getProfileManager().activeProfileId = profileName;
 
     FilePlayHead playHead (sampleRate);
     if (const auto refused = prepare (processor, *source, playHead); refused.isNotEmpty())
@@ -249,7 +247,7 @@ int measure (const juce::File& file, const juce::String& profileName)
         return fail (1, file.getFullPathName() + ": " + refused);
     }
 
-    const auto& published = engine.realtimeParameters;
+    const auto& published = engine.getRealtimeParameters();
     juce::StringArray warnings;
     bool timeLimitReached = false;
 
@@ -291,7 +289,7 @@ int measure (const juce::File& file, const juce::String& profileName)
         warn (warnings, "the measurement stopped at its 24-hour limit; the rest of "
                             + file.getFullPathName() + " was not measured");
 
-    const auto& profile = engine.profileManager.getActiveProfile();
+    const auto& profile = engine.getProfileManager().getActiveProfile();
 
     // The verdict over what the time line measured, from the constant log's columns. Nothing
     // measured, or nothing to judge, is never compliant.
@@ -299,14 +297,14 @@ int measure (const juce::File& file, const juce::String& profileName)
 
     try
     {
-        const auto measured = engine.constantLogger.getTimeLine().getRange();
+        const auto measured = engine.getConstantLogger().getTimeLine().getRange();
 
         if (measured && measured->end.samples > measured->start.samples && ! profile.values.empty())
         {
             const Compliancy::DialogAwareChecker checker (profile, published.dialogRatio);
             const auto lookup = [&engine, &measured] (const RealtimeParameterIdentifier& id) -> std::optional<double>
             {
-                auto* provider = engine.constantLogger.findProvider (id);
+                auto* provider = engine.getConstantLogger().findProvider (id);
 
                 if (provider == nullptr || ! provider->hasValue (*measured))
                     return std::nullopt;

@@ -42,6 +42,7 @@ RealtimeParameters::RealtimeParameters()
       measurementState (id::measurementState(), idle),
       blocksPerSecond ({}, 0),
       isOfflineMode (id::isOfflineMode(), false),
+      isRestoringState (id::isRestoringState(), false),
       errorId (id::errorId(), 0)
 {
 }

@@ -65,6 +65,8 @@ struct RealtimeParameters
     RealtimeParameter<MeasurementState> measurementState;
     RealtimeParameter<std::int32_t> blocksPerSecond;
     RealtimeParameter<bool> isOfflineMode;
+    /** True while a saved session is being restored; sessions are not restored yet, so false. */
+    RealtimeParameter<bool> isRestoringState;
     RealtimeParameter<std::int32_t> errorId;
 };
 

@@ -43,6 +43,7 @@ ORVALA_IDENTIFIER (errorId, ("errorId"))
 ORVALA_IDENTIFIER (nextValidResultTime, ("nextValidResultTime"))
 ORVALA_IDENTIFIER (totalAggregatedTimeInSeconds, ("totalAggregatedTimeInSeconds"))
 ORVALA_IDENTIFIER (isOfflineMode, ("isOfflineMode"))
+ORVALA_IDENTIFIER (isRestoringState, ("isRestoringState"))
 ORVALA_IDENTIFIER (truePeak, (juce::StringArray { "True Peak", "TP" }))
 
 ORVALA_IDENTIFIER (maxMomentaryLoudness, (momentaryLoudness(), Modifier::max()))

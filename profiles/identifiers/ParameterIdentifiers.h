@@ -42,6 +42,7 @@ const RealtimeParameterIdentifier& errorId();
 const RealtimeParameterIdentifier& nextValidResultTime();
 const RealtimeParameterIdentifier& totalAggregatedTimeInSeconds();
 const RealtimeParameterIdentifier& isOfflineMode();
+const RealtimeParameterIdentifier& isRestoringState();
 const RealtimeParameterIdentifier& truePeak();             ///< "True Peak;TP"
 
 // Derived values.

@@ -1,7 +1,8 @@
 // The constant log and the report of a whole engine: the plug-in writes its log and a report of
 // what it measured; the private processor of a dropped file never writes a log.
 
-#include "engine/PluginProcessorImpl.h"
+#include "engine/PluginProcessor.h"
+#include "engine/base/EngineKeys.h"
 #include "support/MessageLoop.h"
 #include "support/ScratchFolder.h"
 #include "support/Signals.h"
@@ -56,7 +57,7 @@ void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double 
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (48000.0, 512);
     processor.prepareToPlay (48000.0, 512);
-    processor.impl->engineState.setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+    processor.getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
 
     const auto tone = orvala::test::sine (48000.0, seconds, 1000.0, -23.0);
     juce::AudioBuffer<float> buffer (2, 512);
@@ -72,8 +73,8 @@ void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double 
 
         if (head.timeInSamples % 48000 < 512)
         {
-            processor.impl->constantLogger.checkDue();
-            ASSERT_TRUE (processor.impl->constantLogger.waitUntilWritten (5000));
+            processor.getEngine().getConstantLogger().checkDue();
+            ASSERT_TRUE (processor.getEngine().getConstantLogger().waitUntilWritten (5000));
         }
     }
 }
@@ -85,11 +86,11 @@ TEST (EngineLogAndReport, PluginLogsAndReportsWhatItMeasured)
     LogFolder logs;
     TestPlayHead head;
     Audio::PluginProcessor processor (false);
-    auto& engine = *processor.impl;
-    engine.constantLogger.setClock ([] { return juce::Time (2025, 2, 7, 15, 4, 5, 0, true); });
+    auto& engine = processor.getEngine();
+    engine.getConstantLogger().setClock ([] { return juce::Time (2025, 2, 7, 15, 4, 5, 0, true); });
 
     // The profile handlers run on the message thread: the log's profile line and the checker.
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return engine.reportGenerator.getChecker() != nullptr; }, 2000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return engine.getReportGenerator().getChecker() != nullptr; }, 2000));
     measureTone (processor, head, 5.0);
     processor.releaseResources();
 
@@ -103,7 +104,7 @@ TEST (EngineLogAndReport, PluginLogsAndReportsWhatItMeasured)
     EXPECT_TRUE (logs.getLog().loadFileAsString().contains ("\r\n"));
 
     const auto reportFile = logs.folder.getChildFile ("report.txt");
-    ASSERT_TRUE (engine.reportGenerator.createReport (reportFile)) << engine.reportGenerator.getLastError();
+    ASSERT_TRUE (engine.getReportGenerator().createReport (reportFile)) << engine.getReportGenerator().getLastError();
     const auto report = reportFile.loadFileAsString();
     EXPECT_TRUE (report.startsWith ("****** ORVALA Report ******\r\n"));
     EXPECT_TRUE (report.contains ("\r\nSample rate              : 48000 [Hz]\r\nNumber of channels       : 2\r\nChannel layout           : Stereo\r\n"));
@@ -121,5 +122,5 @@ TEST (EngineLogAndReport, DroppedFileProcessorNeverWritesTheLog)
     processor.releaseResources();
 
     EXPECT_FALSE (logs.folder.exists());
-    EXPECT_FALSE (processor.impl->constantLogger.getProviderIdentifiers().empty()) << "the report still has its columns";
+    EXPECT_FALSE (processor.getEngine().getConstantLogger().getProviderIdentifiers().empty()) << "the report still has its columns";
 }

@@ -1,8 +1,8 @@
 // The processor and its engine state: settings, accepted layouts, preparation, the per-block step,
 // engine resets, layout changes and the 24-hour limit.
 
-#include "engine/PluginProcessorImpl.h"
 #include "support/AllocationCounter.h"
+#include "support/EngineProbe.h"
 #include "support/MessageLoop.h"
 #include "support/Signals.h"
 #include "support/TestPlayHead.h"
@@ -42,8 +42,8 @@ public:
 
     ~Engine() { processor.releaseResources(); }
 
-    PluginProcessor::Impl& impl() { return *processor.impl; }
-    RealtimeParameters& parameters() { return impl().realtimeParameters; }
+    PluginProcessor::Impl::TestProbe& impl() { return probe; }
+    RealtimeParameters& parameters() { return probe.realtimeParameters; }
 
     void prepare (double sampleRate = 48000.0, int blockSize = 512, bool nonRealtime = true)
     {
@@ -93,6 +93,7 @@ public:
 
     TestPlayHead playHead;
     PluginProcessor processor;
+    PluginProcessor::Impl::TestProbe probe { processor };
     int blockSize = 512;
     juce::int64 sinePhase = 0;
 };
@@ -202,6 +203,40 @@ TEST_F (PluginProcessorTest, PreparationSizesRingValuesAndReportsPerChannelNames
     EXPECT_NE (impl.integratedMomentaryUnit.getInstance(), nullptr);
     EXPECT_NE (impl.dialogUnit.getInstance(), nullptr);
     EXPECT_NE (impl.truePeakUnit.getInstance(), nullptr);
+}
+
+TEST_F (PluginProcessorTest, InterfaceReportsPreparationMarksAndTheMeasuredRange)
+{
+    for (bool offline : { false, true })
+    {
+        Engine engine (offline);
+        auto& face = engine.processor.getEngine();
+        EXPECT_EQ (face.isOfflineInstance(), offline);
+        EXPECT_EQ (&face.getRealtimeParameters(), &engine.parameters());
+        EXPECT_EQ (face.getState(), engine.impl().engineState);
+        EXPECT_EQ (face.getBlockRate(), 0u) << "before the first preparation";
+        EXPECT_FALSE (face.isPrepared());
+        EXPECT_FALSE (face.getMeasuredRange().has_value());
+        EXPECT_FALSE (face.getRealtimeParameters().isRestoringState.value.load());
+
+        engine.prepare (44100.0, 1000);
+        EXPECT_EQ (face.getBlockRate(), 45u) << "ceil (44100 / 1000)";
+        EXPECT_TRUE (face.isPrepared());
+        EXPECT_FALSE (face.isReinitialisationPending());
+
+        engine.setProperty ("shouldMeasure", true);
+        engine.playHead.playing = true;
+        engine.feedSine (1.0);
+        const auto measured = face.getMeasuredRange();
+        ASSERT_TRUE (measured.has_value());
+        EXPECT_GT (measured->end.samples, measured->start.samples);
+
+        engine.impl().connectionChanged();
+        EXPECT_TRUE (face.isReinitialisationPending()) << "blocks are flowing: the worker resets before its next one";
+        engine.feedSine (0.05);
+        EXPECT_FALSE (face.isReinitialisationPending());
+        EXPECT_FALSE (face.getMeasuredRange().has_value()) << "the reset forgot what was measured";
+    }
 }
 
 TEST_F (PluginProcessorTest, RepeatedPreparationKeepsTheMeasurement)
@@ -408,6 +443,13 @@ TEST_F (PluginProcessorTest, HostLayoutChangesRebuildTheMeasurement)
         EXPECT_EQ (impl.measurementBuffer.getNumChannels(), layout.size());
         EXPECT_EQ (engine.parameters().maxTruePeaks.size(), layout.size());
         EXPECT_EQ (impl.truePeakWithHistoryUnit.getNumChannels(), layout.size());
+
+        // The editor sees the same through the engine's interface.
+        const auto& face = engine.processor.getEngine();
+        EXPECT_EQ (face.getActiveChannels().countNumberOfSetBits(), layout.size());
+        EXPECT_EQ (face.getActiveChannels().getHighestBit(), layout.size() - 1);
+        EXPECT_EQ (face.getChannelNames().size(), layout.size());
+        EXPECT_EQ (face.getChannelNames()[0], CS::getAbbreviatedChannelTypeName (layout.getTypeOfChannel (0)));
 
         engine.playHead.playing = true;
         engine.feedSine (1.0, -20.0);

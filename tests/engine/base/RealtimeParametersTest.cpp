@@ -23,6 +23,8 @@ TEST (RealtimeParameters, ConstructionGivesEveryValueItsDefault)
     EXPECT_EQ (p.measurementState.value.load(), Audio::RealtimeParameters::idle);
     EXPECT_EQ (p.hostTime.value.load(), Audio::Time (0, 0.0));
     EXPECT_EQ (p.errorId.value.load(), 0);
+    EXPECT_FALSE (p.isRestoringState.value.load());
+    EXPECT_EQ (p.isRestoringState.identifier.toString().toString(), "isRestoringState");
 
     EXPECT_EQ (p.integrated.identifier.toString().toString(), "Integrated Loudness;Integrated;IL");
     EXPECT_EQ (p.momentaryMax.identifier.getLongName(), "max. Momentary Loudness");

@@ -60,7 +60,8 @@ TEST (RealtimeParameterIdentifier, SystemIdentifiersHaveTheirTextFormAndNames)
                             &Ids::measurementState(), &Ids::framesPerSecond(), &Ids::lraUpper(), &Ids::lraLower(),
                             &Ids::dialogLraUpper(), &Ids::dialogLraLower(), &Ids::lastLoudnessBlockIsGated(),
                             &Ids::measuredTimeRange(), &Ids::hasBeenResetSignal(), &Ids::errorId(),
-                            &Ids::nextValidResultTime(), &Ids::totalAggregatedTimeInSeconds(), &Ids::isOfflineMode() })
+                            &Ids::nextValidResultTime(), &Ids::totalAggregatedTimeInSeconds(), &Ids::isOfflineMode(),
+                            &Ids::isRestoringState() })
     {
         EXPECT_EQ (id->getNames().size(), 1);
         EXPECT_EQ (id->toString().toString(), id->getNames()[0]);

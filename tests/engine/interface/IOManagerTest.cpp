@@ -1,4 +1,4 @@
-#include "engine/IOManager.h"
+#include "engine/interface/IOManager.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/IOManager.h"
+#include "engine/interface/IOManager.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,0 +1,43 @@
+#pragma once
+
+// The engine's inner state for its tests and benchmarks, which check what no other layer may see
+// (the worker's ring, the measurement buffer, the helpers, the test clock).
+
+#include "engine/PluginProcessorImpl.h"
+
+namespace Audio
+{
+
+/** Names the engine's private members like the engine does; `impl` is the engine itself. */
+struct PluginProcessor::Impl::TestProbe
+{
+    explicit TestProbe (PluginProcessor& processor) : impl (*processor.impl) {}
+
+    Impl& impl;
+    std::function<std::int64_t()>& clockInMs = impl.clockInMs;
+    RealtimeParameters& realtimeParameters = impl.realtimeParameters;
+    juce::ValueTree& engineState = impl.engineState;
+    LoudnessMeasuringWithHistoryUnit& integratedMomentaryUnit = impl.integratedMomentaryUnit;
+    LoudnessMeasuringWithHistoryUnit& rangeShortTermUnit = impl.rangeShortTermUnit;
+    DialogLoudnessMeasuringUnit& dialogUnit = impl.dialogUnit;
+    TruePeakMeasuringWithHistoryUnit& truePeakWithHistoryUnit = impl.truePeakWithHistoryUnit;
+    TruePeakMeasuringUnit& truePeakUnit = impl.truePeakUnit;
+    CorrelationState& correlationState = impl.correlationState;
+    Processing::ProfileManager& profileManager = impl.profileManager;
+    IOManager& ioManager = impl.ioManager;
+    ConstantLogger& constantLogger = impl.constantLogger;
+    ReportGenerator& reportGenerator = impl.reportGenerator;
+    Worker& worker = impl.worker;
+    ForkJoinGroup& unitHelpers = impl.unitHelpers;
+    std::atomic<bool>& measureUnitsInParallel = impl.measureUnitsInParallel;
+    juce::AudioBuffer<float>& measurementBuffer = impl.measurementBuffer;
+    std::atomic<int>& pendingReset = impl.pendingReset;
+    std::atomic<bool>& measuringSuspended = impl.measuringSuspended;
+    std::atomic<float>& inputGain = impl.inputGain;
+    std::atomic<bool>& prepared = impl.prepared;
+
+    void connectionChanged() { impl.connectionChanged(); }
+    void updateFromProfileAndLayout (bool signalReset) { impl.updateFromProfileAndLayout (signalReset); }
+};
+
+} // namespace Audio
