@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/base/NestedTimer.h"
 #include "engine/base/Restorable.h"
 #include "engine/base/TimeRange.h"
 #include "profiles/identifiers/RealtimeParameterIdentifier.h"
@@ -203,16 +204,6 @@ public:
     static juce::String formatDateLine (const juce::Time& localTime);
 
 private:
-    class NestedTimer : public juce::Timer
-    {
-    public:
-        explicit NestedTimer (std::function<void()> callbackToUse) : callback (std::move (callbackToUse)) {}
-        void timerCallback() override { callback(); }
-
-    private:
-        std::function<void()> callback;
-    };
-
     struct Column
     {
         RealtimeParameterIdentifier identifier;
