@@ -1,6 +1,8 @@
 #include "ui/views/ComponentView.h"
 
 #include "ViewTestSupport.h"
+#include "ui/views/SmallNumericView.h"
+#include "ui/views/StandardBarMeterView.h"
 
 #include <gtest/gtest.h>
 
@@ -219,4 +221,36 @@ TEST (ComponentView, ThreadedSettersUnderTheMessageManagerLockWhileTheViewPaints
     }
     setter.join();
     EXPECT_EQ ((double) view.getValue (ProbeView::levelID), 199.0);
+}
+
+TEST (ComponentView, ThreadedSettersOfReadOutsAndBarsWhileTheyPaint)
+{
+    // As the dropped-file measurement does: its thread sets values under the message-manager
+    // lock while the message thread reads them and paints.
+    orvala::test::ShownView<SmallNumericView> readOut ({ 0, 0, 120, 60 });
+    orvala::test::ShownView<StandardBarMeterView> bar ({ 0, 0, 20, 200 });
+    bar.setScaleDescription ({ { { -60.0f, 0.0f }, { 0.0f, 1.0f } }, "LUFS" });
+    std::atomic<bool> done { false };
+
+    std::thread setter ([&]
+    {
+        for (int i = 0; i < 200; ++i)
+        {
+            const juce::MessageManagerLock mml;
+            readOut.setValue (BaseNumericView::numberDisplayID, -0.3 * i);
+            readOut.setValue (BaseNumericView::parameterNameID, juce::String (i));
+            bar.setValue (StandardBarMeterView::ViewableIDs::barMax, -0.3 * i);
+            bar.setValue (StandardBarMeterView::ViewableIDs::barNeedleMax, -0.1 * i);
+        }
+        done = true;
+    });
+
+    while (! done)
+    {
+        (void) readOut.getDisplayText (BaseNumericView::numberDisplayID);
+        (void) bar.getValue (StandardBarMeterView::ViewableIDs::barMax);
+        orvala::test::pumpMessages (2);
+    }
+    setter.join();
+    EXPECT_EQ (readOut.getDisplayText (BaseNumericView::numberDisplayID), "-59.7");
 }

@@ -236,3 +236,27 @@ TEST (SimpleStandardBarMeterCollectionView, SharesTheWidthByRelativeWidths)
     EXPECT_EQ (late.getMeter (0)->getBounds(), juce::Rectangle<int>()); // placed at the next resize
     EXPECT_FALSE (late.isOpaque());
 }
+
+TEST (StandardBarMeterView, DegenerateSizesAndValuesDrawWithoutFailing)
+{
+    orvala::test::ensureJuceStarted();
+    StandardBarMeterView bar;
+    SimpleStandardBarMeterCollectionView pair;
+    pair.addMeter (std::make_unique<StandardBarMeterView>(), 1.0f);
+    juce::Image image (juce::Image::ARGB, 30, 30, true);
+    juce::Graphics g (image);
+
+    bar.paintEntireComponent (g, true); // before the first resize: no fill images yet
+    for (const auto& size : { juce::Rectangle<int>(), juce::Rectangle<int> (0, 0, 1, 1), juce::Rectangle<int> (0, 0, 3, 0) })
+    {
+        bar.setBounds (size);
+        pair.setBounds (size);
+        for (const auto& value : { juce::var (std::numeric_limits<double>::quiet_NaN()), juce::var (1.0e300),
+                                   juce::var (-std::numeric_limits<double>::infinity()), juce::var ("text") })
+            for (auto id : { IDs::barMax, IDs::barMin, IDs::barNeedleMax, IDs::barNeedleMin })
+                bar.setValue (id, value);
+        bar.paintEntireComponent (g, true);
+        pair.paintEntireComponent (g, true);
+    }
+    SUCCEED();
+}
