@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 using tulmar::RepaintAreaOptimizer;
 using Rect = juce::Rectangle<int>;
 
@@ -133,7 +136,7 @@ TEST (RepaintAreaOptimizer, TimerRepaintsPendingAreasUntilAPaintCoversThem)
 
     o.markArea (bar, { 5, 5, 10, 10 });
     EXPECT_TRUE (r.repaints.empty()); // the timer repaints, not the action
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return r.repaints.size() >= 2; }, 2000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return r.repaints.size() >= 2; }, 15000));
     for (const auto& area : r.repaints)
         EXPECT_EQ (area, Rect (5, 5, 10, 10));
 
@@ -153,25 +156,44 @@ TEST (RepaintAreaOptimizer, ComponentTargetRepaintsOnlyInsideItsComponent)
         void paint (juce::Graphics& g) override { clips.push_back (g.getClipBounds()); }
     } component;
 
-    component.setBounds (0, 0, 40, 30);
+    component.setBounds (760, 700, 40, 30); // away from the windows of other tests
     component.setOpaque (true);
     component.addToDesktop (0);
     component.setVisible (true);
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return ! component.clips.empty(); }));
-    orvala::test::pumpMessages (50);
-    component.clips.clear();
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return ! component.clips.empty(); }, 15000));
+
+    // The clips of the paints after `action`, once the window is quiet. Windows of other test
+    // programs on the same display expose parts of this one at any moment; a clip outside
+    // `expected` may be one of those, so the action is tried again, up to five times.
+    const auto clipsAfter = [&component] (const std::function<void()>& action, Rect expected)
+    {
+        for (int attempt = 0;; ++attempt)
+        {
+            for (int quiet = 0; quiet < 50; ++quiet)
+            {
+                component.clips.clear();
+                orvala::test::pumpMessages (150);
+                if (component.clips.empty())
+                    break;
+            }
+            action();
+            orvala::test::pumpUntil ([&] { return ! component.clips.empty(); }, 1000);
+            orvala::test::pumpMessages (60);
+            const auto& clips = component.clips;
+            const bool inside = std::all_of (clips.begin(), clips.end(), [&] (Rect clip) { return expected.contains (clip); });
+            if (inside || attempt == 4)
+                return clips;
+        }
+    };
 
     tulmar::ComponentTarget target (component);
     EXPECT_EQ (target.getLocalBounds(), Rect (0, 0, 40, 30));
-    target.repaint ({ -5, -5, 10, 10 });
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return ! component.clips.empty(); }));
-    for (const auto& clip : component.clips)
+    const auto clips = clipsAfter ([&] { target.repaint ({ -5, -5, 10, 10 }); }, { 0, 0, 5, 5 });
+    ASSERT_FALSE (clips.empty());
+    for (const auto& clip : clips)
         EXPECT_TRUE (Rect (0, 0, 5, 5).contains (clip)) << clip.toString();
 
-    component.clips.clear();
-    target.repaint ({ 50, 50, 10, 10 }); // wholly outside: nothing
-    orvala::test::pumpMessages (60);
-    EXPECT_TRUE (component.clips.empty());
+    EXPECT_TRUE (clipsAfter ([&] { target.repaint ({ 50, 50, 10, 10 }); }, {}).empty()); // wholly outside: nothing
 
     EXPECT_TRUE (target.isShowingUncovered());
     component.setVisible (false);

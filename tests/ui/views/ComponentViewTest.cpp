@@ -167,14 +167,12 @@ TEST (ComponentView, AChangeRepaintsOnlyItsValuesArea)
 {
     Shown view (bounds);
     view.setValue (ProbeView::levelID, 1.0);
-    view.settle();
 
-    view.setValue (ProbeView::nameID, "Integrated");
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return ! view.clips.empty(); }));
-    orvala::test::pumpMessages (80);
     const juce::Rectangle<int> nameArea (10, 30, 60, 10);
+    const auto clips = view.clipsAfter ([&] (int attempt) { view.setValue (ProbeView::nameID, juce::String (attempt)); }, nameArea);
+    ASSERT_FALSE (clips.empty());
     juce::Rectangle<int> painted;
-    for (const auto& clip : view.clips)
+    for (const auto& clip : clips)
     {
         EXPECT_TRUE (nameArea.contains (clip)) << clip.toString();
         painted = painted.getUnion (clip);

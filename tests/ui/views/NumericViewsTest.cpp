@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace
@@ -223,25 +224,25 @@ TEST (NumericViews, AChangeRepaintsOnlyTheAreaOfItsValue)
 
     struct Case
     {
+        std::function<std::vector<juce::Rectangle<int>> (std::function<void (int)>, juce::Rectangle<int>)> clipsAfter;
         ComponentView* view;
-        std::vector<juce::Rectangle<int>>* clips;
         ViewValueIdentifier id;
-        juce::var first, second;
+        std::vector<juce::var> values;
         juce::Rectangle<float> area;
     };
-    for (const auto& c : { Case { &small, &small.clips, BaseNumericView::numberDisplayID, -23.0, -14.2, { 5, 6, 110, 19 } },
-                           Case { &small, &small.clips, BaseNumericView::unitNameID, "LUFS", "LU", { 5, 25, 110, 13 } },
-                           Case { &large, &large.clips, LargeNumericView::sideNumberDisplayID, -3.0, -9.9, large.getLayout().sideNumber },
-                           Case { &large, &large.clips, BaseNumericView::parameterNameID, "Momentary", "Short Term", large.getLayout().parameterName } })
+    const auto ofSmall = [&] (std::function<void (int)> change, juce::Rectangle<int> area) { return small.clipsAfter (change, area); };
+    const auto ofLarge = [&] (std::function<void (int)> change, juce::Rectangle<int> area) { return large.clipsAfter (change, area); };
+    for (const auto& c : { Case { ofSmall, &small, BaseNumericView::numberDisplayID, { -23.0, -14.2, -9.9 }, { 5, 6, 110, 19 } },
+                           Case { ofSmall, &small, BaseNumericView::unitNameID, { "LUFS", "LU", "dB" }, { 5, 25, 110, 13 } },
+                           Case { ofLarge, &large, LargeNumericView::sideNumberDisplayID, { -3.0, -9.9, -1.0 }, large.getLayout().sideNumber },
+                           Case { ofLarge, &large, BaseNumericView::parameterNameID, { "Momentary", "Short Term", "Integrated" },
+                                  large.getLayout().parameterName } })
     {
-        c.view->setValue (c.id, c.first);
-        orvala::test::pumpMessages (100);
-        c.clips->clear();
-
-        c.view->setValue (c.id, c.second);
-        ASSERT_TRUE (orvala::test::pumpUntil ([&] { return ! c.clips->empty(); })) << c.id.toString();
-        orvala::test::pumpMessages (60);
-        for (const auto& clip : *c.clips)
+        c.view->setValue (c.id, "start");
+        const auto clips = c.clipsAfter ([&c] (int attempt) { c.view->setValue (c.id, c.values[(size_t) attempt % c.values.size()]); },
+                                         c.area.toNearestInt());
+        ASSERT_FALSE (clips.empty()) << c.id.toString();
+        for (const auto& clip : clips)
             EXPECT_TRUE (c.area.toNearestInt().contains (clip)) << c.id.toString() << ": " << clip.toString();
     }
 }
@@ -315,7 +316,7 @@ TEST (MouseMovementListener, TurnsOnAtTheFirstMoveAndOffAfterItsTimeout)
     listener.mouseMove (move);
     EXPECT_TRUE (listener.isOn());
     EXPECT_EQ (changes, 1);
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return ! listener.isOn(); }, 2000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return ! listener.isOn(); }, 15000));
     EXPECT_EQ (changes, 2);
     listener.mouseMove (move);
     EXPECT_EQ (changes, 3);

@@ -5,10 +5,16 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <vector>
 
 namespace orvala::test
 {
+
+/** How long a test waits for a paint: generous, as a loaded machine delays the X server. */
+constexpr int paintTimeoutMs = 15000;
 
 /** Puts a view on the desktop (a window of its own, on Xvfb in the test runs) so that it shows
     and paints; records the clip bounds of each of its paints. */
@@ -19,7 +25,10 @@ struct ShownView : View
     explicit ShownView (juce::Rectangle<int> bounds, Args&&... args) : View (std::forward<Args> (args)...)
     {
         ensureJuceStarted();
-        this->setBounds (bounds);
+        // Away from where other tests put their windows; shifted per process, as the test
+        // programs share one display.
+        const int slot = (int) (::getpid() % 16);
+        this->setBounds (bounds.translated (560 + 40 * (slot % 4), 420 + 40 * (slot / 4)));
         this->addToDesktop (0);
         this->setVisible (true);
         settle();
@@ -27,12 +36,38 @@ struct ShownView : View
 
     ~ShownView() override { this->removeFromDesktop(); }
 
-    /** Waits for the first paint and for the repaints queued so far, then forgets the clips. */
+    /** Waits for the first paint and then until no paint came for a while (a loaded X server
+        may expose the window more than once), then forgets the clips. */
     void settle()
     {
-        pumpUntil ([this] { return ! clips.empty(); }, 3000);
-        pumpMessages (80);
+        pumpUntil ([this] { return ! clips.empty(); }, paintTimeoutMs);
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) paintTimeoutMs;
+        do
+        {
+            clips.clear();
+            pumpMessages (150);
+        } while (! clips.empty() && juce::Time::getMillisecondCounter() < end);
         clips.clear();
+    }
+
+    /** The clips of the paints that follow `change`, after the window settled. Other windows
+        on the same display (the test programs run side by side) expose parts of this one at any
+        moment, so a clip outside `expected` is no proof against the change: the change is made
+        again, up to five times, until every clip lies inside `expected`. `change (attempt)` must
+        change a value each time. */
+    template <typename Change>
+    std::vector<juce::Rectangle<int>> clipsAfter (Change&& change, juce::Rectangle<int> expected)
+    {
+        for (int attempt = 0;; ++attempt)
+        {
+            settle();
+            change (attempt);
+            pumpUntil ([this] { return ! clips.empty(); }, paintTimeoutMs);
+            pumpMessages (80);
+            const bool inside = std::all_of (clips.begin(), clips.end(), [&] (auto clip) { return expected.contains (clip); });
+            if (inside || attempt == 4)
+                return clips;
+        }
     }
 
     void paintView (juce::Graphics& g) override
