@@ -2,27 +2,9 @@
 
 #include "engine/PluginProcessorImpl.h"
 
-#include <iostream>
 
 namespace Audio
 {
-
-namespace
-{
-/** Runs a host callback; whatever it throws ends here, written to standard error. */
-template <typename Function>
-void guarded (const char* what, Function&& function) noexcept
-{
-    try
-    {
-        function();
-    }
-    catch (...)
-    {
-        reportFailure (what);
-    }
-}
-} // namespace
 
 PluginProcessor::PluginProcessor (bool isFileProcessor)
     : juce::AudioProcessor (BusesProperties()

@@ -22,26 +22,6 @@
 namespace Audio
 {
 
-void reportFailure (const char* what) noexcept
-{
-    try
-    {
-        throw;
-    }
-    catch (const std::exception& e)
-    {
-        std::cerr << "ORVALA: " << what << " failed: " << e.what() << "\n" << std::flush;
-    }
-    catch (const char* text)
-    {
-        std::cerr << "ORVALA: " << what << " failed: " << (text != nullptr ? text : "") << "\n" << std::flush;
-    }
-    catch (...)
-    {
-        std::cerr << "ORVALA: " << what << " failed\n" << std::flush;
-    }
-}
-
 namespace
 {
 constexpr float noLoudness = -120.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/base/EngineKeys.h"
+#include "engine/base/FailureReport.h"
 #include "engine/ForkJoinGroup.h"
 #include "engine/base/IdentifierVariantConverter.h"
 #include "engine/interface/Engine.h"
@@ -30,11 +31,6 @@
 
 namespace Audio
 {
-
-/** Call only inside a catch block: writes the failure in flight, of the handler or host callback
-    named `what`, as one line to standard error. For callbacks whose exceptions no caller could
-    catch (host callbacks, timers, property and profile handlers). */
-void reportFailure (const char* what) noexcept;
 
 /** The engine state of the processor: published values, the "Engine" settings tree, the five
     measuring units, the profile manager, the bus manager, the measurement time line with its

@@ -1,5 +1,7 @@
 #include "ui/toolkit/CommandTarget.h"
 
+#include "engine/base/FailureReport.h"
+
 namespace tulmar
 {
 
@@ -37,13 +39,16 @@ void CommandTarget::getAllCommands (juce::Array<juce::CommandID>& ids)
 void CommandTarget::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
 {
     if (auto* command = getCommand (id))
-        command->getCommandInfo (info);
+        Audio::guarded ("a command's information", [&] { command->getCommandInfo (info); });
 }
 
 bool CommandTarget::perform (const InvocationInfo& info)
 {
-    auto* command = getCommand (info.commandID);
-    return command != nullptr && command->perform (info);
+    // Invoked from buttons, menus and keys: a failing command is reported and counts as not performed.
+    bool performed = false;
+    if (auto* command = getCommand (info.commandID))
+        Audio::guarded ("a command", [&] { performed = command->perform (info); });
+    return performed;
 }
 
 } // namespace tulmar

@@ -1,5 +1,7 @@
 #include "ui/toolkit/OverlayPlacer.h"
 
+#include "engine/base/FailureReport.h"
+
 namespace tulmar
 {
 
@@ -59,7 +61,9 @@ void OverlayPlacer::Container::updatePlacement()
         return;
     }
 
-    const auto coordinates = options.getCoordinates (*parent);
+    Coordinates coordinates;
+    if (! Audio::guarded ("placing an overlay", [&] { coordinates = options.getCoordinates (*parent); }))
+        return;
     setBounds (parent->getLocalBounds());
 
     auto bounds = coordinates.bounds;
@@ -80,7 +84,7 @@ void OverlayPlacer::Container::notifyExit()
         return;
     exitNotified = true;
     if (options.onExit)
-        options.onExit();
+        Audio::guarded ("an overlay's exit", options.onExit);
 }
 
 void OverlayPlacer::Container::dismiss (bool async)
@@ -139,13 +143,11 @@ void OverlayPlacer::Container::changeListenerCallback (juce::ChangeBroadcaster*)
 //==============================================================================
 void OverlayPlacer::Container::mouseUp (const juce::MouseEvent& e)
 {
+    bool dismissNow = true;
     if (options.modality == Modality::modal && options.shouldDismiss)
-    {
-        if (options.shouldDismiss (&e, nullptr))
-            dismiss (true);
-        return;
-    }
-    dismiss (true);
+        Audio::guarded ("an overlay's click", [&] { dismissNow = options.shouldDismiss (&e, nullptr); });
+    if (dismissNow)
+        dismiss (true);
 }
 
 bool OverlayPlacer::Container::keyPressed (const juce::KeyPress& key)
@@ -153,10 +155,11 @@ bool OverlayPlacer::Container::keyPressed (const juce::KeyPress& key)
     if (options.modality != Modality::modal)
         return false;
 
-    const bool dismissNow = options.shouldDismiss
-                              ? options.shouldDismiss (nullptr, &key)
-                              : key.getKeyCode() == juce::KeyPress::escapeKey
-                                    && ! key.getModifiers().isAnyModifierKeyDown();
+    bool dismissNow = false;
+    if (options.shouldDismiss)
+        Audio::guarded ("an overlay's key", [&] { dismissNow = options.shouldDismiss (nullptr, &key); });
+    else
+        dismissNow = key.getKeyCode() == juce::KeyPress::escapeKey && ! key.getModifiers().isAnyModifierKeyDown();
     if (dismissNow)
         dismiss (true);
     return dismissNow;
@@ -165,7 +168,7 @@ bool OverlayPlacer::Container::keyPressed (const juce::KeyPress& key)
 void OverlayPlacer::Container::paint (juce::Graphics& g)
 {
     if (options.paint)
-        options.paint (*this, g);
+        Audio::guarded ("painting an overlay", [&] { options.paint (*this, g); });
 }
 
 void OverlayPlacer::Container::componentMovedOrResized (juce::Component&, bool, bool)

@@ -1,5 +1,6 @@
 #include "ui/toolkit/Slider.h"
 
+#include "engine/base/FailureReport.h"
 #include "ui/toolkit/AsyncDeleter.h"
 
 #include <cmath>
@@ -300,7 +301,7 @@ void Slider::valueChanged (juce::Value&)
 {
     repaint();
     if (onValueChange)
-        onValueChange();
+        Audio::guarded ("a slider's value change", onValueChange);
 }
 
 } // namespace tulmar
