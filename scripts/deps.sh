@@ -13,7 +13,7 @@ build_packages=(
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth libxtst-dev
     clang libclang-rt-14-dev
     espeak-ng ffmpeg
 )

@@ -179,59 +179,95 @@ juce::ComponentPeer& ScopedDesktopWindow::getPeer() const
 }
 
 //==============================================================================
+namespace
+{
+/** Runs the message loop until `done` or `timeoutMs` passed. */
+void pumpFor (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    while (! done() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+}
+
+bool mainButtonDown()
+{
+    return juce::Desktop::getInstance().getMainMouseSource().getCurrentModifiers().isAnyMouseButtonDown();
+}
+} // namespace
+
+/** Notes the screen position of every mouse event JUCE hands to a component. */
+struct MouseDriver::Events : juce::MouseListener
+{
+    Events() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
+    ~Events() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+
+    void note (const juce::MouseEvent& e) { seen.add (e.getScreenPosition()); }
+    void mouseMove (const juce::MouseEvent& e) override { note (e); }
+    void mouseEnter (const juce::MouseEvent& e) override { note (e); }
+    void mouseExit (const juce::MouseEvent& e) override { note (e); }
+    void mouseDrag (const juce::MouseEvent& e) override { note (e); }
+
+    juce::Array<juce::Point<int>> seen;
+};
+
 MouseDriver::MouseDriver (juce::Component& r)
-    : root (r), time (juce::Time::currentTimeMillis())
+    : root (r), events (std::make_unique<Events>())
 {
 }
 
-void MouseDriver::send (juce::Point<int> position, juce::ModifierKeys mods)
+MouseDriver::~MouseDriver()
 {
-    auto* peer = root.getPeer();
-    if (peer == nullptr)
+    if (heldButton != 0)
+        release();
+}
+
+void MouseDriver::movePointer (juce::Point<int> position)
+{
+    if (root.getPeer() == nullptr)
     {
         ADD_FAILURE() << "MouseDriver: the component is not on the desktop";
         return;
     }
-    last = position;
-    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position.toFloat(), mods,
-                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
-                            time);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    const auto screen = root.localPointToGlobal (position);
+    events->seen.clear();
+    if (! fakePointerMove (screen.x, screen.y))
+    {
+        ADD_FAILURE() << "MouseDriver: no display to drive";
+        return;
+    }
+    pumpFor ([&] { return events->seen.contains (screen); }, 300);
 }
 
 void MouseDriver::moveTo (juce::Point<int> position)
 {
-    time += 20;
-    send (position, held);
-}
-
-void MouseDriver::press (juce::Point<int> position, juce::ModifierKeys buttons)
-{
-    moveTo (position);
-    time += 20;
-    held = buttons;
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withFlags (buttons.getRawFlags());
-    send (position, held);
+    movePointer (position);
 }
 
 void MouseDriver::dragTo (juce::Point<int> position)
 {
-    time += 20;
-    send (position, held);
+    movePointer (position);
+}
+
+void MouseDriver::press (juce::Point<int> position, juce::ModifierKeys buttons)
+{
+    movePointer (position);
+    heldButton = buttons.isRightButtonDown() ? 3 : buttons.isMiddleButtonDown() ? 2 : 1;
+    fakePointerButton (heldButton, true);
+    pumpFor ([] { return mainButtonDown(); }, 1000);
 }
 
 void MouseDriver::release()
 {
-    time += 20;
-    held = {};
-    juce::ModifierKeys::currentModifiers = juce::ModifierKeys::currentModifiers.withoutMouseButtons();
-    send (last, held);
+    if (heldButton == 0)
+        return;
+    fakePointerButton (heldButton, false);
+    heldButton = 0;
+    pumpFor ([] { return ! mainButtonDown(); }, 1000);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
 }
 
 void MouseDriver::click (juce::Point<int> position)
 {
-    // Far enough from the previous click not to count as its second click.
-    time += 2000;
     press (position);
     release();
 }
@@ -239,8 +275,7 @@ void MouseDriver::click (juce::Point<int> position)
 void MouseDriver::doubleClick (juce::Point<int> position)
 {
     click (position);
-    press (position);
-    release();
+    click (position);
 }
 
 juce::Component* MouseDriver::componentAt (juce::Point<int> position) const

@@ -78,16 +78,22 @@ juce::Rectangle<int> boundsOfPixelsUnlike (const juce::Image& image, juce::Recta
 /** Called by the test main before JUCE starts. JUCE looks several window-manager atoms up
     without creating them and sends X requests with an empty atom when they are missing, which
     a bare X server without a window manager (Xvfb) answers with a fatal error. This creates
-    them, on a connection that stays open until finishDisplayForTests(), so that the server does
-    not reset and forget them. Does nothing without a display. */
+    them, on a connection that stays open until finishDisplayForTests() (so that the server does
+    not reset and forget them) and that also drives the pointer. Does nothing without a display. */
 void prepareDisplayForTests();
 
 /** Closes the connection of prepareDisplayForTests(), after JUCE has shut down. */
 void finishDisplayForTests();
 
+/** Moves the X server's pointer, or presses or releases one of its buttons (1 left, 2 middle,
+    3 right), as a user would; false without a display. JUCE sees the events on a later turn of
+    its message loop. */
+bool fakePointerMove (int screenX, int screenY);
+bool fakePointerButton (int button, bool down);
+
 /** Puts a component on the desktop as a borderless window at (x, y) of the screen for the
-    lifetime of this object, so that mouse events reach it through its peer as they would from
-    the user. Message thread; needs a display (Xvfb). */
+    lifetime of this object, so that the mouse reaches it as it would reach the user's window.
+    Message thread; needs a display (Xvfb). */
 class ScopedDesktopWindow
 {
 public:
@@ -101,13 +107,16 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedDesktopWindow)
 };
 
-/** Drives the main mouse source through the peer of a component that is on the desktop.
-    Positions are in the coordinates of `root` (the component given to ScopedDesktopWindow).
-    Each call delivers its events synchronously and then lets the message loop run briefly. */
+/** Drives the real pointer of the X server (Xvfb) over a component that is on the desktop, so
+    that JUCE's mouse handling (hit tests, hover, drags, click counting, modal blocking) runs as it
+    does for a user. Positions are in the coordinates of `root`. Each call waits until JUCE has
+    handled the resulting event (or a moment has passed). Two clicks at one spot within JUCE's
+    double-click time count as a double-click, as they would for a user. Message thread. */
 class MouseDriver
 {
 public:
     explicit MouseDriver (juce::Component& root);
+    ~MouseDriver();
 
     void moveTo (juce::Point<int> position);
     void press (juce::Point<int> position, juce::ModifierKeys buttons = juce::ModifierKeys::leftButtonModifier);
@@ -115,19 +124,19 @@ public:
     void release();
     /** Move, press and release at one position. */
     void click (juce::Point<int> position);
-    /** Two clicks in quick succession at one position (a double-click). */
+    /** Two clicks in quick succession at one position. */
     void doubleClick (juce::Point<int> position);
 
     /** The component that a click at `position` would reach right now, or null. */
     juce::Component* componentAt (juce::Point<int> position) const;
 
 private:
-    void send (juce::Point<int> position, juce::ModifierKeys mods);
+    struct Events;
+    void movePointer (juce::Point<int> position);
 
     juce::Component& root;
-    juce::Point<int> last;
-    juce::ModifierKeys held;
-    juce::int64 time;
+    std::unique_ptr<Events> events;
+    int heldButton = 0;
 };
 
 /** Sends a key press to the component that has the keyboard focus (or to `fallback` when none

@@ -4,7 +4,9 @@
 #include "support/GuiTestSupport.h"
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace orvala::test
@@ -12,27 +14,49 @@ namespace orvala::test
 
 namespace
 {
-Display* atomKeeper = nullptr;
+Display* testDisplay = nullptr;
 }
 
 void prepareDisplayForTests()
 {
-    if (atomKeeper != nullptr || ::getenv ("DISPLAY") == nullptr)
+    if (testDisplay != nullptr || ::getenv ("DISPLAY") == nullptr)
         return;
-    atomKeeper = XOpenDisplay (nullptr);
-    if (atomKeeper == nullptr)
+    testDisplay = XOpenDisplay (nullptr);
+    if (testDisplay == nullptr)
         return;
     for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
                               "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN" })
-        XInternAtom (atomKeeper, name, False);
-    XSync (atomKeeper, False);
+        XInternAtom (testDisplay, name, False);
+    XSync (testDisplay, False);
+
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (! XTestQueryExtension (testDisplay, &eventBase, &errorBase, &major, &minor))
+        std::fprintf (stderr, "The X server has no XTEST extension: mouse tests cannot drive the pointer\n");
+}
+
+bool fakePointerMove (int screenX, int screenY)
+{
+    if (testDisplay == nullptr)
+        return false;
+    XTestFakeMotionEvent (testDisplay, -1, screenX, screenY, CurrentTime);
+    XSync (testDisplay, False);
+    return true;
+}
+
+bool fakePointerButton (int button, bool down)
+{
+    if (testDisplay == nullptr)
+        return false;
+    XTestFakeButtonEvent (testDisplay, (unsigned int) button, down ? True : False, CurrentTime);
+    XSync (testDisplay, False);
+    return true;
 }
 
 void finishDisplayForTests()
 {
-    if (atomKeeper != nullptr)
-        XCloseDisplay (atomKeeper);
-    atomKeeper = nullptr;
+    if (testDisplay != nullptr)
+        XCloseDisplay (testDisplay);
+    testDisplay = nullptr;
 }
 
 } // namespace orvala::test

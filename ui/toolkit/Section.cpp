@@ -154,6 +154,16 @@ Section* Section::adoptSection (Section* child)
     return child;
 }
 
+void Section::deleteAllChildSections()
+{
+    children.clear (true);
+}
+
+juce::String Section::nameForTitle (const juce::String& title)
+{
+    return title.replace ("/ ", "__");
+}
+
 juce::Component* Section::setComponent (juce::Component* newComponent, bool owned)
 {
     if (newComponent != nullptr && newComponent == component.get())

@@ -61,6 +61,12 @@ public:
         its ancestors is ignored (and stays where it is). Returns `child`. */
     Section* adoptSection (Section* child);
 
+    /** Deletes every child section, the last first (their owned components with them). */
+    void deleteAllChildSections();
+
+    /** The section name of a title: every "/ " replaced by "__", so that it can stand in a path. */
+    static juce::String nameForTitle (const juce::String& title);
+
     /** Attaches a component (the previous one is let go, and deleted after the new one is in place
         when it was owned); returns the new one, or null. */
     juce::Component* setComponent (juce::Component* component, bool owned);
