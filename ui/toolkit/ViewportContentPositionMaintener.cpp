@@ -30,7 +30,8 @@ void ViewportContentPositionMaintener::componentMovedOrResized (juce::Component&
         return;
     if (wasResized)
         v->setViewPosition (lastViewPosition);
-    lastViewPosition = v->getViewPosition();
+    // From the component itself: the viewport may hear of the move only after this listener.
+    lastViewPosition = -c.getPosition();
 }
 
 void ViewportContentPositionMaintener::componentBeingDeleted (juce::Component& c)

@@ -1,6 +1,7 @@
 #include "ui/toolkit/ButtonTextOnStateChangeSetter.h"
 #include "ui/toolkit/CommandTarget.h"
 #include "ui/toolkit/EventBasedMousePosition.h"
+#include "ui/toolkit/EventOnComponentMouseActivity.h"
 
 #include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
@@ -57,6 +58,33 @@ TEST (EventBasedMousePosition, TracksThePositionOverTheComponentAndItsChildren)
 
     mouse.moveTo ({ 30, 110 }); // over the unrelated cover
     EXPECT_FALSE (position.isMouseInside());
+}
+
+TEST (EventOnComponentMouseActivity, OneSubscriptionPerNameAndKind)
+{
+    Scene s;
+    ScopedDesktopWindow onScreen (s.window);
+    MouseDriver mouse (s.window);
+    EventOnComponentMouseActivity activity (s.watched);
+    using Type = EventOnComponentMouseActivity::MousEventType;
+    using Subscription = EventOnComponentMouseActivity::Subscription;
+
+    juce::StringArray heard;
+    Events::EventHook hook;
+    auto note = [&] (const char* what) { return [&heard, what] (const juce::MouseEvent&) { heard.add (what); }; };
+
+    activity.getOrCreate ("legend", Type::enter) = Subscription (note ("first"), hook);
+    activity.getOrCreate ("legend", Type::enter) = Subscription (note ("legend enter"), hook); // replaces
+    activity.getOrCreate ("legend", Type::exit) = Subscription (note ("legend exit"), hook);  // independent
+    activity.getOrCreate ("idle", Type::move);                                                  // does nothing
+    {
+        Events::EventHook shortLived;
+        activity.getOrCreate ("gone", Type::enter) = Subscription (note ("gone"), shortLived);
+    }
+
+    mouse.moveTo ({ 40, 30 });
+    mouse.moveTo ({ 260, 180 });
+    EXPECT_EQ (heard, (juce::StringArray { "legend enter", "legend exit" }));
 }
 
 TEST (ButtonTextOnStateChangeSetter, FollowsTheTickedStateAtEachAnnouncement)
