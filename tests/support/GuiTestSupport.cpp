@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <iostream>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace orvala::test
 {
 
@@ -155,13 +159,32 @@ juce::Rectangle<int> boundsOfPixelsUnlike (const juce::Image& image, juce::Recta
 }
 
 //==============================================================================
+namespace
+{
+/** An exclusive lock on the X display of this process, shared by the test processes; -1 when
+    it cannot be had (then the test goes on without it). */
+int lockDisplay()
+{
+    const auto display = juce::File::createLegalFileName (juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none"));
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvala-test-display-" + display + ".lock");
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd >= 0 && ::flock (fd, LOCK_EX) != 0)
+    {
+        ::close (fd);
+        return -1;
+    }
+    return fd;
+}
+} // namespace
+
 ScopedDesktopWindow::ScopedDesktopWindow (juce::Component& c, juce::Point<int> screenPosition)
-    : component (c)
+    : component (c), displayLock (lockDisplay())
 {
     component.setTopLeftPosition (screenPosition);
     component.setOpaque (true);
     component.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasDropShadow);
     component.setVisible (true);
+    component.toFront (false);
     juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
@@ -169,6 +192,9 @@ ScopedDesktopWindow::~ScopedDesktopWindow()
 {
     if (component.isOnDesktop())
         component.removeFromDesktop();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+    if (displayLock >= 0)
+        ::close (displayLock); // releases the lock
 }
 
 juce::ComponentPeer& ScopedDesktopWindow::getPeer() const

@@ -93,7 +93,9 @@ bool fakePointerButton (int button, bool down);
 
 /** Puts a component on the desktop as a borderless window at (x, y) of the screen for the
     lifetime of this object, so that the mouse reaches it as it would reach the user's window.
-    Message thread; needs a display (Xvfb). */
+    The test programs run in parallel on one X server, and the pointer and the screen are shared:
+    while one of these windows exists, the other processes of the same display wait for theirs
+    (a file lock per display). Message thread; needs a display (Xvfb). */
 class ScopedDesktopWindow
 {
 public:
@@ -104,6 +106,7 @@ public:
 
 private:
     juce::Component& component;
+    int displayLock = -1;
     JUCE_DECLARE_NON_COPYABLE (ScopedDesktopWindow)
 };
 

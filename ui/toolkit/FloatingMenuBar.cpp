@@ -3,6 +3,7 @@
 #include "engine/base/FailureReport.h"
 #include "ui/toolkit/BasicArranger.h"
 #include "ui/toolkit/ComponentOwnedObjectDeleteHelper.h"
+#include "ui/toolkit/ProductConstants.h"
 
 #include <cmath>
 #include <typeinfo>
@@ -33,10 +34,10 @@ void FloatingMenuBar::MenuItemComponent::mouseUp (const juce::MouseEvent&)
 void FloatingMenuBar::MenuItemComponent::paint (juce::Graphics& g)
 {
     g.setFont (getFont());
-    g.setColour (juce::Colour (highlighted ? highlightedTextColour : textColour));
+    g.setColour (highlighted ? Palette::menuBarItemHighlighted : Palette::menuBarItem);
     g.drawText (text, getLocalBounds(), juce::Justification::centred, true);
     if (isMouseOver())
-        g.fillAll (juce::Colour (hoverColour));
+        g.fillAll (Palette::menuBarItemHover);
 }
 
 //==============================================================================

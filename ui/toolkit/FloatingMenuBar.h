@@ -53,8 +53,6 @@ public:
         bool highlighted = false;
 
         static juce::Font getFont();
-        static constexpr juce::uint32 textColour = 0xff444a54, highlightedTextColour = 0xff94a1ae;
-        static constexpr juce::uint32 hoverColour = 0x12ffffff;
 
         void mouseUp (const juce::MouseEvent&) override;
         void paint (juce::Graphics&) override;

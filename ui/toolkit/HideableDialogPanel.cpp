@@ -1,7 +1,7 @@
 #include "ui/toolkit/HideableDialogPanel.h"
 
 #include "engine/base/FailureReport.h"
-#include "ui/toolkit/PanelPalette.h"
+#include "ui/toolkit/ProductConstants.h"
 
 std::unique_ptr<juce::Drawable> HideableDialogPanel::LookAndFeelMethods::createCloseButtonDrawable (bool over, bool down,
                                                                                                   float size)
@@ -25,8 +25,8 @@ std::unique_ptr<juce::Drawable> HideableDialogPanel::LookAndFeelMethods::createC
 
     auto drawable = std::make_unique<juce::DrawablePath>();
     drawable->setPath (outline);
-    drawable->setFill (down ? tulmar::PanelPalette::text.darker (0.3f)
-                            : over ? tulmar::PanelPalette::text.brighter (0.4f) : tulmar::PanelPalette::text);
+    drawable->setFill (down ? Palette::closeButton.darker (0.3f)
+                            : over ? Palette::closeButton.brighter (0.4f) : Palette::closeButton);
     return drawable;
 }
 
@@ -63,7 +63,7 @@ HideableDialogPanel::HideableDialogPanel (std::unique_ptr<HeaderOption> headerOp
     titleLabel.setName (title);
     titleLabel.setText (title, juce::dontSendNotification);
     titleLabel.setFont (getTitleFont());
-    titleLabel.setColour (juce::Label::textColourId, tulmar::PanelPalette::text);
+    titleLabel.setColour (juce::Label::textColourId, Palette::dialogText);
     titleLabel.setEditable (false, false, false);
     titleLabel.setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (titleLabel);
@@ -107,7 +107,7 @@ void HideableDialogPanel::fireCloseRequested()
 
 void HideableDialogPanel::paint (juce::Graphics& g)
 {
-    g.fillAll (tulmar::PanelPalette::background);
+    g.fillAll (Palette::background);
 }
 
 void HideableDialogPanel::resized()

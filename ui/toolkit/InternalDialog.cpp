@@ -1,7 +1,7 @@
 #include "ui/toolkit/InternalDialog.h"
 
 #include "engine/base/FailureReport.h"
-#include "ui/toolkit/PanelPalette.h"
+#include "ui/toolkit/ProductConstants.h"
 
 namespace Dialog
 {
@@ -74,7 +74,7 @@ void InternalDialog::resized()
     text.setJustification (juce::Justification::left);
     text.setWordWrap (juce::AttributedString::byWord);
     text.setLineSpacing (0.0f);
-    text.append (juce::String (message), getMessageFont(), tulmar::PanelPalette::text);
+    text.append (juce::String (message), getMessageFont(), Palette::dialogText);
     layout.createLayout (text, (float) (getWidth() - 40));
 
     const auto lines = layout.getNumLines();
@@ -113,7 +113,7 @@ void InternalDialog::resized()
 
 void InternalDialog::paint (juce::Graphics& g)
 {
-    g.setColour (tulmar::PanelPalette::strip);
+    g.setColour (Palette::dialogBackground);
     g.fillRect (0, 0, getWidth(), 32);
 
     const juce::Rectangle<float> own (0.0f, 0.0f, layout.getWidth(), layout.getHeight());
@@ -121,7 +121,7 @@ void InternalDialog::paint (juce::Graphics& g)
 
     if (getWidth() > 20)
     {
-        g.setColour (tulmar::PanelPalette::strip);
+        g.setColour (Palette::dialogBackground);
         g.fillRect (10, textArea.getBottom(), getWidth() - 20, 1);
     }
 }

@@ -5,7 +5,7 @@
 #include "ui/toolkit/ColoredBox.h"
 #include "ui/toolkit/LineComponent.h"
 #include "ui/toolkit/MenuBarItemsHighlightingUpdater.h"
-#include "ui/toolkit/PanelPalette.h"
+#include "ui/toolkit/ProductConstants.h"
 #include "ui/toolkit/ViewportContentPositionMaintener.h"
 
 using tulmar::Layout::BasicArranger;
@@ -69,7 +69,7 @@ OnePageSectionComponent::Page::Page (const juce::String& pageTitle)
     auto headline = std::make_unique<juce::Label> (getName(), title);
     const auto font = getHeadlineFont();
     headline->setFont (font);
-    headline->setColour (juce::Label::textColourId, tulmar::PanelPalette::text);
+    headline->setColour (juce::Label::textColourId, Palette::panelText);
     addSection (headline.release(), true)->setHeight (juce::roundToInt (font.getHeight()));
     addSection ("SPACER")->setHeight (5);
 }
@@ -83,12 +83,12 @@ OnePageSectionComponent::OnePageSectionComponent()
     content.setArranger (topToBottom (0));
 
     auto bar = std::make_unique<FloatingMenuBar>();
-    bar->setComponent (methods.createBackgroundComponent (tulmar::PanelPalette::strip).release(), true);
+    bar->setComponent (methods.createBackgroundComponent (Palette::panelBackground).release(), true);
     bar->setModel (this, false);
     menuBar = bar.get();
     content.adoptSection (bar.release());
     menuBar->setHeight (menuBarHeight);
-    menuBar->padding = { 0, 14, 0, 14 };
+    menuBar->padding = Metrics::pageTopPadding;
 
     content.addSection (viewport);
 
@@ -126,7 +126,7 @@ OnePageSectionComponent::Page* OnePageSectionComponent::addPage (std::unique_ptr
     if (! pages.getChildren().isEmpty())
     {
         auto* separator = new Section (spacerPrefix + page->getName(),
-                                       std::make_unique<LineComponent> (tulmar::PanelPalette::text, juce::Colours::transparentBlack, 1));
+                                       std::make_unique<LineComponent> (Palette::panelForeground, juce::Colours::transparentBlack, 1));
         separator->setHeight (separatorHeight);
         pages.adoptSection (separator);
     }
@@ -174,7 +174,7 @@ void OnePageSectionComponent::menuItemClicked (const juce::String& title)
 
 void OnePageSectionComponent::paint (juce::Graphics& g)
 {
-    g.fillAll (tulmar::PanelPalette::background);
+    g.fillAll (Palette::background);
 }
 
 void OnePageSectionComponent::resized()

@@ -152,6 +152,9 @@ inline const juce::Colour buttonTextOn { 0xff000000 };
 inline const juce::Colour buttonTextOff { 0xff8995a6 };
 inline const juce::Colour panelControl { 0xff535c68 };
 inline const juce::Colour menuBarItem { 0xff444a54 };
+inline const juce::Colour menuBarItemHighlighted { 0xff94a1ae };
+/** A white film over the menu-bar item under the mouse. */
+inline const juce::Colour menuBarItemHover { 0x12ffffff };
 inline const juce::Colour closeButton { 0xff94a1ae };
 inline const juce::Colour dialogText { 0xff8f95a3 };
 inline const juce::Colour panelText { 0xff8f95a3 };

@@ -1,6 +1,6 @@
 #include "ui/toolkit/ProgressOverlay.h"
 
-#include "ui/toolkit/PanelPalette.h"
+#include "ui/toolkit/ProductConstants.h"
 
 #include <cmath>
 
@@ -52,7 +52,7 @@ void ProgressOverlay::timerCallback()
 
 void ProgressOverlay::paint (juce::Graphics& g)
 {
-    g.fillAll (tulmar::PanelPalette::strip);
+    g.fillAll (Palette::dialogBackground);
 
     static LookAndFeelMethods fallback;
     auto* methods = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel());
@@ -68,6 +68,6 @@ void ProgressOverlay::paint (juce::Graphics& g)
         animationStartMs = now;
         restartAnimation = false;
     }
-    g.setColour (juce::Colour (emblemColour).withAlpha ((juce::uint8) getPulseAlpha (now - animationStartMs)));
+    g.setColour (Palette::accent.withAlpha ((juce::uint8) getPulseAlpha (now - animationStartMs)));
     g.fillPath (emblem);
 }

@@ -29,7 +29,6 @@ public:
     void visibilityChanged() override;
     void paint (juce::Graphics&) override;
 
-    static constexpr juce::uint32 emblemColour = 0xffadff2f;
 
 private:
     void timerCallback() override;

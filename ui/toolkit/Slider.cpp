@@ -2,6 +2,7 @@
 
 #include "engine/base/FailureReport.h"
 #include "ui/toolkit/AsyncDeleter.h"
+#include "ui/toolkit/ProductConstants.h"
 
 #include <cmath>
 
@@ -31,21 +32,21 @@ struct DefaultSliderMethods : Slider::LookAndFeelMethods
             return span == 0.0f ? area.getX() : area.getX() + area.getWidth() * (v - slider.getRangeStart()) / span;
         };
 
-        g.setColour (juce::Colour (0xff444a54).withMultipliedAlpha (alpha));
+        g.setColour (Palette::panelControl.withMultipliedAlpha (alpha));
         g.fillRoundedRectangle (area.getX(), y - 2.0f, area.getWidth(), 4.0f, 2.0f);
 
         if (slider.getNumThumbs() == 0)
             return;
         const auto first = xOf (slider.getThumbValue (0));
         const auto last = xOf (slider.getThumbValue (slider.getNumThumbs() - 1));
-        g.setColour (juce::Colour (0xff94a1ae).withMultipliedAlpha (alpha));
+        g.setColour (Palette::panelForeground.withMultipliedAlpha (alpha));
         g.fillRect (juce::Rectangle<float>::leftTopRightBottom (std::min (first, last), y - 2.0f, std::max (first, last), y + 2.0f));
 
         const auto radius = std::min (7.0f, area.getHeight() / 2.0f);
         for (int i = 0; i < slider.getNumThumbs(); ++i)
         {
             const auto x = xOf (slider.getThumbValue (i));
-            g.setColour (juce::Colour (0xffdfe3ea).withMultipliedAlpha (alpha));
+            g.setColour (Palette::panelTextBright.withMultipliedAlpha (alpha));
             g.fillEllipse (x - radius, y - radius, 2.0f * radius, 2.0f * radius);
         }
     }

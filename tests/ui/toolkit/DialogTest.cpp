@@ -1,6 +1,6 @@
 #include "ui/toolkit/Dialog.h"
 #include "ui/toolkit/InternalDialog.h"
-#include "ui/toolkit/PanelPalette.h"
+#include "ui/toolkit/ProductConstants.h"
 #include "ui/toolkit/ProgressOverlay.h"
 
 #include "support/GuiTestSupport.h"
@@ -174,13 +174,13 @@ TEST (HideableDialogPanel, HeaderGeometry)
     EXPECT_EQ (dialog->getHeaderComponent()->getWidth(), icon);
 
     const auto image = renderToPng (*dialog);
-    EXPECT_TRUE (pixelIs (image, { 2, 2 }, tulmar::PanelPalette::background));
-    EXPECT_TRUE (pixelIs (image, { 250, 44 + 5 }, tulmar::PanelPalette::strip));
+    EXPECT_TRUE (pixelIs (image, { 2, 2 }, Palette::background));
+    EXPECT_TRUE (pixelIs (image, { 250, 44 + 5 }, Palette::dialogBackground));
     // The sign's ink sits inside the header square, in the text colour.
     const auto sign = dialog->getHeaderComponent()->getBounds();
-    EXPECT_GT (countPixels (image, sign, tulmar::PanelPalette::text, 24), icon * icon / 6);
+    EXPECT_GT (countPixels (image, sign, Palette::dialogText, 24), icon * icon / 6);
     // The title starts near the left edge and ends where the font says.
-    const auto title = boundsOfPixelsUnlike (image, { 0, 0, 400, 44 }, tulmar::PanelPalette::background, 24);
+    const auto title = boundsOfPixelsUnlike (image, { 0, 0, 400, 44 }, Palette::background, 24);
     EXPECT_NEAR (title.getWidth(), HideableDialogPanel::getTitleFont().getStringWidthFloat ("Warning"), 4.0f);
 }
 
@@ -195,5 +195,5 @@ TEST (ProgressOverlay, PulsesOnceEvery800Milliseconds)
     EXPECT_EQ (overlay.getEmblemArea(), juce::Rectangle<int> (90, 40, 120, 120));
     EXPECT_TRUE (overlay.isOpaque());
     const auto image = render (overlay);
-    EXPECT_TRUE (pixelIs (image, { 5, 5 }, tulmar::PanelPalette::strip));
+    EXPECT_TRUE (pixelIs (image, { 5, 5 }, Palette::dialogBackground));
 }

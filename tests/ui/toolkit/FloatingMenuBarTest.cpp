@@ -2,6 +2,7 @@
 #include "ui/toolkit/ColoredBox.h"
 #include "ui/toolkit/FloatingMenuBar.h"
 #include "ui/toolkit/LayoutRoot.h"
+#include "ui/toolkit/ProductConstants.h"
 
 #include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
@@ -76,7 +77,7 @@ TEST (FloatingMenuBar, SpreadsFixedWidthItemsOverTheBar)
     // The items are drawn over the bar's background, in the plain item colour.
     const auto image = renderToPng (window);
     EXPECT_TRUE (pixelIs (image, { 5, 16 }, juce::Colour (0xff171b21)));
-    EXPECT_GT (countPixels (image, bounds[1], juce::Colour (Item::textColour), 24), 10);
+    EXPECT_GT (countPixels (image, bounds[1], Palette::menuBarItem, 24), 10);
 }
 
 TEST (FloatingMenuBar, EmptyModelGivesNoItemsButTheSpreadingArranger)
@@ -146,7 +147,7 @@ TEST (FloatingMenuBar, MouseHoverAndReleaseElsewhere)
     const auto general = window.bar->getItem ("GENERAL")->getBounds();
     mouse.moveTo (general.getCentre());
     auto image = renderToPng (window, "hover");
-    const auto film = juce::Colour (0xff171b21).overlaidWith (juce::Colour (Item::hoverColour));
+    const auto film = Palette::panelBackground.overlaidWith (Palette::menuBarItemHover);
     EXPECT_TRUE (pixelIs (image, { general.getX() + 1, general.getY() + 1 }, film, 2));
 
     // Pressed on the item, released beside it: still a click.

@@ -1,3 +1,4 @@
+#include "ui/toolkit/ProductConstants.h"
 #include "ui/toolkit/Slider.h"
 
 #include "support/GuiTestSupport.h"
@@ -234,5 +235,5 @@ TEST (Slider, DisabledParentMakesItIgnoreTheMouse)
     // The default drawing: a dot at each thumb on the track.
     const auto image = renderToPng (window);
     for (int i = 0; i < 3; ++i)
-        EXPECT_TRUE (pixelIs (image, { 10 + juce::roundToInt (200 * s.getThumbValue (i)), 20 }, juce::Colour (0xffdfe3ea), 16)) << i;
+        EXPECT_TRUE (pixelIs (image, { 10 + juce::roundToInt (200 * s.getThumbValue (i)), 20 }, Palette::panelTextBright, 16)) << i;
 }

@@ -6,7 +6,7 @@
 #include "ui/toolkit/InternalDialog.h"
 #include "ui/toolkit/OnePageSectionComponent.h"
 #include "ui/toolkit/OverlayManager.h"
-#include "ui/toolkit/PanelPalette.h"
+#include "ui/toolkit/ProductConstants.h"
 #include "ui/toolkit/Slider.h"
 
 #include "support/GuiTestSupport.h"
@@ -44,7 +44,7 @@ struct Editor : juce::Component, OverlayManager::Host
         for (int i = 0; i < rows; ++i)
         {
             auto* label = labels.add (std::make_unique<juce::Label> (juce::String(), title + " setting " + juce::String (i + 1)));
-            label->setColour (juce::Label::textColourId, tulmar::PanelPalette::text);
+            label->setColour (juce::Label::textColourId, Palette::dialogText);
             page->addSection (*label)->setHeight (24);
         }
         panel.addPage (page);
@@ -100,9 +100,9 @@ TEST (ToolkitWindow, DialogOverAPanelBlocksClicksBesideItAndClosesOnItsOption)
     ASSERT_EQ (editor.boundsOf (*shown), dialogArea);
 
     const auto image = renderToPng (editor, "dialog");
-    EXPECT_TRUE (pixelIs (image, dialogArea.getTopLeft() + juce::Point<int> (3, 3), tulmar::PanelPalette::background));
+    EXPECT_TRUE (pixelIs (image, dialogArea.getTopLeft() + juce::Point<int> (3, 3), Palette::background));
     EXPECT_TRUE (pixelIs (image, { dialogArea.getCentreX(), dialogArea.getY() + HideableDialogPanel::headerHeight + 5 },
-                          tulmar::PanelPalette::strip));
+                          Palette::dialogBackground));
     // The shadow darkens the panel beside the dialog.
     const auto besideShadow = pixelAt (image, { dialogArea.getX() - 60, dialogArea.getCentreY() });
     const auto inShadow = pixelAt (image, { dialogArea.getX() - 2, dialogArea.getCentreY() });
@@ -128,7 +128,7 @@ TEST (ToolkitWindow, DialogOverAPanelBlocksClicksBesideItAndClosesOnItsOption)
     EXPECT_EQ (editor.overlays.getNumLiveOverlays(), 0);
 
     const auto closed = renderToPng (editor, "closed");
-    EXPECT_TRUE (pixelIs (closed, ok.getCentre(), tulmar::PanelPalette::background, 24));
+    EXPECT_TRUE (pixelIs (closed, ok.getCentre(), Palette::background, 24));
 
     // And the panel takes the pointer again.
     mouse.click (link.getCentre());
