@@ -180,6 +180,8 @@ int lockDisplay()
 ScopedDesktopWindow::ScopedDesktopWindow (juce::Component& c, juce::Point<int> screenPosition)
     : component (c), displayLock (lockDisplay())
 {
+    // The pointer starts outside the window, wherever an earlier test left it.
+    fakePointerMove (0, 0);
     component.setTopLeftPosition (screenPosition);
     component.setOpaque (true);
     component.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasDropShadow);

@@ -23,27 +23,27 @@ int fractionOf (float fraction, int size)
     return (int) std::nearbyint (fraction * (float) size);
 }
 
-void restoreFromDeclared (Constraints& c)
+/** Working limits from the relative sizes, for the time of one layout. */
+void convertRelative (Constraints::Axis axis, int available)
 {
-    if (c.maxRelativeWidth >= 0.0f)
+    if (axis.minRelative >= 0.0f)
+        axis.min = std::min (fractionOf (axis.minRelative, available), axis.max);
+    if (axis.maxRelative >= 0.0f)
+        axis.max = std::max (fractionOf (axis.maxRelative, available), axis.min);
+}
+
+/** The working limits that came from relative sizes return to their declared values. */
+void restoreFromDeclared (Constraints::Axis axis)
+{
+    if (axis.maxRelative >= 0.0f)
     {
-        c.maxWidth = c.declaredMaxWidth;
-        c.minWidth = std::min (c.minWidth, c.maxWidth);
+        axis.max = axis.declaredMax;
+        axis.min = std::min (axis.min, axis.max);
     }
-    if (c.minRelativeWidth >= 0.0f)
+    if (axis.minRelative >= 0.0f)
     {
-        c.minWidth = c.declaredMinWidth;
-        c.maxWidth = std::max (c.maxWidth, c.minWidth);
-    }
-    if (c.maxRelativeHeight >= 0.0f)
-    {
-        c.maxHeight = c.declaredMaxHeight;
-        c.minHeight = std::min (c.minHeight, c.maxHeight);
-    }
-    if (c.minRelativeHeight >= 0.0f)
-    {
-        c.minHeight = c.declaredMinHeight;
-        c.maxHeight = std::max (c.maxHeight, c.minHeight);
+        axis.min = axis.declaredMin;
+        axis.max = std::max (axis.max, axis.min);
     }
 }
 } // namespace
@@ -174,15 +174,8 @@ void BasicArranger::arrange (juce::Array<Section*> children, juce::Rectangle<int
     {
         for (auto* item : items.list)
         {
-            auto& c = item->getOwnConstraints();
-            if (c.minRelativeWidth >= 0.0f)
-                c.minWidth = std::min (fractionOf (c.minRelativeWidth, availableWidth), c.maxWidth);
-            if (c.maxRelativeWidth >= 0.0f)
-                c.maxWidth = std::max (fractionOf (c.maxRelativeWidth, availableWidth), c.minWidth);
-            if (c.minRelativeHeight >= 0.0f)
-                c.minHeight = std::min (fractionOf (c.minRelativeHeight, availableHeight), c.maxHeight);
-            if (c.maxRelativeHeight >= 0.0f)
-                c.maxHeight = std::max (fractionOf (c.maxRelativeHeight, availableHeight), c.minHeight);
+            convertRelative (item->getOwnConstraints().width(), availableWidth);
+            convertRelative (item->getOwnConstraints().height(), availableHeight);
         }
     }
 
@@ -271,7 +264,10 @@ void BasicArranger::arrange (juce::Array<Section*> children, juce::Rectangle<int
 
     // 5. Limits that came from relative sizes return to their declared values.
     for (auto* child : children)
-        restoreFromDeclared (child->getOwnConstraints());
+    {
+        restoreFromDeclared (child->getOwnConstraints().width());
+        restoreFromDeclared (child->getOwnConstraints().height());
+    }
 }
 
 juce::Rectangle<int> BasicArranger::getSizeLimits (juce::Array<Section*> children)

@@ -18,6 +18,20 @@ struct Constraints
     int declaredMinWidth = 0, declaredMaxWidth = unbounded, declaredMinHeight = 0, declaredMaxHeight = unbounded;
     float minRelativeWidth = unset, maxRelativeWidth = unset, minRelativeHeight = unset, maxRelativeHeight = unset;
 
+    /** The fields of one direction, for code that treats widths and heights alike. */
+    struct Axis
+    {
+        int& min;
+        int& max;
+        int& declaredMin;
+        int& declaredMax;
+        float& minRelative;
+        float& maxRelative;
+    };
+
+    Axis width() noexcept { return { minWidth, maxWidth, declaredMinWidth, declaredMaxWidth, minRelativeWidth, maxRelativeWidth }; }
+    Axis height() noexcept { return { minHeight, maxHeight, declaredMinHeight, declaredMaxHeight, minRelativeHeight, maxRelativeHeight }; }
+
     bool operator== (const Constraints& o) const noexcept
     {
         return minWidth == o.minWidth && maxWidth == o.maxWidth && minHeight == o.minHeight && maxHeight == o.maxHeight

@@ -1,5 +1,6 @@
 #include "ui/toolkit/Dialog.h"
 
+#include "ui/toolkit/IconButton.h"
 #include "ui/toolkit/InternalDialog.h"
 #include "ui/toolkit/ProductConstants.h"
 
@@ -22,8 +23,7 @@ std::unique_ptr<HideableDialogPanel> createUIDialog (const Config& config)
 {
     auto header = std::make_unique<HideableDialogPanel::HeaderOption>();
     header->title = config.title;
-    header->headerComponent = HideableDialogPanel::getMethods (juce::LookAndFeel::getDefaultLookAndFeel())
-                                  .createIconButton (createWarningSignPath(), juce::FillType (Palette::dialogText));
+    header->headerComponent = Styles::createIconButton (createWarningSignPath(), juce::FillType (Palette::dialogText));
     header->showCloseButton = false;
 
     auto dialog = std::make_unique<InternalDialog> (config.message, config.options);

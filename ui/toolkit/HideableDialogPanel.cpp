@@ -30,18 +30,6 @@ std::unique_ptr<juce::Drawable> HideableDialogPanel::LookAndFeelMethods::createC
     return drawable;
 }
 
-std::unique_ptr<juce::DrawableButton> HideableDialogPanel::LookAndFeelMethods::createIconButton (const juce::Path& path,
-                                                                                              const juce::FillType& fill)
-{
-    auto button = std::make_unique<juce::DrawableButton> ("Icon", juce::DrawableButton::ImageFitted);
-    button->setEdgeIndent (0);
-    juce::DrawablePath image;
-    image.setPath (path);
-    image.setFill (fill);
-    button->setImages (&image);
-    return button;
-}
-
 HideableDialogPanel::LookAndFeelMethods& HideableDialogPanel::getMethods (juce::LookAndFeel& lookAndFeel)
 {
     if (auto* methods = dynamic_cast<LookAndFeelMethods*> (&lookAndFeel))

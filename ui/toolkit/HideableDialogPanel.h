@@ -39,9 +39,6 @@ public:
         /** One state of the header's close icon: an "X" in a square of `size`, outlined when over
             or down. */
         virtual std::unique_ptr<juce::Drawable> createCloseButtonDrawable (bool over, bool down, float size);
-
-        /** A button named "Icon" showing `path` filled with `fill`, fitted, without edge indent. */
-        virtual std::unique_ptr<juce::DrawableButton> createIconButton (const juce::Path& path, const juce::FillType& fill);
     };
 
     /** The methods of a look-and-feel, or the default. */

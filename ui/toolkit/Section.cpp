@@ -427,40 +427,22 @@ juce::Rectangle<int> Section::getSizeLimits()
 }
 
 //==============================================================================
-void Section::setMinWidthOnly (int v)
+void Section::setMinimum (Constraints::Axis axis, int v)
 {
     v = std::max (v, 0);
-    constraints.minWidth = constraints.declaredMinWidth = v;
-    constraints.maxWidth = std::max (constraints.maxWidth, v);
-    constraints.declaredMaxWidth = std::max (constraints.declaredMaxWidth, v);
-    constraints.minRelativeWidth = Constraints::unset;
+    axis.min = axis.declaredMin = v;
+    axis.max = std::max (axis.max, v);
+    axis.declaredMax = std::max (axis.declaredMax, v);
+    axis.minRelative = Constraints::unset;
 }
 
-void Section::setMaxWidthOnly (int v)
+void Section::setMaximum (Constraints::Axis axis, int v)
 {
     v = std::min (v, unbounded);
-    constraints.maxWidth = constraints.declaredMaxWidth = v;
-    constraints.minWidth = std::min (constraints.minWidth, v);
-    constraints.declaredMinWidth = std::min (constraints.declaredMinWidth, v);
-    constraints.maxRelativeWidth = Constraints::unset;
-}
-
-void Section::setMinHeightOnly (int v)
-{
-    v = std::max (v, 0);
-    constraints.minHeight = constraints.declaredMinHeight = v;
-    constraints.maxHeight = std::max (constraints.maxHeight, v);
-    constraints.declaredMaxHeight = std::max (constraints.declaredMaxHeight, v);
-    constraints.minRelativeHeight = Constraints::unset;
-}
-
-void Section::setMaxHeightOnly (int v)
-{
-    v = std::min (v, unbounded);
-    constraints.maxHeight = constraints.declaredMaxHeight = v;
-    constraints.minHeight = std::min (constraints.minHeight, v);
-    constraints.declaredMinHeight = std::min (constraints.declaredMinHeight, v);
-    constraints.maxRelativeHeight = Constraints::unset;
+    axis.max = axis.declaredMax = v;
+    axis.min = std::min (axis.min, v);
+    axis.declaredMin = std::min (axis.declaredMin, v);
+    axis.maxRelative = Constraints::unset;
 }
 
 //==============================================================================

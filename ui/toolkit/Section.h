@@ -159,10 +159,12 @@ public:
     Visibility visibility = Visibility::inherit;
 
 private:
-    void setMinWidthOnly (int v);
-    void setMaxWidthOnly (int v);
-    void setMinHeightOnly (int v);
-    void setMaxHeightOnly (int v);
+    static void setMinimum (Constraints::Axis axis, int v);
+    static void setMaximum (Constraints::Axis axis, int v);
+    void setMinWidthOnly (int v)  { setMinimum (constraints.width(), v); }
+    void setMaxWidthOnly (int v)  { setMaximum (constraints.width(), v); }
+    void setMinHeightOnly (int v) { setMinimum (constraints.height(), v); }
+    void setMaxHeightOnly (int v) { setMaximum (constraints.height(), v); }
     void follow (bool flag) noexcept { widthFollowsChildren = heightFollowsChildren = flag; }
 
     void reparentUnder (Section* newParent);

@@ -1,5 +1,5 @@
 #include "editor/styles/BackgroundComponent.h"
-#include "editor/styles/IconButton.h"
+#include "ui/toolkit/IconButton.h"
 #include "editor/styles/PanelLookAndFeel.h"
 #include "editor/styles/ProductLogo.h"
 #include "editor/styles/ValueSlider.h"

@@ -46,6 +46,14 @@ struct Editor : juce::Component, ComboBoxProfileManagerSyncronizer::Host, Overla
         return nullptr;
     }
 
+    /** Profiles "A" (active) and "B", and the measurement state. */
+    void holdTwoProfiles (double gateOfB, bool bHasDialogSet, State measurementState)
+    {
+        manager.addProfile (profileNamed ("A"), true);
+        manager.addProfile (profileNamed ("B", gateOfB, bHasDialogSet), false);
+        state = measurementState;
+    }
+
     Processing::ProfileManager manager;
     State state = State::idle;
     OverlayManager overlays { *this };
@@ -127,9 +135,7 @@ TEST (ComboBoxProfileManagerSyncronizer, SwitchesAtOnceUnlessAPausedMeasurementW
     for (const auto& c : cases)
     {
         Editor editor;
-        editor.manager.addProfile (profileNamed ("A"), true);
-        editor.manager.addProfile (profileNamed ("B", c.otherGate), false);
-        editor.state = c.state;
+        editor.holdTwoProfiles (c.otherGate, true, c.state);
         auto box = ComboBoxProfileManagerSyncronizer::createProfileComboBox (editor);
 
         select (*box, "B");
@@ -141,9 +147,7 @@ TEST (ComboBoxProfileManagerSyncronizer, SwitchesAtOnceUnlessAPausedMeasurementW
 TEST (ComboBoxProfileManagerSyncronizer, TheWarningsAnswers)
 {
     Editor editor;
-    editor.manager.addProfile (profileNamed ("A"), true);
-    editor.manager.addProfile (profileNamed ("B", -60.0), false);
-    editor.state = State::paused;
+    editor.holdTwoProfiles (-60.0, true, State::paused);
     auto box = ComboBoxProfileManagerSyncronizer::createProfileComboBox (editor);
 
     // Cancel (also on Escape) returns the box to the active profile.
@@ -172,9 +176,7 @@ TEST (ComboBoxProfileManagerSyncronizer, ABoxDeletedWhileAskingLeavesOkWorking)
     for (const int answer : { 0, 1 })
     {
         Editor editor;
-        editor.manager.addProfile (profileNamed ("A"), true);
-        editor.manager.addProfile (profileNamed ("B", -60.0), false);
-        editor.state = State::paused;
+        editor.holdTwoProfiles (-60.0, true, State::paused);
         auto box = ComboBoxProfileManagerSyncronizer::createProfileComboBox (editor);
         select (*box, "B");
         box.reset();
@@ -189,9 +191,7 @@ TEST (ComboBoxProfileManagerSyncronizer, ABoxDeletedWhileAskingLeavesOkWorking)
 TEST (ComboBoxProfileManagerSyncronizer, AChosenProfileWithoutASetIsReportedAndNotSwitched)
 {
     Editor editor;
-    editor.manager.addProfile (profileNamed ("A"), true);
-    editor.manager.addProfile (profileNamed ("B", -70.0, false), false); // lacks "dialog"
-    editor.state = State::paused;
+    editor.holdTwoProfiles (-70.0, false, State::paused); // B lacks "dialog"
     auto box = ComboBoxProfileManagerSyncronizer::createProfileComboBox (editor);
 
     ::testing::internal::CaptureStderr();

@@ -18,6 +18,24 @@ struct Counted : juce::Component
     int& live;
 };
 
+/** A window on the desktop filled by a button that counts its clicks. */
+struct ButtonWindow
+{
+    ButtonWindow()
+    {
+        beneath.onClick = [this] { ++clicks; };
+        window.setSize (200, 200);
+        window.addAndMakeVisible (beneath);
+        beneath.setBounds (0, 0, 200, 200);
+    }
+
+    juce::Component window;
+    juce::TextButton beneath { "beneath" };
+    int clicks = 0;
+    ScopedDesktopWindow onScreen { window };
+    MouseDriver mouse { window };
+};
+
 OverlayPlacer::Options optionsAt (juce::Rectangle<int> bounds, OverlayPlacer::Modality modality)
 {
     OverlayPlacer::Options o;
@@ -115,15 +133,10 @@ TEST (OverlayPlacer, ExitAnimationNotifiesOnceAndDeletesAfterwards)
 
 TEST (OverlayPlacer, ModalContainerTakesClicksAndEscape)
 {
-    juce::Component window;
-    juce::TextButton beneath ("beneath");
-    int clicks = 0;
-    beneath.onClick = [&] { ++clicks; };
-    window.setSize (200, 200);
-    window.addAndMakeVisible (beneath);
-    beneath.setBounds (0, 0, 200, 200);
-    ScopedDesktopWindow onScreen (window);
-    MouseDriver mouse (window);
+    ButtonWindow w;
+    auto& window = w.window;
+    auto& clicks = w.clicks;
+    auto& mouse = w.mouse;
 
     int live = 0;
     std::vector<std::pair<bool, bool>> asked; // (mouse, key)
@@ -152,15 +165,10 @@ TEST (OverlayPlacer, ModalContainerTakesClicksAndEscape)
 
 TEST (OverlayPlacer, NonModalContainerLetsClicksThroughAndKeysPass)
 {
-    juce::Component window;
-    juce::TextButton beneath ("beneath");
-    int clicks = 0;
-    beneath.onClick = [&] { ++clicks; };
-    window.setSize (200, 200);
-    window.addAndMakeVisible (beneath);
-    beneath.setBounds (0, 0, 200, 200);
-    ScopedDesktopWindow onScreen (window);
-    MouseDriver mouse (window);
+    ButtonWindow w;
+    auto& window = w.window;
+    auto& clicks = w.clicks;
+    auto& mouse = w.mouse;
 
     int live = 0;
     std::unique_ptr<juce::Component> overlay = std::make_unique<Counted> (live);

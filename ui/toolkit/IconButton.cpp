@@ -1,4 +1,4 @@
-#include "editor/styles/IconButton.h"
+#include "ui/toolkit/IconButton.h"
 
 namespace Styles
 {
