@@ -61,8 +61,8 @@ Slider::Slider()
 
 Slider::~Slider()
 {
+    // Only what the slider owns goes with it: children added by others stay theirs.
     thumbEditor.reset();
-    deleteAllChildren();
     for (auto& thumb : thumbs)
         thumb->removeListener (this);
 }
