@@ -161,27 +161,40 @@ juce::Rectangle<int> boundsOfPixelsUnlike (const juce::Image& image, juce::Recta
 //==============================================================================
 namespace
 {
-/** An exclusive lock on the X display of this process, shared by the test processes; -1 when
-    it cannot be had (then the test goes on without it). */
-int lockDisplay()
-{
-    const auto display = juce::File::createLegalFileName (juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none"));
-    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvala-test-display-" + display + ".lock");
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-    if (fd >= 0 && ::flock (fd, LOCK_EX) != 0)
-    {
-        ::close (fd);
-        return -1;
-    }
-    return fd;
-}
+// One lock per process, however many windows a test shows at a time.
+int displayLockUsers = 0;
+int displayLockFile = -1;
 } // namespace
 
-ScopedDesktopWindow::ScopedDesktopWindow (juce::Component& c, juce::Point<int> screenPosition)
-    : component (c), displayLock (lockDisplay())
+ScopedDisplayLock::ScopedDisplayLock()
 {
-    // The pointer starts outside the window, wherever an earlier test left it.
-    fakePointerMove (0, 0);
+    if (displayLockUsers++ > 0)
+        return;
+    const auto display = juce::File::createLegalFileName (juce::SystemStats::getEnvironmentVariable ("DISPLAY", "none"));
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("orvala-test-display-" + display + ".lock");
+    displayLockFile = ::open (file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (displayLockFile >= 0 && ::flock (displayLockFile, LOCK_EX) != 0)
+    {
+        ::close (displayLockFile); // the test goes on without the lock
+        displayLockFile = -1;
+    }
+}
+
+ScopedDisplayLock::~ScopedDisplayLock()
+{
+    if (--displayLockUsers > 0 || displayLockFile < 0)
+        return;
+    ::close (displayLockFile); // releases the lock
+    displayLockFile = -1;
+}
+
+ScopedDesktopWindow::ScopedDesktopWindow (juce::Component& c, juce::Point<int> screenPosition)
+    : component (c)
+{
+    // The pointer starts outside the window (in the screen's far corner, where no test puts a
+    // window), wherever an earlier test left it.
+    const auto screen = juce::Desktop::getInstance().getDisplays().getTotalBounds (false);
+    fakePointerMove (screen.getRight() - 1, screen.getBottom() - 1);
     component.setTopLeftPosition (screenPosition);
     component.setOpaque (true);
     component.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasDropShadow);
@@ -195,8 +208,6 @@ ScopedDesktopWindow::~ScopedDesktopWindow()
     if (component.isOnDesktop())
         component.removeFromDesktop();
     juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
-    if (displayLock >= 0)
-        ::close (displayLock); // releases the lock
 }
 
 juce::ComponentPeer& ScopedDesktopWindow::getPeer() const

@@ -91,11 +91,23 @@ void finishDisplayForTests();
 bool fakePointerMove (int screenX, int screenY);
 bool fakePointerButton (int button, bool down);
 
+/** The test programs run in parallel on one X server, whose pointer and screen they share.
+    A test that puts a window on the desktop holds this for as long as the window exists: the
+    other processes of the same display wait for theirs (a file lock per display, taken once per
+    process however many windows it shows). Message thread. */
+class ScopedDisplayLock
+{
+public:
+    ScopedDisplayLock();
+    ~ScopedDisplayLock();
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedDisplayLock)
+};
+
 /** Puts a component on the desktop as a borderless window at (x, y) of the screen for the
-    lifetime of this object, so that the mouse reaches it as it would reach the user's window.
-    The test programs run in parallel on one X server, and the pointer and the screen are shared:
-    while one of these windows exists, the other processes of the same display wait for theirs
-    (a file lock per display). Message thread; needs a display (Xvfb). */
+    lifetime of this object, so that the mouse reaches it as it would reach the user's window; it
+    holds the display (ScopedDisplayLock) and starts with the pointer outside the window.
+    Message thread; needs a display (Xvfb). */
 class ScopedDesktopWindow
 {
 public:
@@ -105,8 +117,8 @@ public:
     juce::ComponentPeer& getPeer() const;
 
 private:
+    ScopedDisplayLock displayLock;
     juce::Component& component;
-    int displayLock = -1;
     JUCE_DECLARE_NON_COPYABLE (ScopedDesktopWindow)
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
 #include "ui/views/ComponentView.h"
 
@@ -17,7 +18,8 @@ namespace orvala::test
 constexpr int paintTimeoutMs = 15000;
 
 /** Puts a view on the desktop (a window of its own, on Xvfb in the test runs) so that it shows
-    and paints; records the clip bounds of each of its paints. */
+    and paints; records the clip bounds of each of its paints. It holds the display meanwhile, so
+    that no other test's window covers it. */
 template <typename View>
 struct ShownView : View
 {
@@ -77,6 +79,7 @@ struct ShownView : View
     }
 
     std::vector<juce::Rectangle<int>> clips;
+    ScopedDisplayLock displayLock;
 };
 
 } // namespace orvala::test
