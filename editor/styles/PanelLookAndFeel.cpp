@@ -24,26 +24,6 @@ const char* const browseArrowPath =
     "Q16.7 23.2 15.8 22.8Q14.8 22.3 15.3 21.3L18.5 15H1Q0 15 0 14V12Q0 11 1 11Z";
 } // namespace
 
-std::unique_ptr<juce::DrawablePath> createCloseButtonDrawable (bool over, bool down, float size)
-{
-    juce::Path path;
-    path.addLineSegment ({ 3.0f, 3.0f, size - 3.0f, size - 3.0f }, 2.0f);
-    path.addLineSegment ({ 3.0f, size - 3.0f, size - 3.0f, 2.0f }, 2.0f);
-    if (over || down)
-    {
-        path.addLineSegment ({ 0.0f, 0.0f, 0.0f, size }, 1.0f);
-        path.addLineSegment ({ 0.0f, size, size, size }, 1.0f);
-        path.addLineSegment ({ size, size, size, 0.0f }, 1.0f);
-        path.addLineSegment ({ size, 0.0f, 0.0f, 0.0f }, 1.0f);
-    }
-
-    auto drawable = std::make_unique<juce::DrawablePath>();
-    path.setUsingNonZeroWinding (true);
-    drawable->setPath (path);
-    drawable->setFill (over ? juce::Colours::white : down ? Palette::closeButton.darker (0.4f) : Palette::closeButton);
-    return drawable;
-}
-
 LookAndFeel::LookAndFeel()
 {
     const auto darkBackground = panelBackground.darker (0.4f);

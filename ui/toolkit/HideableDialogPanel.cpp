@@ -1,42 +1,8 @@
 #include "ui/toolkit/HideableDialogPanel.h"
 
 #include "engine/base/FailureReport.h"
+#include "ui/toolkit/CloseButtonDrawable.h"
 #include "ui/toolkit/ProductConstants.h"
-
-std::unique_ptr<juce::Drawable> HideableDialogPanel::LookAndFeelMethods::createCloseButtonDrawable (bool over, bool down,
-                                                                                                  float size)
-{
-    juce::Path cross;
-    cross.startNewSubPath (3.0f, 3.0f);
-    cross.lineTo (size - 3.0f, size - 3.0f);
-    cross.startNewSubPath (3.0f, size - 3.0f);
-    cross.lineTo (size - 3.0f, 3.0f);
-
-    juce::Path outline;
-    juce::PathStrokeType (2.0f).createStrokedPath (outline, cross);
-    if (over || down)
-    {
-        juce::Path square;
-        square.addRectangle (0.0f, 0.0f, size, size);
-        juce::Path squareOutline;
-        juce::PathStrokeType (1.0f).createStrokedPath (squareOutline, square);
-        outline.addPath (squareOutline);
-    }
-
-    auto drawable = std::make_unique<juce::DrawablePath>();
-    drawable->setPath (outline);
-    drawable->setFill (down ? Palette::closeButton.darker (0.3f)
-                            : over ? Palette::closeButton.brighter (0.4f) : Palette::closeButton);
-    return drawable;
-}
-
-HideableDialogPanel::LookAndFeelMethods& HideableDialogPanel::getMethods (juce::LookAndFeel& lookAndFeel)
-{
-    if (auto* methods = dynamic_cast<LookAndFeelMethods*> (&lookAndFeel))
-        return *methods;
-    static LookAndFeelMethods fallback;
-    return fallback;
-}
 
 juce::Font HideableDialogPanel::getTitleFont()
 {
@@ -56,10 +22,9 @@ HideableDialogPanel::HideableDialogPanel (std::unique_ptr<HeaderOption> headerOp
     titleLabel.setJustificationType (juce::Justification::centredLeft);
     addAndMakeVisible (titleLabel);
 
-    auto& methods = getMethods (getLookAndFeel());
-    const auto normal = methods.createCloseButtonDrawable (false, false, 30.0f);
-    const auto over = methods.createCloseButtonDrawable (true, false, 30.0f);
-    const auto down = methods.createCloseButtonDrawable (false, true, 30.0f);
+    const auto normal = Styles::Panel::createCloseButtonDrawable (false, false, 30.0f);
+    const auto over = Styles::Panel::createCloseButtonDrawable (true, false, 30.0f);
+    const auto down = Styles::Panel::createCloseButtonDrawable (false, true, 30.0f);
     closeButton.setImages (normal.get(), over.get(), down.get());
     closeButton.addShortcut (juce::KeyPress (juce::KeyPress::escapeKey));
     closeButton.onClick = [this] { fireCloseRequested(); };

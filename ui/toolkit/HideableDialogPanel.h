@@ -29,21 +29,6 @@ public:
         bool showCloseButton = false;
     };
 
-    /** Implemented by the product's look-and-feel beside its JUCE base (found on the default
-        look-and-feel, since a panel is built before it joins a window); a plain default stands in. */
-    class LookAndFeelMethods
-    {
-    public:
-        virtual ~LookAndFeelMethods() = default;
-
-        /** One state of the header's close icon: an "X" in a square of `size`, outlined when over
-            or down. */
-        virtual std::unique_ptr<juce::Drawable> createCloseButtonDrawable (bool over, bool down, float size);
-    };
-
-    /** The methods of a look-and-feel, or the default. */
-    static LookAndFeelMethods& getMethods (juce::LookAndFeel& lookAndFeel);
-
     HideableDialogPanel (std::unique_ptr<HeaderOption> header, std::unique_ptr<juce::Component> content);
     ~HideableDialogPanel() override;
 
