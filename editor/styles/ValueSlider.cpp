@@ -114,8 +114,14 @@ void drawValueSlider (juce::Graphics& g, Description s)
         const bool extendsRight = box.getX() + box.getWidth() / 2 >= markerX;
         g.fillPath (createValueBoxPath (box.toFloat(), extendsRight, ! above));
 
+        // The text is one pixel lower than its box and, when it would not fit the box's width,
+        // smaller still, so a value is never cut short.
         g.setColour (s.enabled ? boxTextColour : boxTextColourDisabled);
-        g.setFont (g.getCurrentFont().withHeight ((float) box.getHeight() - 1.0f));
+        auto font = g.getCurrentFont().withHeight ((float) box.getHeight() - 1.0f);
+        const float textWidth = font.getStringWidthFloat (s.texts[j]);
+        if (textWidth > (float) box.getWidth() && textWidth > 0.0f)
+            font = font.withHeight (font.getHeight() * (float) box.getWidth() / textWidth);
+        g.setFont (font);
         g.drawText (s.texts[j], box, juce::Justification::centred, true);
     }
 }

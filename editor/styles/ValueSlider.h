@@ -22,7 +22,7 @@ struct Description
 };
 
 /** Draws the segments, the end texts, the track outline and, per thumb, its marker line, its value
-    box and its text. */
+    box and its text (one pixel lower than the box, smaller when it would not fit its width). */
 void drawValueSlider (juce::Graphics& g, Description slider);
 
 /** One value box per thumb position, in order. Boxes are as wide as the wider margin beside the
