@@ -146,11 +146,6 @@ void LookAndFeel::layoutFilenameComponent (juce::FilenameComponent& component, j
         browseButton->setBounds (w - side, 0, side, h);
 }
 
-std::unique_ptr<juce::DrawablePath> LookAndFeel::createCloseButtonDrawable (bool over, bool down, float size)
-{
-    return Panel::createCloseButtonDrawable (over, down, size);
-}
-
 namespace Components
 {
 juce::ComboBox& ComboBox::applyTo (juce::ComboBox& box)

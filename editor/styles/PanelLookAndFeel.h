@@ -42,9 +42,6 @@ public:
     juce::Button* createFilenameComponentBrowseButton (const juce::String& text) override;
     /** The browse button is a square at the right end, the file box fills the rest. */
     void layoutFilenameComponent (juce::FilenameComponent&, juce::ComboBox* fileBox, juce::Button* browseButton) override;
-
-    /** `Styles::Panel::createCloseButtonDrawable` for the same arguments. */
-    virtual std::unique_ptr<juce::DrawablePath> createCloseButtonDrawable (bool over, bool down, float size);
 };
 
 namespace Components

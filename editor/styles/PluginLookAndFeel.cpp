@@ -1,5 +1,8 @@
 #include "editor/styles/PluginLookAndFeel.h"
 
+#include "editor/styles/BackgroundComponent.h"
+#include "editor/styles/PanelLookAndFeel.h"
+#include "editor/styles/ProductLogo.h"
 #include "editor/styles/ValueSlider.h"
 #include "ui/toolkit/ProductConstants.h"
 #include "ui/toolkit/StyleDrawing.h"
@@ -274,4 +277,19 @@ juce::Font PluginLookAndFeel::getLabelFont()
 juce::BorderSize<float> PluginLookAndFeel::getGridMargins()
 {
     return juce::BorderSize<float> (16.0f);
+}
+
+std::unique_ptr<juce::LookAndFeel> PluginLookAndFeel::createPanelLookAndFeel()
+{
+    return std::make_unique<Styles::Panel::LookAndFeel>();
+}
+
+std::unique_ptr<juce::Component> PluginLookAndFeel::createBackgroundComponent (juce::Colour colour)
+{
+    return std::make_unique<BackgroundComponent> (juce::FillType (colour), 0);
+}
+
+juce::Path PluginLookAndFeel::createProductLogoPath (int arrangement)
+{
+    return ::createProductLogoPath (arrangement);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "editor/styles/EmbeddedTypefaces.h"
+#include "ui/toolkit/OnePageSectionComponent.h"
+#include "ui/toolkit/ProgressOverlay.h"
 #include "ui/views/BarMeterGridView.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -23,7 +25,9 @@
     juce::LookAndFeel::setDefaultLookAndFeel (lookAndFeel.get());
     @endcode */
 class PluginLookAndFeel : public juce::LookAndFeel_V3,
-                          public BarMeterGridView::LookAndFeelMethods
+                          public BarMeterGridView::LookAndFeelMethods,
+                          public OnePageSectionComponent::LookAndFeelMethods,
+                          public ProgressOverlay::LookAndFeelMethods
 {
 public:
     /** Sets the product colours, clears JUCE's typeface cache (so every font is resolved anew
@@ -71,6 +75,13 @@ public:
     juce::Font getLabelFont() override;
     /** Insets between the bar-meter grid's edge and its scale: 16 on every side. */
     juce::BorderSize<float> getGridMargins() override;
+
+    /** A `Styles::Panel::LookAndFeel` for the contents of one-page panels. */
+    std::unique_ptr<juce::LookAndFeel> createPanelLookAndFeel() override;
+    /** A `BackgroundComponent` of the colour with square corners. */
+    std::unique_ptr<juce::Component> createBackgroundComponent (juce::Colour colour) override;
+    /** The product logo (`createProductLogoPath`). */
+    juce::Path createProductLogoPath (int arrangement) override;
 
     /** The embedded faces this instance maps to. */
     const EmbeddedTypefaces& getTypefaces() const noexcept { return *typefaces; }
