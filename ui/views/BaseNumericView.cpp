@@ -146,17 +146,7 @@ juce::String BaseNumericView::readParameterNameText() const
 
 void BaseNumericView::fire (Events::Event<>& event)
 {
-    event.notifyCatching ([] (std::exception_ptr e)
-    {
-        try
-        {
-            std::rethrow_exception (e);
-        }
-        catch (...)
-        {
-            tulmar::reportCallbackFailure ("read-out click");
-        }
-    });
+    event.notifyCatching (tulmar::failureReporter ("read-out click"));
 }
 
 void BaseNumericView::drawFrame (juce::Graphics& g, juce::Rectangle<int> updateArea, juce::Colour frame, juce::Colour outline) const
