@@ -9,14 +9,7 @@
 
 #include "editor/styles/PluginLookAndFeel.h"
 #include "support/GuiTestSupport.h"
-#include "ui/views/BarMeterCollection.h"
-#include "ui/views/CorrelationGradeView.h"
-#include "ui/views/LargeNumericView.h"
-#include "ui/views/ScaleToScaleMarksWithReferenceAndHotZone.h"
-#include "ui/views/SimpleNumericView.h"
-#include "ui/views/SimpleStandardBarMeterCollectionView.h"
-#include "ui/views/SmallNumericView.h"
-#include "ui/views/StandardBarMeterView.h"
+#include "support/MainColumnViews.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -44,66 +37,19 @@ struct MeterStyle : PluginLookAndFeel,
     juce::FillType getNeedleFill (const StandardBarMeterView&) override { return juce::Colours::white; }
 };
 
-tulmar::ScaleDescription loudnessScale()
-{
-    std::vector<tulmar::ScaleDescription::Point> points;
-    for (int v = -18; v <= 9; v += 3)
-        points.push_back ({ (float) v, (float) (v + 18) / 27.0f });
-    return { points, "LU" };
-}
-
-struct MainColumn : juce::Component
+/** The main column with the values of one 30 Hz polling tick at a time. */
+struct MainColumn : orvala::test::MainColumnViews
 {
     MainColumn()
     {
-        for (juce::Component* c : std::initializer_list<juce::Component*> { &large, &small, &simple, &grade, &meters })
-            addAndMakeVisible (c);
-
-        auto& grid = meters.getGridView();
-        grid.setMarkConverter (std::make_unique<ScaleToScaleMarksWithReferenceAndHotZone> (0.0f, 0.0f, 0.0f, 50, grid));
-        grid.setScaleDescription (loudnessScale());
-
-        momentary = meters.addMeterSlot ("M", 12, { 0, 13, 0, 13 }, 32, nullptr);
-        shortTerm = meters.addMeterSlot ("S", 12, { 0, 13, 0, 13 }, 32, nullptr);
-        auto pair = std::make_unique<SimpleStandardBarMeterCollectionView>();
-        pair->addMeter (std::make_unique<StandardBarMeterView>(), 0.866667f);
-        pair->addMeter (std::make_unique<StandardBarMeterView>(), 0.133333f);
-        integrated = pair.get();
-        meters.createMeterSlotView (std::move (pair), "I", 30, 32, { 0, 4, 0, 4 });
-
-        for (auto* bar : bars())
-        {
-            bar->setLookAndFeel (&getLookAndFeel());
-            bar->setScaleDescription (loudnessScale());
-        }
-        grade.setScaleDescription ({ { { -1.0f, 0.0f }, { 1.0f, 1.0f } }, "" });
         large.setValue (BaseNumericView::unitNameID, "LUFS");
         large.setValue (BaseNumericView::parameterNameID, "Integrated");
         small.setValue (BaseNumericView::unitNameID, "LUFS");
         small.setValue (BaseNumericView::parameterNameID, "Short Term");
         grade.setValue (BaseNumericView::parameterNameID, "LR Corr");
-        setSize (420, 640);
     }
 
-    ~MainColumn() override
-    {
-        for (auto* bar : bars())
-            bar->setLookAndFeel (nullptr);
-    }
-
-    std::vector<StandardBarMeterView*> bars()
-    {
-        return { dynamic_cast<StandardBarMeterView*> (momentary->getView (2)),
-                 dynamic_cast<StandardBarMeterView*> (shortTerm->getView (2)), integrated->getMeter (0), integrated->getMeter (1) };
-    }
-
-    std::vector<ComponentView*> readOuts()
-    {
-        return { &large, &small, &simple, &grade, momentary->getView (0), momentary->getView (1), shortTerm->getView (0),
-                 shortTerm->getView (1) };
-    }
-
-    /** The values of one polling tick at frame `n` (30 frames a second). */
+    /** The values of tick `n` (30 ticks a second): loudness moving as a programme moves it. */
     void setTick (int n)
     {
         const double t = n / 30.0;
@@ -126,26 +72,6 @@ struct MainColumn : juce::Component
         simple.setValue (BaseNumericView::numberDisplayID, m);
         grade.setValue (BaseNumericView::numberDisplayID, 0.6 + 0.3 * std::sin (t * 3.0));
     }
-
-    void resized() override
-    {
-        large.setBounds (10, 10, 200, 90);
-        small.setBounds (220, 10, 120, 60);
-        grade.setBounds (220, 75, 120, 60);
-        simple.setBounds (350, 20, 60, 30);
-        meters.setBounds (10, 150, 260, 480);
-    }
-
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff1b2028)); }
-
-    LargeNumericView large;
-    SmallNumericView small;
-    SimpleNumericView simple;
-    CorrelationGradeView grade;
-    BarMeterCollection meters;
-    BarMeterCollection::MeterSlotView* momentary = nullptr;
-    BarMeterCollection::MeterSlotView* shortTerm = nullptr;
-    SimpleStandardBarMeterCollectionView* integrated = nullptr;
 };
 
 /** Paints the pending area of each view, as its optimiser's repaint would, into `canvas`. */
@@ -223,11 +149,10 @@ int main()
 
             juce::Image canvas (juce::Image::ARGB, column.getWidth(), column.getHeight(), true, juce::SoftwareImageType());
             // The collection: its bars and the read-outs of its slots; the main read-outs apart.
-            std::vector<ComponentView*> collection, readOuts, all;
+            std::vector<ComponentView*> collection (column.slotReadOuts()), all;
             for (auto* b : column.bars())
                 collection.push_back (b);
-            for (auto* v : column.readOuts())
-                (dynamic_cast<SimpleNumericView*> (v) != nullptr && v != &column.simple ? collection : readOuts).push_back (v);
+            const std::vector<ComponentView*> readOuts { &column.large, &column.small, &column.simple, &column.grade };
             all = collection;
             all.insert (all.end(), readOuts.begin(), readOuts.end());
 

@@ -1,13 +1,6 @@
-#include "ui/views/BarMeterCollection.h"
-#include "ui/views/CorrelationGradeView.h"
-#include "ui/views/LargeNumericView.h"
-#include "ui/views/ScaleToScaleMarksWithReferenceAndHotZone.h"
-#include "ui/views/SimpleNumericView.h"
-#include "ui/views/SimpleStandardBarMeterCollectionView.h"
-#include "ui/views/SmallNumericView.h"
-#include "ui/views/StandardBarMeterView.h"
 
 #include "support/GuiTestSupport.h"
+#include "support/MainColumnViews.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -39,42 +32,11 @@ struct MeterStyle : orvala::test::LatoTestLookAndFeel,
     juce::FillType getNeedleFill (const StandardBarMeterView&) override { return needleColour; }
 };
 
-/** Ten points from -18 to +9 LU, evenly spaced: the loudness scale in relative display. */
-tulmar::ScaleDescription relativeLoudnessScale()
-{
-    std::vector<tulmar::ScaleDescription::Point> points;
-    for (int v = -18; v <= 9; v += 3)
-        points.push_back ({ (float) v, (float) (v + 18) / 27.0f });
-    return { points, "LU" };
-}
-
-/** The main column: four read-outs above a three-slot loudness bar meter collection. */
-struct MainColumn : juce::Component
+/** The main column with the values of the picture. */
+struct MainColumn : orvala::test::MainColumnViews
 {
     MainColumn()
     {
-        for (juce::Component* c : std::initializer_list<juce::Component*> { &large, &small, &simple, &grade, &meters })
-            addAndMakeVisible (c);
-
-        const auto scale = relativeLoudnessScale();
-        auto& grid = meters.getGridView();
-        grid.setMarkConverter (std::make_unique<ScaleToScaleMarksWithReferenceAndHotZone> (0.0f, 0.0f, 0.0f, 50, grid));
-        grid.setScaleDescription (scale);
-
-        momentary = meters.addMeterSlot ("M", 12, { 0, 13, 0, 13 }, 32, nullptr);
-        shortTerm = meters.addMeterSlot ("S", 12, { 0, 13, 0, 13 }, 32, nullptr);
-        auto pair = std::make_unique<SimpleStandardBarMeterCollectionView>();
-        pair->addMeter (std::make_unique<StandardBarMeterView>(), 0.866667f);
-        pair->addMeter (std::make_unique<StandardBarMeterView>(), 0.133333f);
-        integratedPair = pair.get();
-        meters.createMeterSlotView (std::move (pair), "I", 30, 32, { 0, 4, 0, 4 });
-
-        for (auto* bar : bars())
-        {
-            bar->setLookAndFeel (&getLookAndFeel());
-            bar->setScaleDescription (scale);
-        }
-
         large.setValue (BaseNumericView::numberDisplayID, -23.04);
         large.setValue (LargeNumericView::sideNumberDisplayID, -19.4);
         large.setValue (BaseNumericView::unitNameID, "LUFS");
@@ -83,55 +45,22 @@ struct MainColumn : juce::Component
         small.setValue (BaseNumericView::unitNameID, "LUFS");
         small.setValue (BaseNumericView::parameterNameID, "Short Term");
         simple.setValue (BaseNumericView::numberDisplayID, -0.04);
-        grade.setScaleDescription ({ { { -1.0f, 0.0f }, { 1.0f, 1.0f } }, "" });
         grade.setValue (BaseNumericView::numberDisplayID, 0.5);
         grade.setValue (BaseNumericView::parameterNameID, "LR Corr");
 
-        setValues (momentary->getView (2), -3.0, 3.0);
-        setValues (shortTerm->getView (2), -9.0, {});
-        setValues (integratedPair->getMeter (0), -1.0, {});
-        integratedPair->getMeter (1)->setValue (IDs::barMin, -6.0);
-        integratedPair->getMeter (1)->setValue (IDs::barMax, 2.0);
+        const auto b = bars();
+        b[0]->setValue (IDs::barMax, -3.0);
+        b[0]->setValue (IDs::barNeedleMax, 3.0);
+        b[1]->setValue (IDs::barMax, -9.0);
+        b[2]->setValue (IDs::barMax, -1.0);
+        b[3]->setValue (IDs::barMin, -6.0);
+        b[3]->setValue (IDs::barMax, 2.0);
         momentary->getView (0)->setValue (BaseNumericView::numberDisplayID, -26.0);
         momentary->getView (1)->setValue (BaseNumericView::numberDisplayID, -20.1);
         shortTerm->getView (0)->setValue (BaseNumericView::numberDisplayID, -32.0);
-
-        setSize (420, 640);
-    }
-
-    static void setValues (ComponentView* bar, double max, juce::var needle)
-    {
-        bar->setValue (IDs::barMax, max);
-        if (! needle.isVoid())
-            bar->setValue (IDs::barNeedleMax, needle);
-    }
-
-    std::vector<StandardBarMeterView*> bars()
-    {
-        return { dynamic_cast<StandardBarMeterView*> (momentary->getView (2)),
-                 dynamic_cast<StandardBarMeterView*> (shortTerm->getView (2)), integratedPair->getMeter (0),
-                 integratedPair->getMeter (1) };
     }
 
     void paint (juce::Graphics& g) override { g.fillAll (windowBackground); }
-
-    void resized() override
-    {
-        large.setBounds (10, 10, 200, 90);
-        small.setBounds (220, 10, 120, 60);
-        grade.setBounds (220, 75, 120, 60);
-        simple.setBounds (350, 20, 60, 30);
-        meters.setBounds (10, 150, 260, 480);
-    }
-
-    LargeNumericView large;
-    SmallNumericView small;
-    SimpleNumericView simple;
-    CorrelationGradeView grade;
-    BarMeterCollection meters;
-    BarMeterCollection::MeterSlotView* momentary = nullptr;
-    BarMeterCollection::MeterSlotView* shortTerm = nullptr;
-    SimpleStandardBarMeterCollectionView* integratedPair = nullptr;
 };
 
 /** The row at which a bar's fill of `value` starts, in `bar`'s parent window coordinates. */
@@ -207,8 +136,6 @@ TEST (MainColumnWindow, ShowsReadOutsAndLoudnessBarsOverTheirGrid)
         EXPECT_TRUE (orvala::test::pixelIs (image, marker.getCentre(), juce::Colour (0xff7fbf00), 4));
         EXPECT_GT (orvala::test::countPixels (image, column.simple.getBounds(), juce::Colour (0xfffbfafb), 60), 20);
 
-        for (auto* bar : column.bars())
-            bar->setLookAndFeel (nullptr);
     }
     juce::LookAndFeel::setDefaultLookAndFeel (previous);
     juce::Typeface::clearTypefaceCache();
