@@ -1,6 +1,6 @@
 #include "profiles/ProcessingValueStateValueSource.h"
 
-#include "ui/toolkit/base/CallbackFailure.h"
+#include "engine/base/FailureReport.h"
 
 namespace Processing
 {
@@ -31,14 +31,14 @@ juce::var ProcessingValueStateValueSource::getValue() const
     }
     catch (...)
     {
-        tulmar::reportCallbackFailure ("profile value switch");
+        Audio::reportFailureOnce ("profile value switch");
         return false;
     }
 }
 
 void ProcessingValueStateValueSource::setValue (const juce::var& newValue)
 {
-    tulmar::callCatchingFailures ("profile value switch", [&] { applyState ((bool) newValue); });
+    Audio::guardedOnce ("profile value switch", [&] { applyState ((bool) newValue); });
 }
 
 } // namespace Processing

@@ -1,6 +1,6 @@
 #include "profiles/ProcessingValueValueSource.h"
 
-#include "ui/toolkit/base/CallbackFailure.h"
+#include "engine/base/FailureReport.h"
 
 namespace Processing
 {
@@ -93,14 +93,14 @@ juce::var ProcessingValueValueSource::getValue() const
     }
     catch (...)
     {
-        tulmar::reportCallbackFailure ("profile value control");
+        Audio::reportFailureOnce ("profile value control");
         return {};
     }
 }
 
 void ProcessingValueValueSource::setValue (const juce::var& newValue)
 {
-    tulmar::callCatchingFailures ("profile value control", [&] { applyValue (newValue); });
+    Audio::guardedOnce ("profile value control", [&] { applyValue (newValue); });
 }
 
 } // namespace Processing

@@ -2,27 +2,52 @@
 
 #include <exception>
 #include <iostream>
+#include <mutex>
+#include <set>
+#include <string>
 
 namespace Audio
 {
 
-void reportFailure (const char* what) noexcept
+namespace
 {
+/** The line that tells of the failure in flight: "ORVALA: <what> failed[: <text>]". */
+std::string describeFailureInFlight (const char* what)
+{
+    const std::string head = std::string ("ORVALA: ") + (what != nullptr ? what : "callback") + " failed";
     try
     {
         throw;
     }
     catch (const std::exception& e)
     {
-        std::cerr << "ORVALA: " << what << " failed: " << e.what() << "\n" << std::flush;
+        return head + ": " + e.what();
     }
     catch (const char* text)
     {
-        std::cerr << "ORVALA: " << what << " failed: " << (text != nullptr ? text : "") << "\n" << std::flush;
+        return head + ": " + (text != nullptr ? text : "");
     }
     catch (...)
     {
-        std::cerr << "ORVALA: " << what << " failed\n" << std::flush;
+        return head;
+    }
+}
+
+void write (const std::string& line)
+{
+    std::cerr << line << "\n" << std::flush;
+}
+} // namespace
+
+void reportFailure (const char* what) noexcept
+{
+    try
+    {
+        write (describeFailureInFlight (what));
+    }
+    catch (...)
+    {
+        // Out of memory while reporting: nothing more can be said.
     }
 }
 
@@ -37,6 +62,40 @@ void reportFailure (const char* what, std::exception_ptr failure) noexcept
     catch (...)
     {
         reportFailure (what);
+    }
+}
+
+void reportFailureOnce (const char* what) noexcept
+{
+    try
+    {
+        const auto line = describeFailureInFlight (what);
+        static std::mutex mutex;
+        static std::set<std::string> written;
+        {
+            const std::lock_guard<std::mutex> guard (mutex);
+            if (! written.insert (line).second)
+                return;
+        }
+        write (line);
+    }
+    catch (...)
+    {
+        // Out of memory while reporting: nothing more can be said.
+    }
+}
+
+void reportFailureOnce (const char* what, std::exception_ptr failure) noexcept
+{
+    if (failure == nullptr)
+        return;
+    try
+    {
+        std::rethrow_exception (failure);
+    }
+    catch (...)
+    {
+        reportFailureOnce (what);
     }
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/base/FailureReport.h"
 #include "engine/base/NestedTimer.h"
 #include "engine/base/RealtimeParameter.h"
-#include "ui/toolkit/base/CallbackFailure.h"
 
 #include <functional>
 #include <map>
@@ -93,7 +93,7 @@ public:
             {
                 entry.fireOnce = false;
                 const auto callback = entry.callback; // survives a callback that deletes this listener
-                tulmar::callCatchingFailures ("published value listener", [&] { callback (*parameter); });
+                Audio::guardedOnce ("published value listener", [&] { callback (*parameter); });
                 if (! *stillAlive)
                     return; // the callback deleted this listener
                 value = parameter->value.load();

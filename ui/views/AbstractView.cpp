@@ -1,6 +1,6 @@
 #include "ui/views/AbstractView.h"
 
-#include "ui/toolkit/base/CallbackFailure.h"
+#include "engine/base/FailureReport.h"
 
 #include <algorithm>
 
@@ -83,5 +83,5 @@ AbstractView::NotificationHold::~NotificationHold()
     }
 
     for (auto id : delivered)
-        tulmar::callCatchingFailures ("view notification", [this, id] { view.valueChanged (id); });
+        Audio::guardedOnce ("view notification", [this, id] { view.valueChanged (id); });
 }

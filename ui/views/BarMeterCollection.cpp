@@ -1,7 +1,7 @@
 #include "ui/views/BarMeterCollection.h"
 
 #include "ui/toolkit/BasicArranger.h"
-#include "ui/toolkit/base/CallbackFailure.h"
+#include "engine/base/FailureReport.h"
 #include "ui/views/SimpleNumericView.h"
 #include "ui/views/StandardBarMeterView.h"
 
@@ -45,18 +45,18 @@ public:
 
     void mouseDrag (const juce::MouseEvent& e) override
     {
-        owner.dragEvent.notifyCatching (tulmar::failureReporter ("bar meter drag"), e);
+        owner.dragEvent.notifyCatching ([] (std::exception_ptr failure) { Audio::reportFailureOnce ("bar meter drag", failure); }, e);
     }
 
     void mouseUp (const juce::MouseEvent& e) override
     {
         if (e.mouseWasDraggedSinceMouseDown())
         {
-            owner.dragEvent.notifyCatching (tulmar::failureReporter ("bar meter drag"), e);
+            owner.dragEvent.notifyCatching ([] (std::exception_ptr failure) { Audio::reportFailureOnce ("bar meter drag", failure); }, e);
             return;
         }
         const bool popup = e.mods.isRightButtonDown() || (e.mods.isLeftButtonDown() && e.mods.isCtrlDown());
-        owner.clickEvent.notifyCatching (tulmar::failureReporter ("bar meter click"), popup);
+        owner.clickEvent.notifyCatching ([] (std::exception_ptr failure) { Audio::reportFailureOnce ("bar meter click", failure); }, popup);
     }
 
     void paint (juce::Graphics& g) override

@@ -1,6 +1,6 @@
 #include "ui/views/BaseNumericView.h"
 
-#include "ui/toolkit/base/CallbackFailure.h"
+#include "engine/base/FailureReport.h"
 #include "ui/toolkit/ProductConstants.h"
 #include "ui/toolkit/StyleDrawing.h"
 
@@ -146,7 +146,7 @@ juce::String BaseNumericView::readParameterNameText() const
 
 void BaseNumericView::fire (Events::Event<>& event)
 {
-    event.notifyCatching (tulmar::failureReporter ("read-out click"));
+    event.notifyCatching ([] (std::exception_ptr failure) { Audio::reportFailureOnce ("read-out click", failure); });
 }
 
 void BaseNumericView::drawFrame (juce::Graphics& g, juce::Rectangle<int> updateArea, juce::Colour frame, juce::Colour outline) const

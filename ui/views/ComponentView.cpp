@@ -1,6 +1,6 @@
 #include "ui/views/ComponentView.h"
 
-#include "ui/toolkit/base/CallbackFailure.h"
+#include "engine/base/FailureReport.h"
 
 #include <cmath>
 #include <limits>
@@ -111,18 +111,18 @@ juce::Rectangle<int> ComponentView::roundArea (juce::Rectangle<float> area)
 
 void ComponentView::resized()
 {
-    tulmar::callCatchingFailures ("view layout", [this] { afterResized(); });
+    Audio::guardedOnce ("view layout", [this] { afterResized(); });
     // The whole view is repainted after a resize in any case.
     repaintOptimizer.clear();
 }
 
 void ComponentView::lookAndFeelChanged()
 {
-    tulmar::callCatchingFailures ("view style", [this] { afterLookAndFeelChanged(); });
+    Audio::guardedOnce ("view style", [this] { afterLookAndFeelChanged(); });
 }
 
 void ComponentView::paint (juce::Graphics& g)
 {
     repaintOptimizer.updateNamedAreas (g);
-    tulmar::callCatchingFailures ("view paint", [this, &g] { paintView (g); });
+    Audio::guardedOnce ("view paint", [this, &g] { paintView (g); });
 }

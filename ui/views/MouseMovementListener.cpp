@@ -1,6 +1,6 @@
 #include "ui/views/MouseMovementListener.h"
 
-#include "ui/toolkit/base/CallbackFailure.h"
+#include "engine/base/FailureReport.h"
 
 MouseMovementListener::MouseMovementListener (int timeout, std::function<void()> cb)
     : timeoutMs (timeout), callback (std::move (cb))
@@ -33,5 +33,5 @@ void MouseMovementListener::timerCallback()
 void MouseMovementListener::notify()
 {
     if (callback)
-        tulmar::callCatchingFailures ("mouse movement", callback);
+        Audio::guardedOnce ("mouse movement", callback);
 }
