@@ -36,3 +36,18 @@ ApplyReferenceAndRoundTransformation* ApplyReferenceAndRoundTransformation::find
             return found;
     return nullptr;
 }
+
+void ApplyReferenceAndRoundTransformation::applyTo (ComponentView& view, float newReference,
+                                                    std::vector<juce::Identifier> excludedIdentifiers)
+{
+    if (auto* transform = findIn (view))
+    {
+        if (transform->getReference() != newReference)
+        {
+            transform->setReference (newReference);
+            view.valueTransformChanged();
+        }
+        return;
+    }
+    view.addValueTransform (std::make_unique<ApplyReferenceAndRoundTransformation> (newReference, std::move (excludedIdentifiers)));
+}

@@ -26,6 +26,11 @@ public:
     /** The first transform of this kind in `view`'s chain, or null (owners look before appending). */
     static ApplyReferenceAndRoundTransformation* findIn (const ComponentView& view);
 
+    /** Gives `view` the reference `newReference`: sets it on the view's first transform of this
+        kind (running `valueTransformChanged` when it changed), or appends a new transform with
+        `excludedIdentifiers` when the view has none. Message thread. */
+    static void applyTo (ComponentView& view, float newReference, std::vector<juce::Identifier> excludedIdentifiers = {});
+
 private:
     float reference;
     std::vector<juce::Identifier> excluded;
