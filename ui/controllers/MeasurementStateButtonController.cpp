@@ -1,0 +1,184 @@
+#include "ui/controllers/MeasurementStateButtonController.h"
+
+#include "engine/base/EngineKeys.h"
+#include "engine/base/TimeLineKeys.h"
+
+namespace
+{
+const juce::String startStopName { "StartStop" };
+const juce::String resetName { "Reset" };
+
+juce::DrawableShape* currentShapeOf (juce::DrawableButton& button)
+{
+    return dynamic_cast<juce::DrawableShape*> (button.getCurrentImage());
+}
+
+/** Runs `f` with the button's toggle state set to `on` (without a click), then puts it back. */
+template <typename Function>
+void withToggleState (juce::DrawableButton& button, bool on, Function&& f)
+{
+    const bool was = button.getToggleState();
+    button.setToggleState (on, juce::dontSendNotification);
+    f();
+    button.setToggleState (was, juce::dontSendNotification);
+}
+} // namespace
+
+MeasurementStateButtonController::MeasurementStateButtonController (ControllerHost& host)
+    : measurementState (host.getEngine().getRealtimeParameters().measurementState),
+      hostPlaying (host.getEngine().getRealtimeParameters().hostIsPlaying),
+      engineState (host.getEngine().getState()),
+      timeLineType (engineState, Audio::EngineKeys::timelineGenerationType, nullptr),
+      syncToHost (engineState, Audio::EngineKeys::syncToHostMode, nullptr),
+      shouldMeasure (engineState, Audio::EngineKeys::shouldMeasure, nullptr),
+      blinkTimer ([this] { blink(); })
+{
+    stateListener.listenTo (measurementState, std::function<void()> ([this] { stateChanged(); }), true, 50);
+    playingListener.listenTo (hostPlaying, std::function<void()> ([this] { stateChanged(); }), true, 50);
+    propertyListener.listenTo (syncToHost, [this] { stopBlinkingWhenUnsynchronised(); }, ValueTreePropertyListener::whenChanged);
+    propertyListener.listenTo (shouldMeasure, [this] { stopBlinkingWhenUnsynchronised(); }, ValueTreePropertyListener::whenChanged);
+}
+
+MeasurementStateButtonController::~MeasurementStateButtonController()
+{
+    blinkTimer.stopTimer();
+}
+
+void MeasurementStateButtonController::setButtons (juce::Button* startStop, juce::Component* reset)
+{
+    startStopButton = startStop;
+    resetButton = reset;
+    updateIcon();
+}
+
+juce::Path MeasurementStateButtonController::createIcon (bool measuring, bool systemClock)
+{
+    juce::Path icon;
+    if (measuring && systemClock)
+    {
+        icon.addRectangle (0.0f, 0.0f, 20.0f, 20.0f);
+    }
+    else if (measuring)
+    {
+        icon.addRectangle (0.0f, 0.0f, 8.0f, 20.0f);
+        icon.addRectangle (12.0f, 0.0f, 8.0f, 20.0f);
+    }
+    else
+    {
+        icon.addTriangle (0.0f, 0.0f, 0.0f, 20.0f, 20.0f, 10.0f);
+    }
+    return icon;
+}
+
+void MeasurementStateButtonController::updateIcon()
+{
+    auto* button = dynamic_cast<juce::DrawableButton*> (startStopButton.get());
+    if (button == nullptr)
+        return;
+
+    const bool measuring = measurementState.value.load() == Audio::RealtimeParameters::measuring;
+    timeLineType.forceUpdateOfCachedValue();
+    syncToHost.forceUpdateOfCachedValue();
+
+    // Set without a click message: a click would toggle the measurement once more.
+    if (syncToHost.get())
+        button->setToggleState (measuring, juce::dontSendNotification);
+
+    const auto icon = createIcon (measuring, timeLineType.get() == Audio::TimeLineKeys::systemTime);
+    auto image = [&icon] (juce::Colour colour)
+    {
+        auto drawable = std::make_unique<juce::DrawablePath>();
+        drawable->setPath (icon);
+        drawable->setFill (colour);
+        return drawable;
+    };
+    const auto off = image (iconColour), offDisabled = image (iconColour.darker (0.8f));
+    const auto on = image (iconColourOn), onDisabled = image (iconColourOn.darker (0.8f));
+    button->setImages (off.get(), off.get(), off.get(), offDisabled.get(), on.get(), on.get(), on.get(), onDisabled.get());
+}
+
+void MeasurementStateButtonController::stateChanged()
+{
+    updateIcon();
+
+    if (measurementState.value.load() == Audio::RealtimeParameters::paused
+        && timeLineType.get() != Audio::TimeLineKeys::systemTime)
+    {
+        if (! blinkTimer.isTimerRunning())
+        {
+            saveLook (startStopButton.get(), startStopName);
+            saveLook (resetButton.get(), resetName);
+            blinkingButton = startStopButton.get();
+            blinkTimer.startTimer (blinkPeriodMs);
+        }
+        return;
+    }
+
+    if (blinkTimer.isTimerRunning())
+    {
+        blinkTimer.stopTimer();
+        restoreLook (startStopButton.get(), startStopName);
+        restoreLook (resetButton.get(), resetName);
+        blinkingButton = nullptr;
+    }
+}
+
+void MeasurementStateButtonController::stopBlinkingWhenUnsynchronised()
+{
+    syncToHost.forceUpdateOfCachedValue();
+    if (blinkTimer.isTimerRunning() && ! syncToHost.get())
+        blinkTimer.stopTimer();
+}
+
+void MeasurementStateButtonController::blink()
+{
+    auto* button = dynamic_cast<juce::DrawableButton*> (blinkingButton.get());
+    if (button == nullptr)
+        return;
+
+    juce::FillType offFill, onFill;
+    withToggleState (*button, false, [&] { if (auto* s = currentShapeOf (*button)) offFill = s->getFill(); });
+    withToggleState (*button, true, [&] { if (auto* s = currentShapeOf (*button)) onFill = s->getFill(); });
+    withToggleState (*button, false, [&] { if (auto* s = currentShapeOf (*button)) s->setFill (onFill); });
+    withToggleState (*button, true, [&] { if (auto* s = currentShapeOf (*button)) s->setFill (offFill); });
+
+    const auto background = button->findColour (juce::TextButton::buttonColourId);
+    button->setColour (juce::TextButton::buttonColourId, button->findColour (juce::TextButton::buttonOnColourId));
+    button->setColour (juce::TextButton::buttonOnColourId, background);
+}
+
+void MeasurementStateButtonController::saveLook (juce::Component* component, const juce::String& name)
+{
+    auto* button = dynamic_cast<juce::DrawableButton*> (component);
+    if (button == nullptr)
+        return;
+    withToggleState (*button, false, [&] { if (auto* s = currentShapeOf (*button)) savedFills[name + "_foreground"] = s->getFill(); });
+    withToggleState (*button, true, [&] { if (auto* s = currentShapeOf (*button)) savedFills[name + "_foregroundOn"] = s->getFill(); });
+    savedFills[name + "_background"] = button->findColour (juce::TextButton::buttonColourId);
+    savedFills[name + "_backgroundOn"] = button->findColour (juce::TextButton::buttonOnColourId);
+}
+
+void MeasurementStateButtonController::restoreLook (juce::Component* component, const juce::String& name)
+{
+    auto* button = dynamic_cast<juce::DrawableButton*> (component);
+    if (button == nullptr)
+        return;
+
+    // Only what was saved: a button set after the blinking began keeps its own look.
+    auto saved = [this, &name] (const char* suffix) -> const juce::FillType*
+    {
+        const auto found = savedFills.find (name + suffix);
+        return found != savedFills.end() ? &found->second : nullptr;
+    };
+    auto restoreImage = [&] (bool on, const char* suffix)
+    {
+        if (const auto* fill = saved (suffix))
+            withToggleState (*button, on, [&] { if (auto* s = currentShapeOf (*button)) s->setFill (*fill); });
+    };
+    restoreImage (false, "_foreground");
+    restoreImage (true, "_foregroundOn");
+    if (const auto* fill = saved ("_background"))
+        button->setColour (juce::TextButton::buttonColourId, fill->colour);
+    if (const auto* fill = saved ("_backgroundOn"))
+        button->setColour (juce::TextButton::buttonOnColourId, fill->colour);
+}
