@@ -93,6 +93,9 @@ public:
     /** The enclosing range of `getModifiedRanges` (the measured span). Any thread. */
     std::optional<TimeRange> getEnclosingModifiedRange() const { return modifiedRanges.getEnclosingRange(); }
 
+    /** A copy of `getModifiedRanges` (the measured spans, in time order). Any thread. */
+    std::vector<TimeRange> copyModifiedRanges() const { return modifiedRanges.copyRanges(); }
+
 protected:
     bool onInit (const tulmar::AudioStreamDescription& description, const juce::NamedValueSet& properties) override;
     int onProcess (const ProcessingBlock& block) override;

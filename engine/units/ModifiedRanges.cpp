@@ -18,6 +18,7 @@ bool contains (const TimeRange& r, const Time& t) noexcept { return atOrBefore (
 
 void ModifiedRanges::merge (const TimeRange& range)
 {
+    const juce::SpinLock::ScopedLockType sl (rangesLock);
     auto merged = range;
 
     if (merged.end.samples < merged.start.samples)
@@ -52,6 +53,8 @@ void ModifiedRanges::merge (const TimeRange& range)
 
 void ModifiedRanges::appendBlock (const Time& blockStart, const Time& blockEnd)
 {
+    const juce::SpinLock::ScopedLockType sl (rangesLock);
+
     if (ranges.empty() || ranges.back().end.samples < blockStart.samples)
     {
         ranges.push_back ({ blockEnd, blockEnd });
@@ -69,8 +72,31 @@ void ModifiedRanges::appendBlock (const Time& blockStart, const Time& blockEnd)
 
 void ModifiedRanges::clear()
 {
+    const juce::SpinLock::ScopedLockType sl (rangesLock);
     ranges.clear();
     publish();
+}
+
+std::vector<TimeRange> ModifiedRanges::copyRanges() const
+{
+    std::vector<TimeRange> copy;
+
+    for (;;)
+    {
+        std::size_t needed = 0;
+        {
+            const juce::SpinLock::ScopedLockType sl (rangesLock);
+            needed = ranges.size();
+
+            if (copy.capacity() >= needed)
+            {
+                copy.assign (ranges.begin(), ranges.end());
+                return copy;
+            }
+        }
+
+        copy.reserve (needed + 8);
+    }
 }
 
 std::optional<TimeRange> ModifiedRanges::getEnclosingRange() const

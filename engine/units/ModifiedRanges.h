@@ -3,6 +3,8 @@
 #include "engine/base/SeqLockValue.h"
 #include "engine/base/TimeRange.h"
 
+#include <juce_core/juce_core.h>
+
 #include <optional>
 #include <vector>
 
@@ -12,7 +14,7 @@ namespace Audio
 /** The spans of the time line whose history a meter has written or rewritten, kept ordered by
     start and disjoint: a new span absorbs every stored span it touches. The thread that owns
     the unit's meter changes and reads the list; any thread reads the enclosing range, which is
-    published whole after every change. */
+    published whole after every change, and may copy the list (`copyRanges`). */
 class ModifiedRanges
 {
 public:
@@ -31,6 +33,10 @@ public:
     /** The spans (owner thread). */
     const std::vector<TimeRange>& getRanges() const noexcept { return ranges; }
 
+    /** A copy of the spans. Any thread: the owner changes the spans under a short lock that the
+        copy takes too (it never allocates while holding it). */
+    std::vector<TimeRange> copyRanges() const;
+
     /** From the first span's start to the last span's end; nothing when empty. Any thread. */
     std::optional<TimeRange> getEnclosingRange() const;
 
@@ -44,6 +50,7 @@ private:
     void publish();
 
     std::vector<TimeRange> ranges;
+    mutable juce::SpinLock rangesLock;
     SeqLockValue<Published> enclosing;
 };
 

@@ -88,6 +88,12 @@ public:
     /** The enclosing range of `getModifiedRanges`. Any thread. */
     std::optional<TimeRange> getEnclosingModifiedRange() const { return modifiedRanges.getEnclosingRange(); }
 
+    /** A copy of `getModifiedRanges` (the measured spans, in time order). Any thread. */
+    std::vector<TimeRange> copyModifiedRanges() const { return modifiedRanges.copyRanges(); }
+
+    /** The sample rate of the prepared stream; -1 before the first preparation. Any thread. */
+    float getSampleRate() const noexcept { return publishedSampleRate.load(); }
+
 protected:
     bool onInit (const tulmar::AudioStreamDescription& description, const juce::NamedValueSet& properties) override;
     int onProcess (const ProcessingBlock& block) override;

@@ -1,0 +1,195 @@
+#include "ui/history/TimeBasedRangeLayer.h"
+
+#include "ui/history/LayerTimeLineViewLayerUpdaterBase.h"
+
+#include <cmath>
+#include <limits>
+
+const juce::Identifier TimeBasedRangeLayer::genericID { "generic" };
+
+//==================================================================================================
+class TimeBasedRangeLayer::ThreadedUpdater final : public LayerTimeLineViewLayerUpdaterBase<TimeBasedRangeLayer>
+{
+public:
+    using LayerTimeLineViewLayerUpdaterBase::LayerTimeLineViewLayerUpdaterBase;
+    ~ThreadedUpdater() override { stop(); }
+
+private:
+    bool update() override
+    {
+        const int width = layer.getWidthForAnyThread();
+        auto range = layer.getTimeRange();
+
+        back.clear();
+        back.reserve ((std::size_t) std::max (0, width));
+
+        if (auto* source = layer.getDataProvider(); source != nullptr && range.start.isValid() && width != 0 && range.end.isValid())
+        {
+            const Audio::Time step { computeStep (range.end.samples - range.start.samples, width), range.start.sampleRate };
+            source->fillData (range, step, back, abort);
+        }
+
+        return swapIn (back, layer.frontBuffer, layer.lock);
+    }
+
+    std::vector<Range> back;
+};
+
+//==================================================================================================
+TimeBasedRangeLayer::TimeBasedRangeLayer (const juce::Identifier& identifier, std::unique_ptr<DataProvider> dataProvider)
+    : LayerBaseView (identifier),
+      updater (std::make_unique<ThreadedUpdater> (*this))
+{
+    provider = std::move (dataProvider);
+    updater->start();
+}
+
+TimeBasedRangeLayer::~TimeBasedRangeLayer()
+{
+    // The thread ends before the lock, the buffers and the provider go.
+    updater.reset();
+}
+
+std::int64_t TimeBasedRangeLayer::computeStep (std::int64_t span, int width) noexcept
+{
+    if (width <= 0)
+        return 0;
+
+    const auto samplesPerPixel = std::llround ((double) span * (1.0 / (double) width));
+
+    if (samplesPerPixel <= 0)
+        return 0;
+
+    return (std::int64_t) std::pow (2.0, std::round (std::log2 ((double) samplesPerPixel)));
+}
+
+std::vector<TimeBasedRangeLayer::Range> TimeBasedRangeLayer::getRecords() const
+{
+    const juce::ScopedLock sl (lock);
+    return frontBuffer;
+}
+
+//==================================================================================================
+void TimeBasedRangeLayer::refreshFills()
+{
+    auto* methods = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel());
+
+    if (methods == nullptr)
+        return;
+
+    bandFills.refresh ([&] (HighlightState s) { return methods->getBandFill (*this, s); });
+    outlineFills.refresh ([&] (HighlightState s) { return methods->getOutlineFill (*this, s); });
+}
+
+void TimeBasedRangeLayer::forceUpdateWhenShowable()
+{
+    if (canShowData())
+        updater->forceUpdate();
+}
+
+void TimeBasedRangeLayer::valueChanged (ViewValueIdentifier)
+{
+    forceUpdateWhenShowable();
+}
+
+void TimeBasedRangeLayer::afterResized()
+{
+    refreshFills();
+    forceUpdateWhenShowable();
+}
+
+void TimeBasedRangeLayer::afterLookAndFeelChanged()
+{
+    refreshFills();
+    forceUpdateWhenShowable();
+}
+
+void TimeBasedRangeLayer::highlightStateChanged()
+{
+    requestRepaint ({});
+}
+
+//==================================================================================================
+bool TimeBasedRangeLayer::hasRecordsOfRate (const Audio::TimeRange& range) const
+{
+    return ! frontBuffer.empty() && range.start.isValid() && range.end.isValid()
+        && frontBuffer.front().sampleRate >= 1.0 && frontBuffer.front().sampleRate == range.start.sampleRate;
+}
+
+juce::Point<int> TimeBasedRangeLayer::vertex (const Range& r, bool upper, const Audio::TimeRange& range, int width, int height) const
+{
+    auto value = upper ? r.maxValue : r.minValue;
+
+    if (getValueTransform() != nullptr)
+        value = (double) applyValueTransforms (genericID, value);
+
+    // Clamped to the scale: the band flattens at the layer's top and bottom.
+    const auto relative = juce::jlimit (0.0f, 1.0f, getScaleDescription().interpolate ((float) value));
+    const auto clampToInt = [] (float v) { return juce::roundToInt (juce::jlimit (-1.0e8f, 1.0e8f, v)); };
+    return { clampToInt (timeToX (r.position, range, width)), clampToInt ((float) height * (1.0f - relative)) };
+}
+
+void TimeBasedRangeLayer::paintView (juce::Graphics& g)
+{
+    const auto range = getTimeRange();
+    const int w = getWidth(), h = getHeight();
+    const juce::ScopedLock sl (lock);
+
+    if (frontBuffer.size() < 2 || ! hasRecordsOfRate (range))
+        return;
+
+    juce::Path path;
+    std::size_t first = 0;
+
+    while (first < frontBuffer.size())
+    {
+        auto last = first;
+
+        while (last + 1 < frontBuffer.size() && ! frontBuffer[last].breakAfter)
+            ++last;
+
+        path.startNewSubPath (vertex (frontBuffer[first], true, range, w, h).toFloat());
+
+        for (auto i = first; i <= last; ++i)
+            path.lineTo (vertex (frontBuffer[i], true, range, w, h).toFloat());
+
+        for (auto i = last + 1; i-- > first;)
+            path.lineTo (vertex (frontBuffer[i], false, range, w, h).toFloat());
+
+        path.closeSubPath();
+        first = last + 1;
+    }
+
+    g.setFillType (bandFills.get (getHighlightState()));
+    g.fillPath (path);
+    g.setFillType (outlineFills.get (getHighlightState()));
+    g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+juce::Rectangle<int> TimeBasedRangeLayer::getRepaintArea()
+{
+    const auto range = getTimeRange();
+    const int w = getWidth(), h = getHeight();
+    const juce::ScopedLock sl (lock);
+
+    if (! hasRecordsOfRate (range))
+        return getLocalBounds();
+
+    int left = std::numeric_limits<int>::max(), right = std::numeric_limits<int>::min();
+    int top = left, bottom = right;
+
+    for (const auto& r : frontBuffer)
+    {
+        for (bool upper : { true, false })
+        {
+            const auto v = vertex (r, upper, range, w, h);
+            left = std::min (left, v.x);
+            right = std::max (right, v.x);
+            top = std::min (top, v.y);
+            bottom = std::max (bottom, v.y);
+        }
+    }
+
+    const auto box = juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
+    return box.expanded (5);
+}

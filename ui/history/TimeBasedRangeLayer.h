@@ -1,0 +1,96 @@
+#pragma once
+
+#include "ui/history/HighlightFills.h"
+#include "ui/history/LayeredTimeLineView.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** A band between a lower and an upper value over time (the loudness variance): filled, outlined,
+    every vertex snapped to whole pixels, the edges clamped to the layer's scale. Its records come
+    from a data provider on the layer's updater thread, about one per pixel.
+
+    Threads: the updater thread fills a back buffer and swaps it in under the layer's lock; the
+    message thread draws and computes the repaint area under the same lock. Fills belong to the
+    message thread. */
+class TimeBasedRangeLayer : public LayeredTimeLineView::LayerBaseView
+{
+public:
+    /** One record of the band. */
+    struct Range
+    {
+        /** The record's time on the time line, samples at `sampleRate`. */
+        std::int64_t position = 0;
+        double sampleRate = 0.0;
+        double minValue = 0.0;
+        double maxValue = 0.0;
+        /** The band is interrupted after this record. */
+        bool breakAfter = false;
+    };
+
+    /** Turns a history into records; as `TimeBasedValueLayer::DataProvider`. Updater thread. */
+    class DataProvider
+    {
+    public:
+        virtual ~DataProvider() = default;
+        virtual float getUpdateIntervalInSec() = 0;
+        virtual bool hasChanged (Audio::TimeRange& range, std::atomic<bool>& abort) = 0;
+        virtual void fillData (Audio::TimeRange& range, const Audio::Time& step, std::vector<Range>& out,
+                               std::atomic<bool>& abort) = 0;
+    };
+
+    /** Implemented by the history styles; without it band and outline are white (grey while
+        dimmed). */
+    class LookAndFeelMethods
+    {
+    public:
+        virtual ~LookAndFeelMethods() = default;
+        virtual juce::FillType getBandFill (const TimeBasedRangeLayer& layer, HighlightState state) = 0;
+        virtual juce::FillType getOutlineFill (const TimeBasedRangeLayer& layer, HighlightState state) = 0;
+    };
+
+    /** The view-value identifier under which record values pass the layer's value transforms. */
+    static const juce::Identifier genericID;
+
+    /** Takes the provider (may be null) and starts the updater thread. */
+    TimeBasedRangeLayer (const juce::Identifier& identifier, std::unique_ptr<DataProvider> provider);
+    ~TimeBasedRangeLayer() override;
+
+    /** Fixed for the layer's life; may be null. Any thread. */
+    DataProvider* getDataProvider() const noexcept { return provider.get(); }
+
+    /** The box of the vertices plus 5 pixels while there are records of the shown rate, else the
+        layer. */
+    juce::Rectangle<int> getRepaintArea() override;
+
+    /** A copy of the drawn records. Message thread. */
+    std::vector<Range> getRecords() const;
+
+    /** The fill step for `span` samples on `width` pixels: the power of two nearest (on a
+        logarithmic scale) to the samples per pixel rounded to the nearest whole; 0 when they round
+        to 0. */
+    static std::int64_t computeStep (std::int64_t span, int width) noexcept;
+
+protected:
+    void valueChanged (ViewValueIdentifier id) override;
+    void paintView (juce::Graphics& g) override;
+    void afterResized() override;
+    void afterLookAndFeelChanged() override;
+    void highlightStateChanged() override;
+
+private:
+    class ThreadedUpdater;
+
+    void refreshFills();
+    void forceUpdateWhenShowable();
+    bool hasRecordsOfRate (const Audio::TimeRange& range) const;
+    juce::Point<int> vertex (const Range& r, bool upper, const Audio::TimeRange& range, int width, int height) const;
+
+    std::unique_ptr<DataProvider> provider;
+    std::vector<Range> frontBuffer;
+    HighlightFills bandFills = HighlightFills::whiteWithGreyDimmed();
+    HighlightFills outlineFills = HighlightFills::whiteWithGreyDimmed();
+    juce::CriticalSection lock;
+    std::unique_ptr<ThreadedUpdater> updater;
+};

@@ -1,0 +1,307 @@
+#include "ui/history/TimeBasedValueLayer.h"
+
+#include "ui/history/LayerTimeLineViewLayerUpdaterBase.h"
+
+#include <cmath>
+#include <limits>
+
+const juce::Identifier TimeBasedValueLayer::genericID { "generic" };
+
+//==================================================================================================
+class TimeBasedValueLayer::ThreadedUpdater final : public LayerTimeLineViewLayerUpdaterBase<TimeBasedValueLayer>
+{
+public:
+    using LayerTimeLineViewLayerUpdaterBase::LayerTimeLineViewLayerUpdaterBase;
+    ~ThreadedUpdater() override { stop(); }
+
+private:
+    bool update() override
+    {
+        const int width = layer.getWidthForAnyThread();
+        auto range = layer.getTimeRange();
+
+        back.clear();
+        back.reserve ((std::size_t) std::max (0, width));
+        int advance = 0;
+
+        if (auto* source = layer.getDataProvider(); source != nullptr && range.start.isValid() && width != 0 && range.end.isValid())
+        {
+            const auto span = range.end.samples - range.start.samples;
+            const auto endRate = range.end.sampleRate;
+            const Audio::Time step { (std::int64_t) computeStep (span, width), range.start.sampleRate };
+            const auto interval = source->getUpdateIntervalInSec();
+            source->fillData (range, step, back, abort); // may change its copy of the range
+
+            const double duration = (double) span / endRate;
+
+            if (duration > 0.0)
+                advance = juce::roundToInt ((double) width / (duration / (double) interval));
+        }
+
+        return swapIn (back, layer.frontBuffer, layer.lock, [this, advance] { layer.pixelsPerInterval = advance; });
+    }
+
+    std::vector<Point> back;
+};
+
+//==================================================================================================
+TimeBasedValueLayer::TimeBasedValueLayer (const juce::Identifier& identifier, std::unique_ptr<DataProvider> dataProvider)
+    : LayerBaseView (identifier),
+      updater (std::make_unique<ThreadedUpdater> (*this)),
+      provider (std::move (dataProvider))
+{
+    refreshFills();
+    updater->start();
+}
+
+TimeBasedValueLayer::~TimeBasedValueLayer()
+{
+    // The thread ends before the provider, the buffers and the lock go.
+    updater.reset();
+}
+
+void TimeBasedValueLayer::setPointMarkerMode (PointMarkerMode mode)
+{
+    if (mode == markerMode)
+        return;
+
+    markerMode = mode;
+    requestRepaint ({});
+}
+
+std::uint32_t TimeBasedValueLayer::computeStep (std::int64_t span, int width) noexcept
+{
+    if (width <= 0 || span <= 0)
+        return 0;
+
+    const double samplesPerPixel = std::floor ((double) span / (double) width);
+    const auto whole = (std::uint32_t) std::min (samplesPerPixel, 4294967295.0);
+    const double step = std::ceil (std::pow (2.0, std::round (std::log2 ((double) whole))));
+    return (std::uint32_t) std::min (step, 2147483648.0);
+}
+
+std::vector<TimeBasedValueLayer::Point> TimeBasedValueLayer::getPoints() const
+{
+    const juce::ScopedLock sl (lock);
+    return frontBuffer;
+}
+
+int TimeBasedValueLayer::getPixelsPerInterval() const
+{
+    const juce::ScopedLock sl (lock);
+    return pixelsPerInterval;
+}
+
+//==================================================================================================
+void TimeBasedValueLayer::refreshFills()
+{
+    auto* methods = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel());
+
+    if (methods == nullptr || getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    curveFills.refresh ([&] (HighlightState s) { return methods->getCurveFill (*this, s); });
+    markerFills.refresh ([&] (HighlightState s) { return methods->getMarkerFill (*this, s); });
+}
+
+void TimeBasedValueLayer::forceUpdateWhenShowable()
+{
+    if (canShowData())
+        updater->forceUpdate();
+}
+
+void TimeBasedValueLayer::valueChanged (ViewValueIdentifier)
+{
+    forceUpdateWhenShowable();
+}
+
+void TimeBasedValueLayer::afterResized()
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return;
+
+    refreshFills();
+    forceUpdateWhenShowable();
+}
+
+void TimeBasedValueLayer::afterLookAndFeelChanged()
+{
+    refreshFills();
+    forceUpdateWhenShowable();
+}
+
+void TimeBasedValueLayer::visibilityChanged()
+{
+    LayerBaseView::visibilityChanged();
+    refreshFills();
+    forceUpdateWhenShowable();
+}
+
+void TimeBasedValueLayer::highlightStateChanged()
+{
+    requestRepaint ({});
+}
+
+//==================================================================================================
+bool TimeBasedValueLayer::hasDrawableData (const Audio::TimeRange& range) const
+{
+    return ! frontBuffer.empty() && range.start.isValid() && range.end.isValid()
+        && frontBuffer.front().sampleRate >= 1.0 && frontBuffer.front().sampleRate == range.start.sampleRate;
+}
+
+juce::Point<float> TimeBasedValueLayer::pointPosition (const Point& p, const Audio::TimeRange& range, int width, int height) const
+{
+    auto value = p.value;
+
+    if (getValueTransform() != nullptr)
+        value = (double) applyValueTransforms (genericID, value);
+
+    const float x = timeToX (p.position, range, width);
+    const float y = (float) height * (1.0f - getScaleDescription().interpolate ((float) value));
+    return { x, y };
+}
+
+void TimeBasedValueLayer::paintView (juce::Graphics& g)
+{
+    const auto range = getTimeRange();
+    const int w = getWidth(), h = getHeight();
+    const juce::ScopedLock sl (lock);
+
+    if (! hasDrawableData (range))
+        return;
+
+    juce::Path path;
+    const Point* previous = nullptr;
+
+    for (const auto& p : frontBuffer)
+    {
+        const auto position = pointPosition (p, range, w, h);
+
+        if (previous == nullptr || previous->breakAfter)
+            path.startNewSubPath (position);
+        else
+            path.lineTo (position);
+
+        previous = &p;
+    }
+
+    g.setFillType (curveFills.get (getHighlightState()));
+    g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    const bool markers = markerMode == PointMarkerMode::always
+                      || (markerMode == PointMarkerMode::whenSparse && pixelsPerInterval > 10)
+                      || frontBuffer.size() == 1;
+
+    if (! markers)
+        return;
+
+    g.setFillType (markerFills.get (getHighlightState()));
+
+    for (const auto& p : frontBuffer)
+    {
+        const auto position = pointPosition (p, range, w, h);
+        g.fillEllipse (position.x - 2.5f, position.y - 2.5f, 5.0f, 5.0f);
+    }
+}
+
+juce::Rectangle<int> TimeBasedValueLayer::getRepaintArea()
+{
+    const auto range = getTimeRange();
+    const int w = getWidth(), h = getHeight();
+    const juce::ScopedLock sl (lock);
+
+    if (! hasDrawableData (range))
+        return getLocalBounds();
+
+    float left = std::numeric_limits<float>::max(), right = std::numeric_limits<float>::lowest();
+    float top = left, bottom = right;
+
+    for (const auto& p : frontBuffer)
+    {
+        const auto position = pointPosition (p, range, w, h);
+
+        // A value that maps nowhere (NaN) or to infinity adds nothing to the area.
+        if (! std::isfinite (position.x) || ! std::isfinite (position.y))
+            continue;
+
+        left = std::min (left, position.x);
+        right = std::max (right, position.x);
+        top = std::min (top, position.y);
+        bottom = std::max (bottom, position.y);
+    }
+
+    if (left > right)
+        return getLocalBounds();
+
+    const auto clampToInt = [] (float v) { return juce::roundToInt (juce::jlimit (-1.0e8f, 1.0e8f, v)); };
+    return juce::Rectangle<int>::leftTopRightBottom (clampToInt (left), clampToInt (top), clampToInt (right), clampToInt (bottom))
+        .expanded (2);
+}
+
+//==================================================================================================
+InspectionDataSource::Result TimeBasedValueLayer::getValueAt (const Audio::Time& time, SearchMode mode)
+{
+    Result result;
+    result.sourceName = getIdentifier().toString().toStdString();
+    result.unit = getScaleDescription().getText();
+
+    const auto range = getTimeRange();
+
+    if (range.end.samples == range.start.samples)
+        return result;
+
+    const juce::ScopedLock sl (lock);
+
+    if (frontBuffer.empty())
+        return result;
+
+    const auto target = time.samples;
+    const double f = (double) (target - range.start.samples) / (double) (range.end.samples - range.start.samples);
+    const auto n = frontBuffer.size();
+    std::size_t r = 0;
+
+    if (f < 0.5)
+    {
+        // The first point after the target.
+        while (r < n && frontBuffer[r].position <= target)
+            ++r;
+    }
+    else
+    {
+        // Backwards to the earliest point not before the target.
+        r = n;
+        while (r > 0 && frontBuffer[r - 1].position >= target)
+            --r;
+    }
+
+    const Point* previous = r > 0 ? &frontBuffer[r - 1] : nullptr;
+    const Point* next = r < n ? &frontBuffer[r] : nullptr;
+    const Point* chosen = nullptr;
+
+    switch (mode)
+    {
+        case SearchMode::atOrBefore: chosen = previous; break;
+        case SearchMode::after:      chosen = next; break;
+        case SearchMode::nearest:
+            if (previous == nullptr)
+                chosen = next;
+            else if (next == nullptr)
+                chosen = previous;
+            else
+                chosen = std::llabs (target - previous->position) <= std::llabs (next->position - target) ? previous : next;
+            break;
+    }
+
+    if (chosen == nullptr)
+        return result;
+
+    auto value = juce::var (chosen->value);
+
+    if (getValueTransform() != nullptr)
+        value = applyValueTransforms (genericID, value);
+
+    result.value = (double) (float) (double) value;
+    result.position = { chosen->position, chosen->sampleRate };
+    result.found = true;
+    return result;
+}

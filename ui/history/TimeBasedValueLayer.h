@@ -1,0 +1,137 @@
+#pragma once
+
+#include "ui/history/HighlightFills.h"
+#include "ui/history/InspectionDataSource.h"
+#include "ui/history/LayeredTimeLineView.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+/** A measured value over time, drawn as a curve in the history view (the momentary, short-term
+    and integrated loudness; the true-peak layer derives from it). Its points come from a data
+    provider, computed on the layer's updater thread at about one point per pixel with
+    power-of-two steps; a point maps to x through the shown time range and to y through the
+    layer's scale description (without clamping: a value beyond the scale leaves the layer). It
+    answers the inspection layer's questions about the value at a moment.
+
+    Threads: the updater thread fills a back buffer and swaps it in under the layer's lock; the
+    message thread draws, computes the repaint area and answers inspections under the same lock.
+    Fills and the marker mode belong to the message thread. */
+class TimeBasedValueLayer : public LayeredTimeLineView::LayerBaseView,
+                            public InspectionDataSource
+{
+public:
+    /** When the points get a dot. */
+    enum class PointMarkerMode : int
+    {
+        always = 0,
+        singlePointOnly = 1,
+        whenSparse = 2 ///< while the curve advances more than 10 pixels per provider interval
+    };
+
+    /** One point of the curve. */
+    struct Point
+    {
+        double value = 0.0;
+        /** The point's time on the time line, samples at `sampleRate`. */
+        std::int64_t position = 0;
+        double sampleRate = 0.0;
+        /** The curve is interrupted after this point. */
+        bool breakAfter = false;
+    };
+
+    /** Turns a history into points. Called only from the layer's updater thread. */
+    class DataProvider
+    {
+    public:
+        virtual ~DataProvider() = default;
+
+        /** The updater's wake interval, seconds. */
+        virtual float getUpdateIntervalInSec() = 0;
+
+        /** True when the data for `range` (the updater's copy of the layer's range) differs from
+            the last fill. */
+        virtual bool hasChanged (Audio::TimeRange& range, std::atomic<bool>& abort) = 0;
+
+        /** Appends the points of `range` to `out` (cleared and reserved by the caller), about one
+            per `step` (samples at the range start's rate; 0 when the range is shorter than the
+            layer is wide). Should return early once `abort` is set. */
+        virtual void fillData (Audio::TimeRange& range, const Audio::Time& step, std::vector<Point>& out,
+                               std::atomic<bool>& abort) = 0;
+    };
+
+    /** Implemented by the history styles; without it the curve is white (grey while dimmed) and
+        the markers black. */
+    class LookAndFeelMethods
+    {
+    public:
+        virtual ~LookAndFeelMethods() = default;
+        virtual juce::FillType getCurveFill (const TimeBasedValueLayer& layer, HighlightState state) = 0;
+        virtual juce::FillType getMarkerFill (const TimeBasedValueLayer& layer, HighlightState state) = 0;
+    };
+
+    /** The view-value identifier under which point values pass the layer's value transforms. */
+    static const juce::Identifier genericID;
+
+    /** Takes the provider (may be null) and starts the updater thread. */
+    TimeBasedValueLayer (const juce::Identifier& identifier, std::unique_ptr<DataProvider> provider);
+    ~TimeBasedValueLayer() override;
+
+    void setPointMarkerMode (PointMarkerMode mode);
+    PointMarkerMode getPointMarkerMode() const noexcept { return markerMode; }
+
+    /** Fixed for the layer's life; may be null. Any thread. */
+    DataProvider* getDataProvider() const noexcept { return provider.get(); }
+
+    bool isInspectable() const override { return true; }
+
+    /** The point before, after or nearest to `time` (see `InspectionDataSource::SearchMode`); a
+        point exactly at the time counts as before it in the first half of the shown range and as
+        after it in the second half. */
+    Result getValueAt (const Audio::Time& time, SearchMode mode) override;
+
+    /** The box of the points plus 2 pixels while there is something to draw, else the layer. */
+    juce::Rectangle<int> getRepaintArea() override;
+
+    void visibilityChanged() override;
+
+    /** A copy of the drawn points. Message thread. */
+    std::vector<Point> getPoints() const;
+    /** How many pixels the curve advanced during one provider interval at the last update. */
+    int getPixelsPerInterval() const;
+
+    /** The fill step for `span` samples on `width` pixels: the power of two nearest (on a
+        logarithmic scale) to the whole samples per pixel; 0 when the span is shorter than the
+        width. */
+    static std::uint32_t computeStep (std::int64_t span, int width) noexcept;
+
+protected:
+    void valueChanged (ViewValueIdentifier id) override;
+    void paintView (juce::Graphics& g) override;
+    void afterResized() override;
+    void afterLookAndFeelChanged() override;
+    void highlightStateChanged() override;
+
+    /** Whether the front buffer holds points of the range start's rate; call under `lock`. */
+    bool hasDrawableData (const Audio::TimeRange& range) const;
+    /** Where a point is drawn. */
+    juce::Point<float> pointPosition (const Point& p, const Audio::TimeRange& range, int width, int height) const;
+
+    /** Guards `frontBuffer` and the pixels per interval. */
+    juce::CriticalSection lock;
+    std::vector<Point> frontBuffer;
+    HighlightFills curveFills = HighlightFills::whiteWithGreyDimmed();
+    HighlightFills markerFills;
+
+private:
+    class ThreadedUpdater;
+
+    void refreshFills();
+    void forceUpdateWhenShowable();
+
+    std::unique_ptr<ThreadedUpdater> updater;
+    PointMarkerMode markerMode = PointMarkerMode::singlePointOnly;
+    std::unique_ptr<DataProvider> provider;
+    int pixelsPerInterval = 0;
+};

@@ -1,0 +1,136 @@
+#include "ui/history/TimeRegionsLayer.h"
+
+#include "ui/history/LayerTimeLineViewLayerUpdaterBase.h"
+
+#include <cmath>
+
+//==================================================================================================
+class TimeRegionsLayer::ThreadedUpdater final : public LayerTimeLineViewLayerUpdaterBase<TimeRegionsLayer>
+{
+public:
+    using LayerTimeLineViewLayerUpdaterBase::LayerTimeLineViewLayerUpdaterBase;
+    ~ThreadedUpdater() override { stop(); }
+
+private:
+    bool update() override
+    {
+        const int width = layer.getWidthForAnyThread();
+        auto range = layer.getTimeRange();
+
+        back.clear();
+        back.reserve ((std::size_t) std::max (0, width));
+
+        if (auto* source = layer.getDataProvider(); source != nullptr && range.start.isValid() && range.end.isValid() && width != 0)
+            source->fillData (range, back, abort);
+
+        return swapIn (back, layer.frontBuffer, layer.lock);
+    }
+
+    std::vector<Audio::TimeRange> back;
+};
+
+//==================================================================================================
+TimeRegionsLayer::TimeRegionsLayer (const juce::Identifier& identifier, std::unique_ptr<DataProvider> dataProvider)
+    : LayerBaseView (identifier),
+      updater (std::make_unique<ThreadedUpdater> (*this))
+{
+    provider = std::move (dataProvider);
+    updater->start();
+}
+
+TimeRegionsLayer::~TimeRegionsLayer()
+{
+    // The thread ends before the buffers, the provider and the lock go.
+    updater.reset();
+}
+
+std::vector<Audio::TimeRange> TimeRegionsLayer::getRegions() const
+{
+    const juce::ScopedLock sl (lock);
+    return frontBuffer;
+}
+
+void TimeRegionsLayer::refreshFillsAndUpdate()
+{
+    if (auto* methods = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel()))
+        regionFills.refresh ([&] (HighlightState s) { return methods->getRegionFill (*this, s); });
+
+    if (canShowData())
+        updater->forceUpdate();
+}
+
+void TimeRegionsLayer::valueChanged (ViewValueIdentifier)
+{
+    if (canShowData())
+        updater->forceUpdate();
+}
+
+void TimeRegionsLayer::afterResized()
+{
+    refreshFillsAndUpdate();
+}
+
+void TimeRegionsLayer::afterLookAndFeelChanged()
+{
+    refreshFillsAndUpdate();
+}
+
+void TimeRegionsLayer::highlightStateChanged()
+{
+    requestRepaint ({});
+}
+
+juce::RectangleList<float> TimeRegionsLayer::computeRegionRectangles() const
+{
+    const auto range = getTimeRange();
+    const int w = getWidth(), h = getHeight();
+    juce::RectangleList<float> rectangles;
+
+    // A range of no length has no scale: nothing can be placed on it.
+    if (! range.start.isValid() || ! range.end.isValid() || range.end.samples == range.start.samples)
+        return rectangles;
+
+    const auto d = (float) (range.end.samples - range.start.samples);
+    const auto toPixel = [&] (std::int64_t samples)
+    {
+        return (float) juce::roundToInt (juce::jlimit (-1.0e8f, 1.0e8f, (float) (samples - range.start.samples) / d * (float) w));
+    };
+
+    const juce::ScopedLock sl (lock);
+
+    for (const auto& region : frontBuffer)
+    {
+        const auto x1 = toPixel (region.start.samples);
+        const auto x2 = toPixel (region.end.samples);
+        rectangles.addWithoutMerging ({ x1, 0.0f, std::max (x2, x1) - x1, (float) h });
+    }
+
+    return rectangles;
+}
+
+void TimeRegionsLayer::paintView (juce::Graphics& g)
+{
+    drawnRectangles = computeRegionRectangles();
+
+    if (drawnRectangles.isEmpty())
+        return;
+
+    g.setFillType (regionFills.get (getHighlightState()));
+
+    for (const auto& r : drawnRectangles)
+        g.fillRect (r);
+}
+
+juce::Rectangle<int> TimeRegionsLayer::getRepaintArea()
+{
+    auto rectangles = computeRegionRectangles();
+    for (const auto& r : drawnRectangles)
+        rectangles.addWithoutMerging (r);
+
+    if (rectangles.isEmpty())
+        return {};
+
+    const auto box = rectangles.getBounds();
+    return juce::Rectangle<int>::leftTopRightBottom (juce::roundToInt (box.getX()), juce::roundToInt (box.getY()),
+                                                      juce::roundToInt (box.getRight()), juce::roundToInt (box.getBottom()));
+}
