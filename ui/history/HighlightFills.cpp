@@ -12,3 +12,14 @@ const juce::FillType& HighlightFills::get (HighlightState state)
     // std::map's operator[] makes the missing entry: a default FillType, opaque black.
     return fills[static_cast<int> (state)];
 }
+
+juce::Colour HighlightFills::raised (juce::Colour colour) noexcept
+{
+    const auto raise = [] (juce::uint8 c) { return (juce::uint8) (255.0f - (255.0f - (float) c) * 0.71428573f); };
+    return juce::Colour (raise (colour.getRed()), raise (colour.getGreen()), raise (colour.getBlue()), colour.getAlpha());
+}
+
+juce::Colour HighlightFills::greyedOut (juce::Colour colour) noexcept
+{
+    return colour.withSaturation (0.0f).withBrightness (0.18f);
+}

@@ -24,6 +24,13 @@ public:
     /** The fill of `state`, made (opaque black) when missing. */
     const juce::FillType& get (HighlightState state);
 
+    /** Each of red, green and blue raised to 255 - (255 - c) x 0.71428573 (truncated), alpha
+        kept: how a highlighted line and the time labels are lightened. */
+    static juce::Colour raised (juce::Colour colour) noexcept;
+
+    /** Saturation 0 and brightness 0.18, alpha kept: how a dimmed line is drawn. */
+    static juce::Colour greyedOut (juce::Colour colour) noexcept;
+
     /** Stores `getter (state)` for the states 0, 1 and 2 in that order. */
     template <typename Getter>
     void refresh (Getter&& getter)

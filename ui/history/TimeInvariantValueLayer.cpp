@@ -1,0 +1,187 @@
+#include "ui/history/TimeInvariantValueLayer.h"
+
+#include "ui/history/HighlightFills.h"
+
+#include <cmath>
+
+const juce::Identifier TimeInvariantValueLayer::ViewableIDs::horizontalLine { "horizontalLine" };
+const juce::Identifier TimeInvariantValueLayer::ViewableIDs::label { "label" };
+
+namespace
+{
+juce::Path layOut (const juce::String& text)
+{
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (juce::Font ("lato", "medium", 14.0f), text, 0.0f, 0.0f);
+    juce::Path path;
+    glyphs.createPath (path);
+    return path;
+}
+
+int roundEven (double v)
+{
+    return (int) std::nearbyint (juce::jlimit (-1.0e8, 1.0e8, v));
+}
+} // namespace
+
+TimeInvariantValueLayer::TimeInvariantValueLayer (const juce::Identifier& identifier) : LayerBaseView (identifier)
+{
+    addViewableIDs ({ ViewableIDs::horizontalLine, ViewableIDs::label });
+    setColour (lineColourId, juce::Colour (0xffffffff));
+    setColour (textColourId, juce::Colour (0xffffffff));
+    setColour (boxColourId, juce::Colour (0x66000000));
+    valueChanged (ViewableIDs::horizontalLine);
+    valueChanged (ViewableIDs::label);
+}
+
+TimeInvariantValueLayer::~TimeInvariantValueLayer() = default;
+
+double TimeInvariantValueLayer::getLevel() const
+{
+    const auto& points = getScaleDescription().getPoints();
+    const auto stored = getValue (ViewableIDs::horizontalLine);
+    const auto level = hasValue (ViewableIDs::horizontalLine) ? stored
+                                                               : juce::var (points.empty() ? 0.0 : (double) points.front().value);
+    return (double) applyValueTransforms (ViewableIDs::horizontalLine, level);
+}
+
+int TimeInvariantValueLayer::getLineY() const
+{
+    // Clamped: a level beyond the scale lies on the layer's edge.
+    auto points = getScaleDescription().getPoints();
+    std::sort (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.value < b.value; });
+    const auto v = getLevel();
+    double d = 0.0;
+
+    if (! points.empty() && v >= (double) points.back().value)
+        d = 1.0;
+    else if (! points.empty() && v > (double) points.front().value)
+    {
+        for (std::size_t i = 1; i < points.size(); ++i)
+        {
+            if (v <= (double) points[i].value)
+            {
+                const auto& lo = points[i - 1];
+                const auto& hi = points[i];
+                const double span = (double) hi.value - (double) lo.value;
+                d = span > 0.0 ? lo.position + (v - lo.value) / span * (hi.position - lo.position) : hi.position;
+                break;
+            }
+        }
+    }
+
+    return roundEven ((double) getHeight() * (1.0 - d));
+}
+
+void TimeInvariantValueLayer::valueChanged (ViewValueIdentifier id)
+{
+    if (id == ViewableIDs::horizontalLine)
+    {
+        valuePath.clear();
+
+        if (hasValue (ViewableIDs::horizontalLine))
+            valuePath = layOut (juce::String ((float) getLevel(), 1) + " " + juce::String (getScaleDescription().getText()));
+    }
+    else if (id == ViewableIDs::label)
+    {
+        labelPath.clear();
+
+        if (hasValue (ViewableIDs::label))
+            labelPath = layOut (getValue (ViewableIDs::label).toString());
+    }
+
+    requestRepaint ({});
+}
+
+void TimeInvariantValueLayer::scaleDescriptionChanged()
+{
+    valueChanged (ViewableIDs::horizontalLine);
+}
+
+void TimeInvariantValueLayer::valueTransformChanged()
+{
+    valueChanged (ViewableIDs::horizontalLine);
+}
+
+void TimeInvariantValueLayer::afterResized()
+{
+    requestRepaint ({});
+}
+
+juce::Rectangle<int> TimeInvariantValueLayer::getRepaintArea()
+{
+    const int g = (int) std::ceil (valuePath.getBounds().getHeight() + 5.0f);
+    return { 0, getLineY() - (g >> 1), getWidth(), g };
+}
+
+void TimeInvariantValueLayer::paintView (juce::Graphics& g)
+{
+    const int w = getWidth();
+    const int y = getLineY();
+
+    if (y >= g.getClipBounds().getBottom())
+        return;
+
+    auto line = findColour (lineColourId);
+    const auto state = getHighlightState();
+
+    if (state == HighlightState::dimmed)
+        line = HighlightFills::greyedOut (line);
+    else if (state == HighlightState::highlighted)
+        line = HighlightFills::raised (line);
+
+    if (state == HighlightState::highlighted)
+    {
+        const auto darken = [] (juce::uint8 c)
+        {
+            const auto once = (juce::uint8) ((float) c * 0.71428573f);
+            return (juce::uint8) ((float) once * 0.71428573f);
+        };
+        g.setColour (juce::Colour (darken (line.getRed()), darken (line.getGreen()), darken (line.getBlue()), (juce::uint8) 0x80));
+        g.fillRect (0, y - 10, w, 20);
+    }
+
+    if (valuePath.isEmpty())
+    {
+        g.setColour (line);
+        g.fillRect (0, y, w, 1);
+        return;
+    }
+
+    // The value at a quarter and three quarters of the width, the label in the middle.
+    juce::Path texts;
+    juce::Rectangle<float> boxes[3];
+    const juce::Path* copies[3] = { &valuePath, &labelPath, &valuePath };
+    const double centres[3] = { 0.25, 0.5, 0.75 };
+
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto bounds = copies[i]->getBounds();
+        const auto centre = juce::Point<float> ((float) roundEven (w * centres[i]), (float) y);
+        auto copy = *copies[i];
+        copy.applyTransform (juce::AffineTransform::translation (centre - bounds.getCentre()));
+        boxes[i] = copy.getBounds().expanded (3.0f);
+
+        if (copies[i]->isEmpty())
+            boxes[i] = juce::Rectangle<float> (centre.x, centre.y, 0.0f, 0.0f).expanded (3.0f);
+
+        texts.addPath (copy);
+    }
+
+    g.setColour (findColour (boxColourId));
+    for (const auto& box : boxes)
+        g.fillRect (box);
+
+    g.setColour (line);
+    const float edges[4][2] = { { 0.0f, boxes[0].getX() },
+                                { boxes[0].getRight(), boxes[1].getX() },
+                                { boxes[1].getRight(), boxes[2].getX() },
+                                { boxes[2].getRight(), (float) w } };
+
+    for (const auto& e : edges)
+        if (e[1] - e[0] > 0.0f)
+            g.fillRect (e[0], (float) y, e[1] - e[0], 1.0f);
+
+    g.setColour (state == HighlightState::dimmed ? line : findColour (textColourId));
+    g.fillPath (texts);
+}
