@@ -6,8 +6,23 @@
 
 /** What the two history views show: the play head, the span with content, the span of the
     overview (`scrollRange`) and the part of it that the main view shows (`relativeRange`, as
-    fractions of `scrollRange`). A plain value kept as the "animationContext" property of the
-    editor's "UI" tree; its default is all zero with the relative range (0, 1). */
+    fractions of `scrollRange`; `TimeLineViewMath::getVisibleRange` gives that part as a range).
+    A plain value kept as the "animationContext" property of the editor's "UI" tree; its default
+    (all zero with the relative range (0, 1)) is what a reset writes and what a missing or
+    malformed property reads as.
+
+    Every party that reads or changes it holds its own `juce::CachedValue` on that property,
+    without undo manager and with the default value; a writer sets the property and the readers
+    pick the change up through the tree (message thread only). A reader woken by something else
+    first refreshes its cached copy.
+
+    @code
+    juce::CachedValue<AnimationContextRel> state { uiTree, "animationContext", nullptr, AnimationContextRel {} };
+    state.forceUpdateOfCachedValue();
+    auto next = state.get();
+    next.relativeRange = { 0.25, 0.75 };
+    state = next;   // writes the property only when some field differs (or it is missing)
+    @endcode */
 struct AnimationContextRel
 {
     /** Start and end as fractions of `scrollRange`; normally 0 <= start <= end <= 1. */
