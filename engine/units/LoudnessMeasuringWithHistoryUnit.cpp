@@ -302,7 +302,8 @@ LoudnessHistorySlice LoudnessMeasuringWithHistoryUnit::readHistory (const TimeRa
         // A reset or a new meter: the copy starts over.
         historyGenerationSeen = historyGeneration.load();
         history.clear();
-        history.reserve (entriesPerDay (blockTime.load()));
+        // One entry per hop: a day's worth at once, so the copy does not grow by reallocation.
+        history.reserve (entriesPerDay (hopTime.load()));
         lastQuery = {};
         historyUpdateTimeInMs = 0;
         changed = true;
@@ -329,7 +330,7 @@ LoudnessHistorySlice LoudnessMeasuringWithHistoryUnit::readHistory (const TimeRa
         if (historyDirty.exchange (false))
         {
             history.clear();
-            history.reserve (entriesPerDay (block));
+            history.reserve (entriesPerDay (hop));
             changed = true;
         }
 
