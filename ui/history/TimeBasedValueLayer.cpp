@@ -170,23 +170,18 @@ void TimeBasedValueLayer::paintView (juce::Graphics& g)
     if (! hasDrawableData (range))
         return;
 
-    juce::Path path;
-    const Point* previous = nullptr;
+    std::vector<juce::Point<float>> positions;
+    positions.reserve (frontBuffer.size());
 
     for (const auto& p : frontBuffer)
-    {
-        const auto position = pointPosition (p, range, w, h);
-
-        if (previous == nullptr || previous->breakAfter)
-            path.startNewSubPath (position);
-        else
-            path.lineTo (position);
-
-        previous = &p;
-    }
+        positions.push_back (pointPosition (p, range, w, h));
 
     g.setFillType (curveFills.get (getHighlightState()));
-    g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    if (isDense (positions))
+        fillColumns (g, positions, w, h);
+    else
+        g.strokePath (buildPath (positions), juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
     const bool markers = markerMode == PointMarkerMode::always
                       || (markerMode == PointMarkerMode::whenSparse && pixelsPerInterval > 10)
@@ -197,11 +192,71 @@ void TimeBasedValueLayer::paintView (juce::Graphics& g)
 
     g.setFillType (markerFills.get (getHighlightState()));
 
-    for (const auto& p : frontBuffer)
-    {
-        const auto position = pointPosition (p, range, w, h);
+    for (const auto& position : positions)
         g.fillEllipse (position.x - 2.5f, position.y - 2.5f, 5.0f, 5.0f);
+}
+
+bool TimeBasedValueLayer::isDense (const std::vector<juce::Point<float>>& positions)
+{
+    const auto n = positions.size();
+    return n >= 2 && std::abs (positions.back().x - positions.front().x) <= 2.0f * (float) (n - 1);
+}
+
+juce::Path TimeBasedValueLayer::buildPath (const std::vector<juce::Point<float>>& positions) const
+{
+    juce::Path path;
+
+    for (std::size_t i = 0; i < positions.size(); ++i)
+    {
+        if (i == 0 || frontBuffer[i - 1].breakAfter)
+            path.startNewSubPath (positions[i]);
+        else
+            path.lineTo (positions[i]);
     }
+
+    return path;
+}
+
+void TimeBasedValueLayer::fillColumns (juce::Graphics& g, const std::vector<juce::Point<float>>& positions, int width, int height) const
+{
+    // The vertical extent of the curve in each pixel column, from every segment that crosses it.
+    std::vector<float> top ((std::size_t) std::max (width, 0), std::numeric_limits<float>::max());
+    std::vector<float> bottom (top.size(), std::numeric_limits<float>::lowest());
+    const auto limit = [height] (float y) { return juce::jlimit (-10.0f, (float) height + 10.0f, y); };
+
+    for (std::size_t i = 0; i + 1 < positions.size(); ++i)
+    {
+        auto a = positions[i], b = positions[i + 1];
+
+        if (frontBuffer[i].breakAfter || ! a.isFinite() || ! b.isFinite())
+            continue;
+
+        if (b.x < a.x)
+            std::swap (a, b);
+
+        if (b.x < 0.0f || a.x >= (float) width)
+            continue;
+
+        const auto yAt = [a, b] (float x) { return b.x > a.x ? a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x) : a.y; };
+        const int first = std::max (0, (int) std::floor (a.x));
+        const int last = std::min (width - 1, (int) std::floor (b.x));
+
+        for (int c = first; c <= last; ++c)
+        {
+            const float y1 = limit (yAt (std::max (a.x, (float) c)));
+            const float y2 = limit (b.x > a.x ? yAt (std::min (b.x, (float) (c + 1))) : b.y);
+            top[(std::size_t) c] = std::min ({ top[(std::size_t) c], y1, y2 });
+            bottom[(std::size_t) c] = std::max ({ bottom[(std::size_t) c], y1, y2 });
+        }
+    }
+
+    juce::RectangleList<float> spans;
+
+    for (int c = 0; c < width; ++c)
+        if (top[(std::size_t) c] <= bottom[(std::size_t) c])
+            spans.addWithoutMerging ({ (float) c, top[(std::size_t) c] - 1.0f, 1.0f, bottom[(std::size_t) c] - top[(std::size_t) c] + 2.0f });
+
+    g.fillRectList (spans);
 }
 
 juce::Rectangle<int> TimeBasedValueLayer::getRepaintArea()

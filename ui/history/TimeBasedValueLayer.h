@@ -12,7 +12,9 @@
     and integrated loudness; the true-peak layer derives from it). Its points come from a data
     provider, computed on the layer's updater thread at about one point per pixel with
     power-of-two steps; a point maps to x through the shown time range and to y through the
-    layer's scale description (without clamping: a value beyond the scale leaves the layer). It
+    layer's scale description (without clamping: a value beyond the scale leaves the layer); the
+    points are joined by a line 2 pixels thick (a stroked path, or where there is about a point per
+    pixel, one span per pixel column, which covers the same and paints many times faster). It
     answers the inspection layer's questions about the value at a moment.
 
     Threads: the updater thread fills a back buffer and swaps it in under the layer's lock; the
@@ -126,6 +128,15 @@ protected:
 
 private:
     class ThreadedUpdater;
+
+    /** About a point per pixel or more: the curve is then drawn column by column. */
+    static bool isDense (const std::vector<juce::Point<float>>& positions);
+    /** The stroked form of a sparse curve: a sub-path per unbroken run. Call under `lock`. */
+    juce::Path buildPath (const std::vector<juce::Point<float>>& positions) const;
+    /** A dense curve as one span per pixel column, as high as the curve in that column plus a
+        pixel above and below: what a 2-pixel stroke covers there, without building a path whose
+        every scan line crosses hundreds of edges. Call under `lock`. */
+    void fillColumns (juce::Graphics& g, const std::vector<juce::Point<float>>& positions, int width, int height) const;
 
     void refreshFills();
     void forceUpdateWhenShowable();

@@ -93,6 +93,30 @@ TEST (TimeBasedValueLayer, DrawsTheCurveAndBreaksItAfterMarkedPoints)
     }
 }
 
+TEST (TimeBasedValueLayer, DrawsADenseCurveColumnByColumn)
+{
+    // 200 points on 100 pixels: a flat stretch at -30 (y 30), a break, then a zigzag between
+    // -40 and -20 (y 40 and 20).
+    std::vector<Point> points;
+    for (int i = 0; i < 200; ++i)
+        points.push_back (at (i * 5, i < 80 ? -30.0 : (i % 2 == 0 ? -40.0 : -20.0), i == 79));
+    auto c = Curve::make (points, { 0, 0, 100, 60 }, rangeAt (0, 1000));
+    const auto image = renderToPng (c.holder->view);
+
+    // The flat stretch is two pixels high, like a 2-pixel stroke.
+    EXPECT_TRUE (pixelIs (image, { 20, 29 }, white, 40));
+    EXPECT_TRUE (pixelIs (image, { 20, 30 }, white, 40));
+    EXPECT_TRUE (pixelIs (image, { 20, 27 }, black, 8));
+    EXPECT_TRUE (pixelIs (image, { 20, 32 }, black, 8));
+
+    // Nothing across the break (between x 39.5 and 40): column 39 holds the flat line only; the
+    // zigzag fills its columns.
+    EXPECT_EQ (countPixelsUnlike (image, { 39, 0, 1, 27 }, black, 8), 0);
+    EXPECT_EQ (countPixelsUnlike (image, { 39, 33, 1, 27 }, black, 8), 0);
+    for (int x : { 50, 70, 98 })
+        EXPECT_EQ (countPixels (image, { x, 21, 1, 18 }, white, 40), 18) << x;
+}
+
 TEST (TimeBasedValueLayer, MarksPointsWhenSingleOrSparse)
 {
     CurveStyle style;
