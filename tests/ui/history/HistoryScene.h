@@ -5,7 +5,6 @@
 // apart, and the view values a controller would set. Shared by the window test and the 24-hour
 // benchmark.
 
-#include "support/GuiTestSupport.h"
 #include "ui/history/GridLayer.h"
 #include "ui/history/LoudnessInstantaneousValueProvider.h"
 #include "ui/history/LoudnessInstantaneousValueVarianceProvider.h"
@@ -30,8 +29,8 @@ struct HistorySources
     const Audio::RealtimeParameters& published;
 };
 
-/** Lato text and one colour per history layer. */
-struct HistoryStyle : LatoTestLookAndFeel,
+/** One colour per history layer; typefaces from `typefaces` when set. */
+struct HistoryStyle : juce::LookAndFeel_V4,
                       TimeBasedValueLayer::LookAndFeelMethods,
                       TimeBasedRangeLayer::LookAndFeelMethods,
                       TimeRegionsLayer::LookAndFeelMethods
@@ -57,6 +56,13 @@ struct HistoryStyle : LatoTestLookAndFeel,
     }
 
     juce::FillType getOutlineFill (const TimeRegionsLayer& layer, State s) override { return getRegionFill (layer, s); }
+
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override
+    {
+        return typefaces != nullptr ? typefaces (font) : juce::LookAndFeel_V4::getTypefaceForFont (font);
+    }
+
+    std::function<juce::Typeface::Ptr (const juce::Font&)> typefaces;
 };
 
 /** The loudness scale of the views: -60 to 0 LUFS, a point every 10 LU. */
@@ -71,12 +77,15 @@ inline tulmar::ScaleDescription historyLoudnessScale()
     return scale;
 }
 
-/** The main history view over the overview, `width` wide. Message thread. */
+/** The main history view over the overview, `width` wide; its style is the default look-and-feel
+    while it lives. Message thread. */
 class HistoryScene : public juce::Component
 {
 public:
-    HistoryScene (const HistorySources& sources, int width, int mainHeight, int overviewHeight)
+    HistoryScene (const HistorySources& sources, int width, int mainHeight, int overviewHeight,
+                  std::function<juce::Typeface::Ptr (const juce::Font&)> typefaces = {})
     {
+        style.typefaces = std::move (typefaces);
         juce::LookAndFeel::setDefaultLookAndFeel (&style);
         setLookAndFeel (&style);
         using Kind = LoudnessInstantaneousValueProvider::ValueKind;
@@ -139,9 +148,8 @@ public:
 
     ~HistoryScene() override
     {
-        main.setLookAndFeel (nullptr);
         setLookAndFeel (nullptr);
-        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+        juce::LookAndFeel::setDefaultLookAndFeel (previousDefault);
     }
 
     /** What the controllers would set: the shown ranges, the play head and the integrated level. */
@@ -167,6 +175,7 @@ public:
         return *dynamic_cast<Layer*> ((inOverview ? overview : main).findLayer (name));
     }
 
+    juce::LookAndFeel* const previousDefault = &juce::LookAndFeel::getDefaultLookAndFeel();
     HistoryStyle style;
     LayeredTimeLineView main, overview;
 

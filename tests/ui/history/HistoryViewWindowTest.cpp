@@ -4,7 +4,9 @@
 // overs and the play head. The test writes the PNG and probes what it can compute.
 
 #include "HistoryScene.h"
-#include "engine/PluginProcessorImpl.h"
+#include "support/GuiTestSupport.h"
+#include "engine/PluginProcessor.h"
+#include "engine/interface/Engine.h"
 #include "support/MessageLoop.h"
 #include "support/Signals.h"
 #include "support/TestPlayHead.h"
@@ -79,12 +81,12 @@ double measure (Audio::PluginProcessor& processor, TestPlayHead& head, const std
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (fs, 512);
     processor.prepareToPlay (fs, 512);
-    processor.impl->engineState.setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+    processor.getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
 
     // 0..36 s, a jump to 40..62 s, a jump to 63..65 s: two stretches not measured and a pre-roll
     // at the end (the short-term results are valid again three seconds after the last jump).
     play (processor, head, audio, { { 0.0, 0.0, 36.0 }, { 36.0, 40.0, 22.0 }, { 58.0, 63.0, 2.0 } });
-    return (double) processor.impl->realtimeParameters.integrated.value.load();
+    return (double) processor.getEngine().getRealtimeParameters().integrated.value.load();
 }
 } // namespace
 
@@ -116,12 +118,13 @@ TEST (HistoryViewWindow, AMeasuredMinuteInTheHistoryAndItsOverview)
     ASSERT_NEAR (integrated, -23.0, 0.05);
     auto& processor = *measured;
 
-    auto& engine = *processor.impl;
-    const HistorySources sources { engine.integratedMomentaryUnit, engine.rangeShortTermUnit, engine.truePeakWithHistoryUnit,
-                                   engine.realtimeParameters };
-    HistoryScene scene (sources, 900, 300, 60);
+    auto& engine = processor.getEngine();
+    const HistorySources sources { engine.getIntegratedMomentaryUnit(), engine.getRangeShortTermUnit(), engine.getTruePeakUnit(),
+                                   engine.getRealtimeParameters() };
+    ScopedLatoLookAndFeel lato;
+    HistoryScene scene (sources, 900, 300, 60, [&lato] (const juce::Font& f) { return lato.get().getTypefaceForFont (f); });
 
-    const auto playHead = engine.realtimeParameters.hostTime.value.load();
+    const auto playHead = engine.getRealtimeParameters().hostTime.value.load();
     ASSERT_NEAR (playHead.getSeconds(), 65.0, 0.02);
     const Audio::TimeRange detailed { at (20.0), at (67.0) }, whole { at (0.0), at (67.0) };
     scene.show (detailed, whole, playHead, integrated);
