@@ -6,6 +6,7 @@
 // benchmark.
 
 #include "ui/history/GridLayer.h"
+#include "ui/history/InspectionLayer.h"
 #include "ui/history/LoudnessInstantaneousValueProvider.h"
 #include "ui/history/LoudnessInstantaneousValueVarianceProvider.h"
 #include "ui/history/NotMeasuredTimeRegionsProvider.h"
@@ -114,6 +115,18 @@ public:
         add (main, std::make_unique<TimeInvariantValueLayer> ("integrated"));
         add (main, std::move (labelsOnly));
         add (main, std::make_unique<TimePositionLayer> ("playHeadPosition"));
+
+        auto inspection = std::make_unique<InspectionLayer> ("inspection");
+        inspection->addDataSource (&layer<TimeBasedValueLayer> ("shorterm"), "S", -1.0);
+        inspection->addDataSource (&layer<TimeBasedValueLayer> ("momentary"), "M", -1.0);
+        inspection->addDataSource (&layer<TimeBasedValueLayer> ("truepeak"), "TP", 0.05);
+        inspection->setValue (InspectionLayer::ViewableIDs::showLegend, true);
+        inspection->setColour (InspectionLayer::cursorColourId, juce::Colour (0xff3a6ea5));
+        add (main, std::move (inspection));
+
+        auto truePeakScale = historyLoudnessScale();
+        truePeakScale.setText ("dBTP");
+        main.findLayer ("truepeak")->setScaleDescription (truePeakScale);
         main.setLayerBoundsFunction ("truepeak", [] (const LayeredTimeLineView::LayerBaseView& l)
                                      { return l.getOwner()->getLocalBounds().removeFromTop (14); });
 
@@ -162,6 +175,7 @@ public:
         main.findLayer ("playHeadPosition")->setValue (TimePositionLayer::ViewableIDs::verticalTimePosition, timeVar);
         main.findLayer ("integrated")->setValue (TimeInvariantValueLayer::ViewableIDs::horizontalLine, integrated);
         main.findLayer ("integrated")->setValue (TimeInvariantValueLayer::ViewableIDs::label, "IL");
+        main.findLayer ("inspection")->setValue (InspectionLayer::ViewableIDs::inspectionTime, timeVar);
 
         overview.setValue (LayeredTimeLineView::ViewableIDs::timeRange, rangeVar (whole));
         overview.findLayer ("playHeadPosition")->setValue (TimePositionLayer::ViewableIDs::verticalTimePosition, timeVar);
