@@ -23,5 +23,4 @@ juce::String format (double seconds, bool withTenths)
 
     return text;
 }
-
 } // namespace ClockText

@@ -17,7 +17,6 @@ namespace
 {
 const juce::Array<juce::juce_wchar> labelCharacters { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9', ':', '-', '+',
                                                       'L', 'U', 'F', 'S', 'd', 'B', 'T', 'P' };
-const juce::Array<juce::juce_wchar> digits { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9' };
 
 float displayScale()
 {
@@ -25,12 +24,6 @@ float displayScale()
         return display->scale > 0.0 ? (float) display->scale : 1.0f;
 
     return 1.0f;
-}
-
-/** Rounds to the nearest integer, halves to even. */
-int roundEven (float v)
-{
-    return (int) std::nearbyint (juce::jlimit (-1.0e8f, 1.0e8f, v));
 }
 } // namespace
 
@@ -67,7 +60,7 @@ void GridLayer::afterResized()
     const auto widthOf = [this] (const juce::String& text)
     {
         juce::Path unused;
-        return (int) std::ceil (glyphs.drawText (text, getLocalBounds(), juce::Justification::centredLeft, false, digits, unused).first);
+        return (int) std::ceil (glyphs.drawText (text, getLocalBounds(), juce::Justification::centredLeft, false, GlyphMetricsCache::decimalDigits(), unused).first);
     };
 
     timeLabelWidth = widthOf ("00:00:00");
@@ -201,12 +194,12 @@ void GridLayer::rebuildLevelLines()
     if (converter != nullptr)
     {
         const float fontHeight = labelFont.getHeight();
-        const int top = roundEven (fontHeight);
-        const int bottom = std::max (top, roundEven ((float) h - fontHeight));
+        const int top = LayeredTimeLineView::roundToPixel (fontHeight);
+        const int bottom = std::max (top, LayeredTimeLineView::roundToPixel ((float) h - fontHeight));
 
         for (const auto& mark : converter->convert (getScaleDescription()))
         {
-            const int y = roundEven ((1.0f - mark.relativePosition) * (float) h);
+            const int y = LayeredTimeLineView::roundToPixel ((1.0f - mark.relativePosition) * (float) h);
 
             if (y < top || y >= bottom || mark.label.empty())
                 continue;
@@ -262,7 +255,7 @@ juce::Image GridLayer::renderLabel (const juce::String& text, int width, bool is
     }
 
     juce::Path path;
-    glyphs.drawText (text, area, juce::Justification::centredLeft, true, digits, path);
+    glyphs.drawText (text, area, juce::Justification::centredLeft, true, GlyphMetricsCache::decimalDigits(), path);
 
     const auto colour = findColour (labelTextColourId);
     g.setColour (isTimeLabel ? HighlightFills::raised (colour) : colour);
@@ -288,7 +281,7 @@ void GridLayer::paintView (juce::Graphics& g)
 
         for (const auto& line : levelLines)
         {
-            const int y = roundEven (line.position);
+            const int y = LayeredTimeLineView::roundToPixel (line.position);
 
             if (line.kind == Line::unlabelled)
             {
@@ -300,15 +293,15 @@ void GridLayer::paintView (juce::Graphics& g)
                 g.fillRect (labelColumn, (float) y, (float) w - labelColumn, 1.0f);
 
                 if (line.kind == Line::labelledThick)
-                    g.fillRect (labelColumn, (float) roundEven (line.position + 1.0f), (float) w - labelColumn, 1.0f);
+                    g.fillRect (labelColumn, (float) LayeredTimeLineView::roundToPixel (line.position + 1.0f), (float) w - labelColumn, 1.0f);
             }
         }
 
-        const int shortHeight = h - roundEven ((float) labelGap + fontHeight);
+        const int shortHeight = h - LayeredTimeLineView::roundToPixel ((float) labelGap + fontHeight);
 
         for (const auto& line : timeLines)
         {
-            const int x = roundEven (line.position);
+            const int x = LayeredTimeLineView::roundToPixel (line.position);
 
             if (line.kind == Line::labelled && h > 0)
                 g.fillRect (x, 0, 1, h);

@@ -14,9 +14,6 @@ const juce::Identifier InspectionLayer::ViewableIDs::showLegend { "showLegend" }
 
 namespace
 {
-/** Pixel positions: to the nearest integer, halves to even. */
-int roundEven (double v) { return (int) std::nearbyint (juce::jlimit (-1.0e8, 1.0e8, v)); }
-
 Audio::Time toTime (const juce::var& v) { return juce::VariantConverter<Audio::Time>::fromVar (v); }
 
 bool validRange (const Audio::TimeRange& r) { return r.start.isValid() && r.end.isValid(); }
@@ -256,14 +253,14 @@ InspectionLayer::CursorGeometry InspectionLayer::computeCursorGeometry() const
     if (jumpToValue)
     {
         const double fraction = (cursorTime.getSeconds() - range.start.getSeconds()) / (range.end.getSeconds() - range.start.getSeconds());
-        geometry.x = roundEven ((double) ((float) w * (float) fraction));
+        geometry.x = LayeredTimeLineView::roundToPixel ((double) ((float) w * (float) fraction));
     }
     else
     {
         geometry.x = mouse.x;
     }
 
-    geometry.y = cursorMode == CursorMode::snap ? roundEven ((double) h * (1.0 - relativePositionOf (snapValue))) : mouse.y;
+    geometry.y = cursorMode == CursorMode::snap ? LayeredTimeLineView::roundToPixel ((double) h * (1.0 - relativePositionOf (snapValue))) : mouse.y;
 
     const int boxWidth = (int) (timeLabelWidth + 4.0f);
     const int boxHeight = cursorMode == CursorMode::plain ? 24 : 44;

@@ -58,6 +58,14 @@ public:
         notify();
     }
 
+    /** `forceUpdate` when the layer has a width and a valid time range (the layers' change
+        hooks). Message thread. */
+    void forceUpdateIfShowable()
+    {
+        if (layer.canShowData())
+            forceUpdate();
+    }
+
     /** Asks a running fill to stop, waits until the thread has ended and drops a repaint that has
         not been delivered yet. Message thread; returns at once when the thread is not running. */
     void stop()
@@ -74,12 +82,24 @@ protected:
     /** One computation pass: true when the layer's front buffer was replaced. Updater thread. */
     virtual bool update() = 0;
 
-    /** Exchanges `back` with the layer's `front` under `lock`, with `alsoUnderLock` run inside the
-        lock (per-update values the layer keeps). False, exchanging nothing, when both are empty.
-        Updater thread: the only writer of `front`. */
-    template <typename Record, typename Lock, typename Extra>
-    static bool swapIn (std::vector<Record>& back, std::vector<Record>& front, Lock& lock, Extra&& alsoUnderLock)
+    /** One pass of the update contract: clears `back` and reserves a record per pixel, has
+        `fill (provider, range, width)` append to it when the layer has a provider, a valid range
+        and a width, then exchanges it with the layer's `front` under `lock`, running
+        `alsoUnderLock` inside the lock (per-update values the layer keeps). False, exchanging
+        nothing, when both are empty. Updater thread: the only writer of `front`. */
+    template <typename Record, typename Fill, typename Extra>
+    bool fillAndSwap (std::vector<Record>& back, std::vector<Record>& front, const juce::CriticalSection& lock,
+                      Fill&& fill, Extra&& alsoUnderLock)
     {
+        const int width = layer.getWidthForAnyThread();
+        auto range = layer.getTimeRange();
+
+        back.clear();
+        back.reserve ((std::size_t) std::max (0, width));
+
+        if (auto* provider = layer.getDataProvider(); provider != nullptr && range.start.isValid() && range.end.isValid() && width != 0)
+            fill (*provider, range, width);
+
         if (back.empty() && front.empty())
             return false;
 
@@ -89,10 +109,10 @@ protected:
         return true;
     }
 
-    template <typename Record, typename Lock>
-    static bool swapIn (std::vector<Record>& back, std::vector<Record>& front, Lock& lock)
+    template <typename Record, typename Fill>
+    bool fillAndSwap (std::vector<Record>& back, std::vector<Record>& front, const juce::CriticalSection& lock, Fill&& fill)
     {
-        return swapIn (back, front, lock, [] {});
+        return fillAndSwap (back, front, lock, std::forward<Fill> (fill), [] {});
     }
 
     LayerType& layer;

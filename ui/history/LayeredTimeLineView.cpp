@@ -1,9 +1,11 @@
 #include "ui/history/LayeredTimeLineView.h"
 
 #include <algorithm>
+#include <cmath>
 
 const juce::Identifier LayeredTimeLineView::ViewableIDs::timeRange { "timeRange" };
 const juce::Identifier LayeredTimeLineView::LayerBaseView::ViewableIDs::timeRange { "timeRange" };
+const juce::Identifier LayeredTimeLineView::LayerBaseView::genericID { "generic" };
 const juce::Identifier LayeredTimeLineView::repaintActionId { "LayeredTimeLineView" };
 
 namespace
@@ -18,6 +20,11 @@ bool isValid (const Audio::TimeRange& r) noexcept
     return r.start.isValid() && r.end.isValid();
 }
 } // namespace
+
+int LayeredTimeLineView::roundToPixel (double position) noexcept
+{
+    return std::isnan (position) ? 0 : (int) std::nearbyint (juce::jlimit (-1.0e8, 1.0e8, position));
+}
 
 //==================================================================================================
 LayeredTimeLineView::LayerBaseView::LayerBaseView (const juce::Identifier& layerIdentifier)

@@ -44,6 +44,10 @@ public:
     /** The repaint action under which the view repaints its layers' pending areas. */
     static const juce::Identifier repaintActionId;
 
+    /** A pixel position rounded to the nearest integer, halves to even (as the history's layers
+        place lines); kept within +-1e8 so that a value far off the view still converts. */
+    static int roundToPixel (double position) noexcept;
+
     /** The base of every layer: a transparent view that shows the owning view's time range.
         A layer marks its repaints under an action named after its identifier. */
     class LayerBaseView : public ComponentView,
@@ -63,6 +67,10 @@ public:
             /** The range the owning view shows, in the var form of `Audio::TimeRange`. */
             static const juce::Identifier timeRange;
         };
+
+        /** The view-value identifier under which the data layers pass the values they draw (and
+            report) through their value transforms: "generic". */
+        static const juce::Identifier genericID;
 
         explicit LayerBaseView (const juce::Identifier& identifier);
         ~LayerBaseView() override;

@@ -9,9 +9,6 @@ const juce::String LegendComponent::componentName { "Legend" };
 namespace
 {
 const juce::Colour backgroundColour (0xff1b2028), frameColour (0xff555b64);
-
-/** To the nearest integer, halves to even. */
-int roundEven (float v) { return (int) std::nearbyint (juce::jlimit (-1.0e8f, 1.0e8f, v)); }
 } // namespace
 
 LegendComponent::LegendComponent()
@@ -108,8 +105,8 @@ void LegendComponent::paint (juce::Graphics& g)
         {
             g.setColour (frameColour.darker (0.4f).darker (0.4f));
             const float top = strip.getY() + 0.27f * strip.getHeight();
-            g.fillRect ((float) roundEven (strip.getX() + 0.27f * strip.getWidth()), top, 1.0f, length);
-            g.fillRect ((float) roundEven (strip.getX() + 0.27f * strip.getWidth() + 0.46f * strip.getWidth()), top, 1.0f, length);
+            g.fillRect ((float) LayeredTimeLineView::roundToPixel (strip.getX() + 0.27f * strip.getWidth()), top, 1.0f, length);
+            g.fillRect ((float) LayeredTimeLineView::roundToPixel (strip.getX() + 0.27f * strip.getWidth() + 0.46f * strip.getWidth()), top, 1.0f, length);
         }
     }
 
@@ -123,9 +120,9 @@ void LegendComponent::paint (juce::Graphics& g)
     const int usableWidth = std::max (std::max (w - stripWidth, 0) - e, 0);
     const int usableHeight = std::max (h - e, 0);
     const int x0 = stripWidth + c / 2;
-    const int labelWidth = std::min (roundEven (labelColumnWidth), usableWidth);
-    const int gap = std::min (roundEven (columnMargin), usableWidth - labelWidth);
-    const int valueWidth = std::max (usableWidth - labelWidth - gap - roundEven (unitColumnWidth), 0);
+    const int labelWidth = std::min (LayeredTimeLineView::roundToPixel (labelColumnWidth), usableWidth);
+    const int gap = std::min (LayeredTimeLineView::roundToPixel (columnMargin), usableWidth - labelWidth);
+    const int valueWidth = std::max (usableWidth - labelWidth - gap - LayeredTimeLineView::roundToPixel (unitColumnWidth), 0);
     const int rowHeight = usableHeight >= n ? usableHeight / n : 0;
 
     auto rowFont = font.withHeight ((float) rowHeight);
@@ -136,7 +133,7 @@ void LegendComponent::paint (juce::Graphics& g)
     {
         const auto colour = juce::Colour (row.colour);
         g.setColour (colour.getAlpha() == 0 ? frameColour : colour);
-        const int baseline = roundEven (rowFont.getAscent() - rowFont.getHeight() + (float) (i * rowHeight)) + c / 2 + rowHeight;
+        const int baseline = LayeredTimeLineView::roundToPixel (rowFont.getAscent() - rowFont.getHeight() + (float) (i * rowHeight)) + c / 2 + rowHeight;
 
         g.setFont (rowFont);
         g.drawSingleLineText (row.label + separator, x0 + labelWidth, baseline, juce::Justification::right);
@@ -230,7 +227,7 @@ void LegendComponent::CustomConstrainer::checkBounds (juce::Rectangle<int>& boun
         }
 
         const int width = std::max (0, contentWidth - std::max (0, bounds.getX() + contentWidth - parentWidth));
-        const int height = roundEven ((float) width * (float) contentHeight / (float) contentWidth);
+        const int height = LayeredTimeLineView::roundToPixel ((float) width * (float) contentHeight / (float) contentWidth);
         bounds.setWidth (width);
         bounds.setHeight (height > 0 ? height : 0);
         return;

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <limits>
 
-const juce::Identifier TimeBasedRangeLayer::genericID { "generic" };
-
 //==================================================================================================
 class TimeBasedRangeLayer::ThreadedUpdater final : public LayerTimeLineViewLayerUpdaterBase<TimeBasedRangeLayer>
 {
@@ -17,19 +15,11 @@ public:
 private:
     bool update() override
     {
-        const int width = layer.getWidthForAnyThread();
-        auto range = layer.getTimeRange();
-
-        back.clear();
-        back.reserve ((std::size_t) std::max (0, width));
-
-        if (auto* source = layer.getDataProvider(); source != nullptr && range.start.isValid() && width != 0 && range.end.isValid())
+        return fillAndSwap (back, layer.frontBuffer, layer.lock, [this] (DataProvider& source, Audio::TimeRange& range, int width)
         {
             const Audio::Time step { computeStep (range.end.samples - range.start.samples, width), range.start.sampleRate };
-            source->fillData (range, step, back, abort);
-        }
-
-        return swapIn (back, layer.frontBuffer, layer.lock);
+            source.fillData (range, step, back, abort);
+        });
     }
 
     std::vector<Range> back;
@@ -81,27 +71,21 @@ void TimeBasedRangeLayer::refreshFills()
     outlineFills.refresh ([&] (HighlightState s) { return methods->getOutlineFill (*this, s); });
 }
 
-void TimeBasedRangeLayer::forceUpdateWhenShowable()
-{
-    if (canShowData())
-        updater->forceUpdate();
-}
-
 void TimeBasedRangeLayer::valueChanged (ViewValueIdentifier)
 {
-    forceUpdateWhenShowable();
+    updater->forceUpdateIfShowable();
 }
 
 void TimeBasedRangeLayer::afterResized()
 {
     refreshFills();
-    forceUpdateWhenShowable();
+    updater->forceUpdateIfShowable();
 }
 
 void TimeBasedRangeLayer::afterLookAndFeelChanged()
 {
     refreshFills();
-    forceUpdateWhenShowable();
+    updater->forceUpdateIfShowable();
 }
 
 void TimeBasedRangeLayer::highlightStateChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/history/HighlightFills.h"
+#include "ui/history/HistoryDataProvider.h"
 #include "ui/history/LayeredTimeLineView.h"
 
 #include <cstdint>
@@ -29,16 +30,8 @@ public:
         bool breakAfter = false;
     };
 
-    /** Turns a history into records; as `TimeBasedValueLayer::DataProvider`. Updater thread. */
-    class DataProvider
-    {
-    public:
-        virtual ~DataProvider() = default;
-        virtual float getUpdateIntervalInSec() = 0;
-        virtual bool hasChanged (Audio::TimeRange& range, std::atomic<bool>& abort) = 0;
-        virtual void fillData (Audio::TimeRange& range, const Audio::Time& step, std::vector<Range>& out,
-                               std::atomic<bool>& abort) = 0;
-    };
+    /** Turns a history into records (see `HistoryDataProvider`). */
+    using DataProvider = HistoryDataProvider<Range>;
 
     /** Implemented by the history styles; without it band and outline are white (grey while
         dimmed). */
@@ -49,9 +42,6 @@ public:
         virtual juce::FillType getBandFill (const TimeBasedRangeLayer& layer, HighlightState state) = 0;
         virtual juce::FillType getOutlineFill (const TimeBasedRangeLayer& layer, HighlightState state) = 0;
     };
-
-    /** The view-value identifier under which record values pass the layer's value transforms. */
-    static const juce::Identifier genericID;
 
     /** Takes the provider (may be null) and starts the updater thread. */
     TimeBasedRangeLayer (const juce::Identifier& identifier, std::unique_ptr<DataProvider> provider);
@@ -83,7 +73,6 @@ private:
     class ThreadedUpdater;
 
     void refreshFills();
-    void forceUpdateWhenShowable();
     bool hasRecordsOfRate (const Audio::TimeRange& range) const;
     juce::Point<int> vertex (const Range& r, bool upper, const Audio::TimeRange& range, int width, int height) const;
 

@@ -5,8 +5,6 @@
 #include <cmath>
 #include <limits>
 
-const juce::Identifier TimeBasedValueLayer::genericID { "generic" };
-
 //==================================================================================================
 class TimeBasedValueLayer::ThreadedUpdater final : public LayerTimeLineViewLayerUpdaterBase<TimeBasedValueLayer>
 {
@@ -17,28 +15,23 @@ public:
 private:
     bool update() override
     {
-        const int width = layer.getWidthForAnyThread();
-        auto range = layer.getTimeRange();
-
-        back.clear();
-        back.reserve ((std::size_t) std::max (0, width));
         int advance = 0;
 
-        if (auto* source = layer.getDataProvider(); source != nullptr && range.start.isValid() && width != 0 && range.end.isValid())
+        return fillAndSwap (back, layer.frontBuffer, layer.lock, [this, &advance] (DataProvider& source, Audio::TimeRange& range, int width)
         {
             const auto span = range.end.samples - range.start.samples;
             const auto endRate = range.end.sampleRate;
             const Audio::Time step { (std::int64_t) computeStep (span, width), range.start.sampleRate };
-            const auto interval = source->getUpdateIntervalInSec();
-            source->fillData (range, step, back, abort); // may change its copy of the range
+            const auto interval = source.getUpdateIntervalInSec();
+            source.fillData (range, step, back, abort); // may change its copy of the range
 
+            // How far the curve advances during one provider interval.
             const double duration = (double) span / endRate;
 
             if (duration > 0.0)
                 advance = juce::roundToInt ((double) width / (duration / (double) interval));
-        }
-
-        return swapIn (back, layer.frontBuffer, layer.lock, [this, advance] { layer.pixelsPerInterval = advance; });
+        },
+        [this, &advance] { layer.pixelsPerInterval = advance; });
     }
 
     std::vector<Point> back;
@@ -104,15 +97,9 @@ void TimeBasedValueLayer::refreshFills()
     markerFills.refresh ([&] (HighlightState s) { return methods->getMarkerFill (*this, s); });
 }
 
-void TimeBasedValueLayer::forceUpdateWhenShowable()
-{
-    if (canShowData())
-        updater->forceUpdate();
-}
-
 void TimeBasedValueLayer::valueChanged (ViewValueIdentifier)
 {
-    forceUpdateWhenShowable();
+    updater->forceUpdateIfShowable();
 }
 
 void TimeBasedValueLayer::afterResized()
@@ -121,20 +108,20 @@ void TimeBasedValueLayer::afterResized()
         return;
 
     refreshFills();
-    forceUpdateWhenShowable();
+    updater->forceUpdateIfShowable();
 }
 
 void TimeBasedValueLayer::afterLookAndFeelChanged()
 {
     refreshFills();
-    forceUpdateWhenShowable();
+    updater->forceUpdateIfShowable();
 }
 
 void TimeBasedValueLayer::visibilityChanged()
 {
     LayerBaseView::visibilityChanged();
     refreshFills();
-    forceUpdateWhenShowable();
+    updater->forceUpdateIfShowable();
 }
 
 void TimeBasedValueLayer::highlightStateChanged()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/history/HighlightFills.h"
+#include "ui/history/HistoryDataProvider.h"
 #include "ui/history/InspectionDataSource.h"
 #include "ui/history/LayeredTimeLineView.h"
 
@@ -43,25 +44,8 @@ public:
         bool breakAfter = false;
     };
 
-    /** Turns a history into points. Called only from the layer's updater thread. */
-    class DataProvider
-    {
-    public:
-        virtual ~DataProvider() = default;
-
-        /** The updater's wake interval, seconds. */
-        virtual float getUpdateIntervalInSec() = 0;
-
-        /** True when the data for `range` (the updater's copy of the layer's range) differs from
-            the last fill. */
-        virtual bool hasChanged (Audio::TimeRange& range, std::atomic<bool>& abort) = 0;
-
-        /** Appends the points of `range` to `out` (cleared and reserved by the caller), about one
-            per `step` (samples at the range start's rate; 0 when the range is shorter than the
-            layer is wide). Should return early once `abort` is set. */
-        virtual void fillData (Audio::TimeRange& range, const Audio::Time& step, std::vector<Point>& out,
-                               std::atomic<bool>& abort) = 0;
-    };
+    /** Turns a history into points (see `HistoryDataProvider`). */
+    using DataProvider = HistoryDataProvider<Point>;
 
     /** Implemented by the history styles; without it the curve is white (grey while dimmed) and
         the markers black. */
@@ -72,9 +56,6 @@ public:
         virtual juce::FillType getCurveFill (const TimeBasedValueLayer& layer, HighlightState state) = 0;
         virtual juce::FillType getMarkerFill (const TimeBasedValueLayer& layer, HighlightState state) = 0;
     };
-
-    /** The view-value identifier under which point values pass the layer's value transforms. */
-    static const juce::Identifier genericID;
 
     /** Takes the provider (may be null) and starts the updater thread. */
     TimeBasedValueLayer (const juce::Identifier& identifier, std::unique_ptr<DataProvider> provider);
@@ -139,7 +120,6 @@ private:
     void fillColumns (juce::Graphics& g, const std::vector<juce::Point<float>>& positions, int width, int height) const;
 
     void refreshFills();
-    void forceUpdateWhenShowable();
 
     std::unique_ptr<ThreadedUpdater> updater;
     PointMarkerMode markerMode = PointMarkerMode::singlePointOnly;

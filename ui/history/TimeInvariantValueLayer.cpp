@@ -17,11 +17,6 @@ juce::Path layOut (const juce::String& text)
     glyphs.createPath (path);
     return path;
 }
-
-int roundEven (double v)
-{
-    return (int) std::nearbyint (juce::jlimit (-1.0e8, 1.0e8, v));
-}
 } // namespace
 
 TimeInvariantValueLayer::TimeInvariantValueLayer (const juce::Identifier& identifier) : LayerBaseView (identifier)
@@ -70,7 +65,7 @@ int TimeInvariantValueLayer::getLineY() const
         }
     }
 
-    return roundEven ((double) getHeight() * (1.0 - d));
+    return LayeredTimeLineView::roundToPixel ((double) getHeight() * (1.0 - d));
 }
 
 void TimeInvariantValueLayer::valueChanged (ViewValueIdentifier id)
@@ -157,7 +152,7 @@ void TimeInvariantValueLayer::paintView (juce::Graphics& g)
     for (int i = 0; i < 3; ++i)
     {
         const auto bounds = copies[i]->getBounds();
-        const auto centre = juce::Point<float> ((float) roundEven (w * centres[i]), (float) y);
+        const auto centre = juce::Point<float> ((float) LayeredTimeLineView::roundToPixel (w * centres[i]), (float) y);
         auto copy = *copies[i];
         copy.applyTransform (juce::AffineTransform::translation (centre - bounds.getCentre()));
         boxes[i] = copy.getBounds().expanded (3.0f);

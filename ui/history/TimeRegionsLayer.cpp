@@ -14,16 +14,10 @@ public:
 private:
     bool update() override
     {
-        const int width = layer.getWidthForAnyThread();
-        auto range = layer.getTimeRange();
-
-        back.clear();
-        back.reserve ((std::size_t) std::max (0, width));
-
-        if (auto* source = layer.getDataProvider(); source != nullptr && range.start.isValid() && range.end.isValid() && width != 0)
-            source->fillData (range, back, abort);
-
-        return swapIn (back, layer.frontBuffer, layer.lock);
+        return fillAndSwap (back, layer.frontBuffer, layer.lock, [this] (DataProvider& source, Audio::TimeRange& range, int)
+        {
+            source.fillData (range, back, abort);
+        });
     }
 
     std::vector<Audio::TimeRange> back;
@@ -55,14 +49,12 @@ void TimeRegionsLayer::refreshFillsAndUpdate()
     if (auto* methods = dynamic_cast<LookAndFeelMethods*> (&getLookAndFeel()))
         regionFills.refresh ([&] (HighlightState s) { return methods->getRegionFill (*this, s); });
 
-    if (canShowData())
-        updater->forceUpdate();
+    updater->forceUpdateIfShowable();
 }
 
 void TimeRegionsLayer::valueChanged (ViewValueIdentifier)
 {
-    if (canShowData())
-        updater->forceUpdate();
+    updater->forceUpdateIfShowable();
 }
 
 void TimeRegionsLayer::afterResized()

@@ -10,7 +10,6 @@ const juce::Identifier TimeView::ViewableIDs::showFPS { "showFPS" };
 
 namespace
 {
-const juce::Array<juce::juce_wchar> digits { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9' };
 const juce::Colour backgroundColour (0xff171b21), frameColour (0xff17191f);
 constexpr int border = 4;
 } // namespace
@@ -61,7 +60,7 @@ void TimeView::paintView (juce::Graphics& g)
         return;
 
     juce::Path path;
-    glyphs.drawText (getText(), textArea, juce::Justification::centred, true, digits, path);
+    glyphs.drawText (getText(), textArea, juce::Justification::centred, true, GlyphMetricsCache::decimalDigits(), path);
 
     if (path.isEmpty())
         return;

@@ -23,8 +23,6 @@ bool overlaps (const Audio::TimeRange& t, const Audio::TimeRange& r) noexcept
     const bool covers = ! before (r.start, t.start) && ! before (t.end, r.end);
     return startInside || endInside || covers;
 }
-
-int roundEven (float v) { return (int) std::nearbyint (juce::jlimit (-1.0e8f, 1.0e8f, v)); }
 } // namespace
 
 ViewPortLayer::ViewPortLayer (const juce::Identifier& identifier) : LayerBaseView (identifier)
@@ -33,7 +31,7 @@ ViewPortLayer::ViewPortLayer (const juce::Identifier& identifier) : LayerBaseVie
     setValue (ViewableIDs::minViewportExtendInPixel, 30);
     const juce::Colour outline (0xffffffff);
     setColour (outlineColourId, outline);
-    setColour (fillColourId, outline.withAlpha ((juce::uint8) std::min (255, roundEven ((float) outline.getAlpha() * 0.2f))));
+    setColour (fillColourId, outline.withAlpha ((juce::uint8) std::min (255, LayeredTimeLineView::roundToPixel ((float) outline.getAlpha() * 0.2f))));
 }
 
 float ViewPortLayer::toX (const Audio::Time& t, const Audio::TimeRange& range) const
@@ -71,7 +69,7 @@ std::optional<juce::Rectangle<float>> ViewPortLayer::getStripBounds() const
 
     if ((float) minimum > width)
     {
-        const int d = (minimum - roundEven (width)) >> 1;
+        const int d = (minimum - LayeredTimeLineView::roundToPixel (width)) >> 1;
         left -= (float) d;
         width = std::max (width + 2.0f * (float) d, 0.0f);
 
@@ -114,9 +112,9 @@ juce::Rectangle<int> ViewPortLayer::getRepaintArea()
 
     const auto xa = toX (before (sub.start, lastSubRegion.start) ? sub.start : lastSubRegion.start, range);
     const auto xb = toX (before (lastSubRegion.end, sub.end) ? sub.end : lastSubRegion.end, range);
-    const int left = roundEven (std::min (xa, xb) - 0.5f);
-    const int right = roundEven (std::max (xa, xb) + 0.5f);
-    const int top = roundEven (-0.5f);
-    const int bottom = roundEven ((float) getHeight() + 0.5f);
+    const int left = LayeredTimeLineView::roundToPixel (std::min (xa, xb) - 0.5f);
+    const int right = LayeredTimeLineView::roundToPixel (std::max (xa, xb) + 0.5f);
+    const int top = LayeredTimeLineView::roundToPixel (-0.5f);
+    const int bottom = LayeredTimeLineView::roundToPixel ((float) getHeight() + 0.5f);
     return juce::Rectangle<int>::leftTopRightBottom (left, top, right, bottom);
 }

@@ -127,3 +127,9 @@ std::pair<float, float> GlyphMetricsCache::drawText (const juce::String& text, j
 
     return { width, height };
 }
+
+const juce::Array<juce::juce_wchar>& GlyphMetricsCache::decimalDigits()
+{
+    static const juce::Array<juce::juce_wchar> digits { '0', '1', '2', '3', '4', '5', '6', '7', '8', '9' };
+    return digits;
+}

@@ -42,6 +42,9 @@ public:
                                       juce::Justification justification, bool scaleToFit,
                                       const juce::Array<juce::juce_wchar>& fixed, juce::Path& output) const;
 
+    /** The characters 0 to 9: the usual fixed-width set. */
+    static const juce::Array<juce::juce_wchar>& decimalDigits();
+
     const juce::Font& getFont() const noexcept { return font; }
     const juce::Array<juce::juce_wchar>& getCharacters() const noexcept { return characters; }
     float getMinGlyphWidth() const noexcept { return minGlyphWidth; }

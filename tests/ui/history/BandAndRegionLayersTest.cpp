@@ -9,14 +9,6 @@ namespace
 {
 const juce::Colour white (0xffffffff), black (0xff000000);
 
-tulmar::ScaleDescription levelScale()
-{
-    tulmar::ScaleDescription scale;
-    scale.addPoint ({ -60.0f, 0.0f });
-    scale.addPoint ({ 0.0f, 1.0f });
-    return scale;
-}
-
 Range record (std::int64_t position, double low, double high, bool breakAfter = false)
 {
     return { position, 48000.0, low, high, breakAfter };

@@ -25,6 +25,16 @@ inline Audio::TimeRange rangeAt (std::int64_t start, std::int64_t end, double ra
     return { { start, rate }, { end, rate } };
 }
 
+/** A loudness scale: -60 at the bottom, 0 at the top, "LUFS". */
+inline tulmar::ScaleDescription levelScale()
+{
+    tulmar::ScaleDescription scale;
+    scale.addPoint ({ -60.0f, 0.0f });
+    scale.addPoint ({ 0.0f, 1.0f });
+    scale.setText ("LUFS");
+    return scale;
+}
+
 inline juce::var toVar (const Audio::TimeRange& r) { return juce::VariantConverter<Audio::TimeRange>::toVar (r); }
 inline juce::var toVar (const Audio::Time& t) { return juce::VariantConverter<Audio::Time>::toVar (t); }
 

@@ -15,15 +15,6 @@ const juce::Colour cursorBlue (0xff0000ff);
 Point at (double seconds, double value) { return { value, (std::int64_t) std::llround (seconds * fs), fs, false }; }
 Audio::Time time (double seconds) { return { (std::int64_t) std::llround (seconds * fs), fs }; }
 
-tulmar::ScaleDescription levelScale()
-{
-    tulmar::ScaleDescription scale;
-    scale.addPoint ({ -60.0f, 0.0f });
-    scale.addPoint ({ 0.0f, 1.0f });
-    scale.setText ("LUFS");
-    return scale;
-}
-
 /** A 1000 x 300 history over 0..10 s with a momentary and a short-term curve, a true-peak layer
     and the inspection layer on top, its sources registered as the editor does. */
 struct Inspected

@@ -15,15 +15,6 @@ namespace
 {
 const juce::Colour black (0xff000000), white (0xffffffff);
 
-tulmar::ScaleDescription levelScale()
-{
-    tulmar::ScaleDescription scale;
-    scale.addPoint ({ -60.0f, 0.0f });
-    scale.addPoint ({ 0.0f, 1.0f });
-    scale.setText ("LUFS");
-    return scale;
-}
-
 template <typename Layer>
 struct Shown
 {

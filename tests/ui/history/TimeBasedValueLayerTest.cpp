@@ -11,16 +11,6 @@ namespace
 {
 const juce::Colour white (0xffffffff), black (0xff000000), red (0xffff0000);
 
-/** -60 at the bottom, 0 at the top. */
-tulmar::ScaleDescription levelScale()
-{
-    tulmar::ScaleDescription scale;
-    scale.addPoint ({ -60.0f, 0.0f });
-    scale.addPoint ({ 0.0f, 1.0f });
-    scale.setText ("LUFS");
-    return scale;
-}
-
 /** Red markers, white curve. */
 struct CurveStyle : juce::LookAndFeel_V4, TimeBasedValueLayer::LookAndFeelMethods
 {
