@@ -10,9 +10,10 @@
 //    jagged) and the last 10 seconds, and per layer for the whole range;
 //  Times are CPU time of the thread that runs the fill or the paint (other work on the machine
 //  does not count).
-//  - the memory the history views take: the process's resident size before any history read,
-//    after the units have built their history copies for readers (the first fills), and after
-//    the views have been built and filled.
+//  - the memory the history views take: the bytes allocated, and the process's resident size
+//    with freed memory handed back, before any history read, after the units have built their
+//    history copies for readers (the first fills), and after the views have been built and
+//    filled (before painting).
 // Goals: a whole-range refill under 20 ms per layer, a paint under 8 ms, under 50 MB.
 
 #include "support/Signals.h"
@@ -55,8 +56,11 @@ double allocatedMegabytes()
     return (double) (info.uordblks + info.hblkhd) / (1024.0 * 1024.0);
 }
 
+/** The resident size after handing freed memory back to the system, so that it counts what is
+    held, not what the allocator keeps for later. */
 double residentMegabytes()
 {
+    malloc_trim (0);
     std::ifstream statm ("/proc/self/statm");
     long pages = 0, resident = 0;
     statm >> pages >> resident;
@@ -265,6 +269,7 @@ int main (int argc, char** argv)
         };
 
         show (whole);
+        const double residentAfterViews = residentMegabytes(), allocatedAfterViews = allocatedMegabytes();
         std::printf ("  whole range     %6.2f ms\n", paintTime (scene.main, 50));
 
         for (int i = 0; i < scene.main.getNumLayers(); ++i)
@@ -281,7 +286,6 @@ int main (int argc, char** argv)
             std::printf ("  %-15s %6.2f ms\n", name, paintTime (scene.main, 50));
         }
 
-        const double residentAfterViews = residentMegabytes(), allocatedAfterViews = allocatedMegabytes();
         std::printf ("\nMemory (allocated, and resident in brackets):\n");
         std::printf ("  units' history copies for readers (first fills)   %6.1f MB (%6.1f MB)\n",
                      allocatedAfterFirstFills - allocatedBefore, residentAfterFirstFills - residentBefore);
