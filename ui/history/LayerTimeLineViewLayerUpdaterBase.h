@@ -1,7 +1,7 @@
 #pragma once
 
+#include "engine/base/FailureReport.h"
 #include "engine/base/TimeRange.h"
-#include "ui/toolkit/base/CallbackFailure.h"
 
 #include <juce_events/juce_events.h>
 
@@ -129,7 +129,7 @@ private:
             const bool forced = force.exchange (false);
             abort.store (false);
 
-            tulmar::callCatchingFailures ("history layer update", [this, forced]
+            Audio::guardedOnce ("history layer update", [this, forced]
             {
                 if ((forced || shouldUpdate()) && ! threadShouldExit() && update() && ! threadShouldExit())
                     triggerAsyncUpdate();
@@ -164,6 +164,6 @@ private:
 
     void handleAsyncUpdate() override
     {
-        tulmar::callCatchingFailures ("history layer repaint", [this] { layer.requestRepaint ({}); });
+        Audio::guardedOnce ("history layer repaint", [this] { layer.requestRepaint ({}); });
     }
 };

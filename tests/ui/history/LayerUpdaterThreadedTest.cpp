@@ -84,7 +84,9 @@ TEST (LayerUpdaterThreaded, DestroyingLayersInTheMiddleOfSlowFillsEndsTheirThrea
     auto log = std::make_shared<ProviderLog>();
     std::vector<std::unique_ptr<LayeredTimeLineView::LayerBaseView>> layers;
 
-    // A hundred layers of the three threaded kinds, each in a fill of 100 records at 40 ms.
+    // A hundred layers of the three threaded kinds, each in a fill of 1000 records at 40 ms: no fill
+    // can end by itself while the layers are made and destroyed one after another, even on a slow
+    // sanitizer build.
     for (int i = 0; i < 100; ++i)
     {
         const juce::Identifier id ("layer" + juce::String (i));
@@ -92,11 +94,11 @@ TEST (LayerUpdaterThreaded, DestroyingLayersInTheMiddleOfSlowFillsEndsTheirThrea
 
         switch (i % 3)
         {
-            case 0: layer = std::make_unique<TimeBasedValueLayer> (id, std::make_unique<FixedValueProvider> (points (100), log, 40)); break;
+            case 0: layer = std::make_unique<TimeBasedValueLayer> (id, std::make_unique<FixedValueProvider> (points (1000), log, 40)); break;
             case 1: layer = std::make_unique<TimeBasedRangeLayer> (id, std::make_unique<FixedRangeProvider> (
-                                std::vector<TimeBasedRangeLayer::Range> (100, { 0, 48000.0, -30.0, -20.0, false }), log, 40)); break;
+                                std::vector<TimeBasedRangeLayer::Range> (1000, { 0, 48000.0, -30.0, -20.0, false }), log, 40)); break;
             default: layer = std::make_unique<TimeRegionsLayer> (id, std::make_unique<FixedRegionsProvider> (
-                                std::vector<Audio::TimeRange> (100, rangeAt (0, 4800)), log, 40)); break;
+                                std::vector<Audio::TimeRange> (1000, rangeAt (0, 4800)), log, 40)); break;
         }
 
         layer->setBounds (0, 0, 100, 50);
