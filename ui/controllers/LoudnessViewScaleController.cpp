@@ -3,6 +3,7 @@
 #include "profiles/identifiers/ParameterIdentifiers.h"
 #include "ui/controllers/ApplyReferenceAndRoundTransformation.h"
 #include "ui/controllers/ColoredScaleDescription.h"
+#include "ui/history/GridLayer.h"
 #include "ui/toolkit/ProductConstants.h"
 #include "engine/base/FailureReport.h"
 #include "ui/views/BarMeterGridView.h"
@@ -105,12 +106,17 @@ void LoudnessViewScaleController::update (ViewList& views)
             if (view == nullptr)
                 continue;
 
-            ApplyReferenceAndRoundTransformation::applyTo (*view, scales.offset);
+            ApplyReferenceAndRoundTransformation::applyTo (*view, scales.offset, { GridLayer::ViewableIDs::referenceTime });
 
             if (auto* grid = dynamic_cast<BarMeterGridView*> (view))
             {
                 grid->setMarkConverter (std::make_unique<ScaleToScaleMarksWithReferenceAndHotZone> (markReference, 0.0f, 0.0f, 50, *grid));
                 grid->setScaleDescription (scales.bar);
+            }
+            else if (auto* layer = dynamic_cast<GridLayer*> (view))
+            {
+                layer->setScaleDescription (scales.grid);
+                layer->setMarkConverter (std::make_unique<ScaleToScaleMarksWithReferenceAndHotZone> (markReference, 0.0f, 0.0f, 100, *layer));
             }
             else if (auto* bar = dynamic_cast<StandardBarMeterView*> (view))
             {

@@ -2,6 +2,7 @@
 
 #include "profiles/identifiers/ParameterIdentifiers.h"
 #include "ui/controllers/ApplyReferenceAndRoundTransformation.h"
+#include "ui/history/TruePeakLayer.h"
 #include "ui/toolkit/ProductConstants.h"
 #include "engine/base/FailureReport.h"
 #include "ui/views/BarMeterGridView.h"
@@ -54,6 +55,7 @@ void TruePeakViewController::update (ViewList& views)
         const auto description = colours.get();
         const auto scale = createScale();
         const auto hot = hotZoneFor (truePeakMax, scale);
+        const bool measuring = measurementState.value.load() == Audio::RealtimeParameters::measuring;
 
         for (auto& reference : views)
         {
@@ -78,6 +80,10 @@ void TruePeakViewController::update (ViewList& views)
                 const auto& boundaries = description.scale.getPoints();
                 for (std::size_t i = 1; i + 1 < boundaries.size(); ++i)
                     bar->addScaleMark (juce::jlimit (0.0f, 1.0f, scale.interpolate (boundaries[i].value)));
+            }
+            else if (auto* layer = dynamic_cast<TruePeakLayer*> (view))
+            {
+                layer->setPixelAlignedMarks (! measuring);
             }
         }
     });

@@ -2,6 +2,9 @@
 
 #include "profiles/identifiers/ParameterIdentifiers.h"
 #include "ui/controllers/ApplyReferenceAndRoundTransformation.h"
+#include "ui/history/GridLayer.h"
+#include "ui/history/TruePeakLayer.h"
+#include "ui/history/TruePeakOverValueProvider.h"
 #include "ui/views/BarMeterGridView.h"
 #include "ui/views/SmallNumericView.h"
 #include "ui/views/StandardBarMeterView.h"
@@ -72,9 +75,14 @@ TEST (LoudnessViewScaleController, ViewsFollowTheDisplaySettings)
     TestEditor editor;
     StandardBarMeterView bar;
     SmallNumericView readout;
+    GridLayer historyGrid (HistoryLayerKeys::gridHidingTimeLabels);
     editor.settings.setProperty (UIKeys::loudnessScaleFullScale, true, nullptr);
     editor.scales->addView (&bar);
     editor.scales->addView (&readout);
+    editor.scales->addView (&historyGrid);
+
+    // The history grid: a point every two steps; its reference time is never shifted.
+    EXPECT_EQ (valuesOf (historyGrid.getScaleDescription()), (std::vector<float> { -41, -35, -29, -23, -17, -14 }));
 
     // Absolute: the bar's marks at the colour boundaries -31 and -23 on -41 .. -14.
     EXPECT_EQ (valuesOf (bar.getScaleDescription()), range (-41.0f, -14.0f, 3.0f));
@@ -91,6 +99,8 @@ TEST (LoudnessViewScaleController, ViewsFollowTheDisplaySettings)
     EXPECT_FLOAT_EQ (bar.getScaleMarks()[1], 10.0f / 27.0f);
     EXPECT_NEAR ((double) readout.applyValueTransforms (BaseNumericView::numberDisplayID, -20.04), 3.0, 1.0e-6);
     EXPECT_EQ (readout.getValueTransform()->getNext(), nullptr);
+    EXPECT_EQ (valuesOf (historyGrid.getScaleDescription()), (std::vector<float> { -18, -12, -6, 0, 6, 9 }));
+    EXPECT_EQ (historyGrid.applyValueTransforms (GridLayer::ViewableIDs::referenceTime, 480000.0), juce::var (480000.0));
 
     editor.settings.setProperty (UIKeys::loudnessScaleWideMode, true, nullptr);
     ASSERT_TRUE (pumpUntil ([&] { return bar.getScaleDescription().getPoints().front().value == -36.0f; }));
@@ -141,6 +151,13 @@ TEST (TruePeakViewController, ValuesRoundedNeverShiftedAndMarksFromTheColourRang
     editor.truePeaks->addView (&grid);
 
     EXPECT_EQ (grid.findColour (BarMeterGridView::referenceLineColourId), juce::Colours::red);
+
+    // The history's overs are drawn pixel-aligned only while nothing is measured.
+    TruePeakLayer overs (HistoryLayerKeys::truepeak, std::make_unique<TruePeakOverValueProvider> (editor.engine.getTruePeakUnit()));
+    editor.truePeaks->addView (&overs);
+    EXPECT_TRUE (overs.hasPixelAlignedMarks());
+    editor.published().measurementState.value = Audio::RealtimeParameters::measuring;
+    EXPECT_TRUE (pumpUntil ([&] { return ! overs.hasPixelAlignedMarks(); }));
     EXPECT_EQ (ApplyReferenceAndRoundTransformation::findIn (readout)->getReference(), 0.0f);
     EXPECT_EQ (readout.getValueTransform()->getNext(), nullptr);
     ASSERT_EQ (bar.getScaleMarks().size(), 4u);
