@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Measures a generated programme-like stereo 48 kHz file (one hour by default) with ORVALA's
 # engine (orvala_measure_file) and with ffmpeg's ebur128 filter with true peak, in the same run,
-# and prints both results, their differences and the speed ratio.
+# and prints both results, their differences, and for each the wall time and the user and system
+# processor seconds (with the ratios ORVALA / ffmpeg and the machine's load before the runs).
 #
-#   bench/measure/measure_hour.sh [--program PATH] [--seconds N] [--profile NAME] [--keep]
+#   bench/measure/measure_hour.sh [--program PATH] [--seconds N] [--profile NAME] [--keep] [--file WAV]
 #
 # --program  the measuring program (default: the newest build*/bench/measure/orvala_measure_file)
 # --seconds  length of the generated file (default 3600)
 # --profile  measurement profile (default "EBU R128 ('20)")
 # --keep     keep the generated file and print its path
+# --file     measure this file (kept from an earlier run) instead of generating one; --seconds
+#            must then give its length
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -17,6 +20,7 @@ program=""
 seconds=3600
 profile="EBU R128 ('20)"
 keep=0
+given=""
 
 while [ $# -gt 0 ]; do
     case "$1" in
@@ -24,6 +28,7 @@ while [ $# -gt 0 ]; do
         --seconds) seconds="$2"; shift 2 ;;
         --profile) profile="$2"; shift 2 ;;
         --keep) keep=1; shift ;;
+        --file) given="$2"; shift 2 ;;
         *) echo "unknown argument: $1" >&2; exit 2 ;;
     esac
 done
@@ -46,27 +51,38 @@ file="$work/programme.wav"
 # Programme-like material: two decorrelated pink-noise channels whose level breathes by 6 dB
 # (23 s period) and steps down by 2 dB every 4 minutes over four steps, a quiet passage of 15 s every
 # 10 minutes, and a -12 dBFS tone burst of 2 s every 90 s for the peaks; 24-bit PCM.
-echo "generating ${seconds} s of stereo 48 kHz audio ..." >&2
-ffmpeg -hide_banner -loglevel error -y \
-    -f lavfi -i "anoisesrc=d=${seconds}:c=pink:r=48000:a=0.2:s=11" \
-    -f lavfi -i "anoisesrc=d=${seconds}:c=pink:r=48000:a=0.2:s=23" \
-    -f lavfi -i "sine=f=997:r=48000:d=${seconds}" \
-    -filter_complex "[0:a][1:a]amerge=inputs=2,volume='(0.75+0.25*sin(2*PI*t/23))*pow(10,-0.1*mod(floor(t/240),4))*if(lt(mod(t,600),15),0.1,1)':eval=frame[music];[2:a]volume='if(lt(mod(t,90),2),2,0)':eval=frame,pan=stereo|c0=c0|c1=c0[tones];[music][tones]amix=inputs=2:normalize=0" \
-    -c:a pcm_s24le "$file"
+if [ -n "$given" ]; then
+    file="$given"
+else
+    echo "generating ${seconds} s of stereo 48 kHz audio ..." >&2
+    ffmpeg -hide_banner -loglevel error -y \
+        -f lavfi -i "anoisesrc=d=${seconds}:c=pink:r=48000:a=0.2:s=11" \
+        -f lavfi -i "anoisesrc=d=${seconds}:c=pink:r=48000:a=0.2:s=23" \
+        -f lavfi -i "sine=f=997:r=48000:d=${seconds}" \
+        -filter_complex "[0:a][1:a]amerge=inputs=2,volume='(0.75+0.25*sin(2*PI*t/23))*pow(10,-0.1*mod(floor(t/240),4))*if(lt(mod(t,600),15),0.1,1)':eval=frame[music];[2:a]volume='if(lt(mod(t,90),2),2,0)':eval=frame,pan=stereo|c0=c0|c1=c0[tones];[music][tones]amix=inputs=2:normalize=0" \
+        -c:a pcm_s24le "$file"
+fi
 
 cat "$file" > /dev/null # both readers start from the page cache
 
-now() { date +%s.%N; }
+# Runs a command with the shell's timer; its standard output goes to $1, the timer's
+# "wall user system" seconds (children included) to $2.
+timed() {
+    local out="$1" times="$2"
+    shift 2
+    local TIMEFORMAT='%R %U %S'
+    { time "$@" > "$out" 2> "$out.err"; } 2> "$times"
+}
+
+load="$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown)"
 
 echo "measuring with ORVALA ..." >&2
-t0=$(now)
-ours="$("$program" "$file" --profile "$profile")"
-t1=$(now)
+timed "$work/ours.json" "$work/ours.time" "$program" "$file" --profile "$profile" || { cat "$work/ours.json.err" >&2; exit 1; }
+ours="$(cat "$work/ours.json")"
 
 echo "measuring with ffmpeg ebur128 (peak=true) ..." >&2
-t2=$(now)
-theirs="$(ffmpeg -hide_banner -nostats -i "$file" -af ebur128=peak=true:framelog=verbose -f null - 2>&1)"
-t3=$(now)
+timed "$work/theirs.txt" "$work/theirs.time" ffmpeg -hide_banner -nostats -i "$file" -af ebur128=peak=true:framelog=verbose -f null -
+theirs="$(cat "$work/theirs.txt" "$work/theirs.txt.err")"
 
 # The summary has one decimal; a second, untimed run reads the last frame's metadata (three).
 echo "reading ffmpeg's results with three decimals ..." >&2
@@ -90,8 +106,8 @@ ff_lra="$(last_metadata LRA)"
 ff_tp="$(awk -v p="$(last_metadata true_peak)" 'BEGIN { if (p > 0) printf "%.3f", 20 * log(p) / log(10); else print "-inf" }')"
 [ -n "$ff_i" ] || ff_i="$(summary_value I)"
 [ -n "$ff_lra" ] || ff_lra="$(summary_value LRA)"
-ours_total="$(awk -v a="$t0" -v b="$t1" 'BEGIN { printf "%.3f", b - a }')"
-ff_total="$(awk -v a="$t2" -v b="$t3" 'BEGIN { printf "%.3f", b - a }')"
+read -r ours_wall ours_user ours_sys < "$work/ours.time"
+read -r ff_wall ff_user ff_sys < "$work/theirs.time"
 
 difference() {
     awk -v a="$1" -v b="$2" 'BEGIN { if (a == "null" || a == "" || b == "" || b == "-inf") print "n/a"; else printf "%+.3f", a - b }'
@@ -103,9 +119,14 @@ printf '%-22s %12s %16s %12s\n' "" "ORVALA" "ffmpeg ebur128" "difference"
 printf '%-22s %12s %16s %12s\n' "integrated [LUFS]" "$our_i" "$ff_i" "$(difference "$our_i" "$ff_i")"
 printf '%-22s %12s %16s %12s\n' "loudness range [LU]" "$our_lra" "$ff_lra" "$(difference "$our_lra" "$ff_lra")"
 printf '%-22s %12s %16s %12s\n' "true peak [dBTP]" "$our_tp" "$ff_tp" "$(difference "$our_tp" "$ff_tp")"
-printf '%-22s %12s %16s\n' "wall time [s]" "$ours_total" "$ff_total"
-awk -v a="$ours_total" -v b="$ff_total" -v w="$our_wall" -v s="$seconds" 'BEGIN {
-    printf "speed ratio: ORVALA took %.2fx the time of ffmpeg (ORVALA %.1fx as fast); ORVALA measured at %.0fx real time\n", a / b, b / a, s / w }'
+printf '%-22s %12s %16s %12s\n' "wall time [s]" "$ours_wall" "$ff_wall" "$(awk -v a="$ours_wall" -v b="$ff_wall" 'BEGIN { printf "%.2fx", a / b }')"
+printf '%-22s %12s %16s %12s\n' "user CPU [s]" "$ours_user" "$ff_user" "$(awk -v a="$ours_user" -v b="$ff_user" 'BEGIN { printf "%.2fx", a / b }')"
+printf '%-22s %12s %16s %12s\n' "system CPU [s]" "$ours_sys" "$ff_sys" "$(awk -v a="$ours_sys" -v b="$ff_sys" 'BEGIN { printf "%.2fx", a / b }')"
+awk -v ow="$ours_wall" -v fw="$ff_wall" -v oc="$(awk -v u="$ours_user" -v s="$ours_sys" 'BEGIN { print u + s }')" \
+    -v fc="$(awk -v u="$ff_user" -v s="$ff_sys" 'BEGIN { print u + s }')" -v w="$our_wall" -v s="$seconds" -v load="$load" 'BEGIN {
+    printf "CPU (user + system): ORVALA %.2f s, ffmpeg %.2f s; ORVALA used %.2fx the CPU of ffmpeg\n", oc, fc, oc / fc
+    printf "wall: ORVALA took %.2fx the time of ffmpeg (%.1fx as fast); ORVALA measured at %.0fx real time\n", ow / fw, fw / ow, s / w
+    printf "load average before the runs: %s\n", load }'
 echo "ORVALA: $ours"
 if [ "$keep" -eq 1 ]; then
     echo "kept: $file"
