@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages ORVALA needs to build, run and test, only those missing.
-#   scripts/deps.sh [build|test]   (default: test, which is a superset of build)
+#   scripts/deps.sh [build|test|realtime-bench]
+# (default: test, which is a superset of build; realtime-bench is what bench/realtime/jalv_cpu.sh
+# needs besides)
 set -euo pipefail
 
 build_packages=(
@@ -18,10 +20,16 @@ test_packages=(
     espeak-ng ffmpeg
 )
 
-packages=("${build_packages[@]}")
-if [ "${1:-test}" = "test" ]; then
-    packages+=("${test_packages[@]}")
-fi
+realtime_bench_packages=(
+    g++ ffmpeg jackd2 jalv lv2-dev libjack-jackd2-dev
+)
+
+case "${1:-test}" in
+    build) packages=("${build_packages[@]}") ;;
+    test) packages=("${build_packages[@]}" "${test_packages[@]}") ;;
+    realtime-bench) packages=("${realtime_bench_packages[@]}") ;;
+    *) echo "usage: scripts/deps.sh [build|test|realtime-bench]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

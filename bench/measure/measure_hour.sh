@@ -16,6 +16,7 @@ set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
+source "$here/../programme.sh"
 program=""
 seconds=3600
 profile="EBU R128 ('20)"
@@ -48,19 +49,11 @@ if [ "$keep" -eq 0 ]; then
 fi
 file="$work/programme.wav"
 
-# Programme-like material: two decorrelated pink-noise channels whose level breathes by 6 dB
-# (23 s period) and steps down by 2 dB every 4 minutes over four steps, a quiet passage of 15 s every
-# 10 minutes, and a -12 dBFS tone burst of 2 s every 90 s for the peaks; 24-bit PCM.
 if [ -n "$given" ]; then
     file="$given"
 else
     echo "generating ${seconds} s of stereo 48 kHz audio ..." >&2
-    ffmpeg -hide_banner -loglevel error -y \
-        -f lavfi -i "anoisesrc=d=${seconds}:c=pink:r=48000:a=0.2:s=11" \
-        -f lavfi -i "anoisesrc=d=${seconds}:c=pink:r=48000:a=0.2:s=23" \
-        -f lavfi -i "sine=f=997:r=48000:d=${seconds}" \
-        -filter_complex "[0:a][1:a]amerge=inputs=2,volume='(0.75+0.25*sin(2*PI*t/23))*pow(10,-0.1*mod(floor(t/240),4))*if(lt(mod(t,600),15),0.1,1)':eval=frame[music];[2:a]volume='if(lt(mod(t,90),2),2,0)':eval=frame,pan=stereo|c0=c0|c1=c0[tones];[music][tones]amix=inputs=2:normalize=0" \
-        -c:a pcm_s24le "$file"
+    generate_programme "$seconds" "$file"
 fi
 
 cat "$file" > /dev/null # both readers start from the page cache
