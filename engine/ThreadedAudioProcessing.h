@@ -51,7 +51,7 @@ public:
 
         // The worker reads the ring's bookkeeping without the lock; it must not run while the ring
         // is rebuilt. Holding the lock, it is never inside a block here.
-        stopThread (100);
+        stopWorker();
 
         sampleRate = sampleRateToUse;
         blockSize = std::max (1, blockSizeToUse);
@@ -146,11 +146,11 @@ public:
         return processedCount.load() >= target;
     }
 
-    /** Stops the thread under `lock` (never during a block), waiting up to 100 ms. */
+    /** Stops the thread under `lock` (never during a block) and returns once it has left. */
     void stop()
     {
         const juce::ScopedLock sl (lock);
-        stopThread (100);
+        stopWorker();
     }
 
     const juce::CriticalSection& getLock() const noexcept { return lock; }
@@ -200,6 +200,11 @@ public:
     }
 
 private:
+    /** With `lock` held: asks the thread to exit and waits until it has. Outside a block it leaves
+        as soon as it runs again, but a loaded machine may not run it for longer than any fixed
+        time-out, and a thread killed by force takes the whole process (the host) down. */
+    void stopWorker() { stopThread (-1); }
+
     /** With `lock` held: takes one record out of the ring and processes it. */
     void processOneRecord()
     {

@@ -333,4 +333,35 @@ TEST (BlockHandOffThreaded, StopWaitsForTheBlockInProgress)
     EXPECT_FALSE (worker.isThreadRunning());
 }
 
+/** A worker that takes its time to leave once asked to. */
+struct SlowToLeave : Worker
+{
+    void run() override
+    {
+        Worker::run();
+        juce::Thread::sleep (300);
+        left = true;
+    }
+
+    std::atomic<bool> left { false };
+};
+
+TEST (BlockHandOffThreaded, StopWaitsForTheThreadToLeaveAndNeverKillsIt)
+{
+    // A worker that the machine does not run for a while is waited for: one killed by force
+    // would take the host down.
+    SlowToLeave worker;
+    worker.configure (48000, 256, 2, 2);
+    worker.stop();
+    EXPECT_TRUE (worker.left.load());
+    EXPECT_FALSE (worker.isThreadRunning());
+
+    // A new configuration stops the running thread the same way before it rebuilds the ring.
+    worker.configure (48000, 256, 2, 2);
+    worker.left = false;
+    worker.configure (96000, 256, 2, 2);
+    EXPECT_TRUE (worker.left.load());
+    worker.stop();
+}
+
 } // namespace
