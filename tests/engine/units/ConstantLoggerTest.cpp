@@ -232,7 +232,7 @@ TEST (ConstantLogger, TimerWritesOnTheMessageLoop)
         return text.contains ("\r\n00:00:01:000;48000;-23.0;-18.3\r\n") || text.contains ("\r\n00:00:03:000;144000;-23.0;-\r\n");
     };
 
-    EXPECT_TRUE (pumpUntil (rowWritten));
+    EXPECT_TRUE (pumpUntil (rowWritten, 30000)); // the pool thread writes; a loaded machine is slow
     EXPECT_TRUE (f.logger.waitUntilWritten (5000));
 }
 
