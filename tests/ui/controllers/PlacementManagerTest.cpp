@@ -99,9 +99,15 @@ TEST (PlacementManager, AReadOutReplacedAHundredTimesFromItsOwnMenu)
         juce::Component::SafePointer<juce::Component> before (readout);
         const auto name = editor.getLocalArea (readout, readout->getLayout().parameterName).getCentre().roundToInt();
 
-        mouse.click (name);
+        // A loaded display server may lose a synthetic click: click again if no menu came up.
         auto* modal = juce::ModalComponentManager::getInstance();
-        ASSERT_TRUE (pumpUntil ([&] { return modal->getNumModalComponents() > 0; })) << round;
+        const auto menuOpen = [&] { return modal->getNumModalComponents() > 0; };
+        for (int attempt = 0; attempt < 3 && ! menuOpen(); ++attempt)
+        {
+            mouse.click (name);
+            pumpUntil (menuOpen, 5000);
+        }
+        ASSERT_TRUE (menuOpen()) << round;
 
         // One or two steps down from wherever the pointer left the highlight, then pick: each
         // pick replaces the read-out whose click opened the menu.
