@@ -1,6 +1,8 @@
 #include "engine/PluginProcessor.h"
 
 #include "engine/PluginProcessorImpl.h"
+#include "engine/base/ChannelLimits.h"
+#include "engine/base/StreamLimits.h"
 
 
 namespace Audio
@@ -50,6 +52,58 @@ bool PluginProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
         supported = Impl::isLayoutSupported (layouts, identity);
     });
     return supported;
+}
+
+juce::String PluginProcessor::prepareForOffline (const juce::AudioChannelSet& layout, double sampleRate, int blockSize)
+{
+    if (! (sampleRate >= minSampleRate && sampleRate <= maxSampleRate))
+        return "the sample rate of " + juce::String (sampleRate, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".")
+             + " Hz lies outside " + juce::String ((int) (minSampleRate / 1000.0)) + " to " + juce::String ((int) (maxSampleRate / 1000.0))
+             + " kHz";
+    if (blockSize < 1 || blockSize > maxBlockSize)
+        return "the block size of " + juce::String (blockSize) + " samples lies outside 1 to " + juce::String (maxBlockSize);
+
+    const auto refusal = "the meter cannot measure " + juce::String (layout.size()) + " channels ("
+                       + (layout.size() > 0 ? layout.getDescription() : juce::String ("no speakers")) + ")";
+    if (layout.size() < 1 || layout.size() > maxNumChannels)
+        return refusal;
+
+    // A bus that refuses the layout keeps its own; it still serves when it has as many channels,
+    // which then reach the measured channels of the layout one by one.
+    auto candidate = getBusesLayout();
+    candidate.getChannelSet (true, 0) = layout;
+    candidate.getChannelSet (false, 0) = layout;
+    if (! isBusesLayoutSupported (candidate) && getMainBusNumInputChannels() != layout.size())
+        return refusal;
+
+    setRateAndBufferSizeDetails (sampleRate, blockSize);
+    setChannelLayoutOfBus (true, 0, layout);
+    if (getMainBusNumInputChannels() != layout.size())
+        return refusal;
+
+    prepareToPlay (sampleRate, blockSize);
+    auto& engine = getEngine();
+    engine.getIOManager().setLayout (layout, juce::sendNotificationSync);
+
+    if (engine.getIOManager().getInternalLayout() != layout || engine.getActiveChannels().countNumberOfSetBits() != layout.size())
+        return refusal;
+    return {};
+}
+
+juce::String PluginProcessor::restoreSession (const juce::AudioChannelSet& layout, double sampleRate, int blockSize,
+                                              const juce::MemoryBlock* state)
+{
+    struct RestoringMark
+    {
+        Impl& engine;
+        explicit RestoringMark (Impl& e) : engine (e) { engine.setRestoringState (true); }
+        ~RestoringMark() { engine.setRestoringState (false); }
+    } mark (*impl);
+
+    auto refusal = prepareForOffline (layout, sampleRate, blockSize);
+    if (refusal.isEmpty() && state != nullptr)
+        setStateInformation (state->getData(), (int) state->getSize());
+    return refusal;
 }
 
 void PluginProcessor::numChannelsChanged()

@@ -60,6 +60,23 @@ public:
 
     bool isFileProcessor() const noexcept { return fileProcessor; }
 
+    /** Prepares the processor to measure a file, or the configuration of a saved session, that
+        it is fed itself: sample rate and block size, the main input bus and the measured channels
+        set to `layout`, then prepared. Refused, with nothing changed, for a rate outside
+        `minSampleRate` .. `maxSampleRate`, a block size outside 1 .. `maxBlockSize` and a layout
+        whose channels the bus cannot take; refused afterwards when the engine does not measure
+        every channel of the layout. Returns an empty text when prepared, else one sentence that
+        says why not. On the message thread or with the message manager locked (it writes the
+        bus layout and notifies the bus manager's listeners). */
+    juce::String prepareForOffline (const juce::AudioChannelSet& layout, double sampleRate, int blockSize);
+
+    /** Takes on a saved session: prepares as `prepareForOffline` does, then hands `state` (the
+        host-state block the session holds, when it holds one) to `setStateInformation`. The
+        engine publishes "isRestoringState" true from the start to the end of the call. Returns
+        what `prepareForOffline` returns. Threads as `prepareForOffline`. */
+    juce::String restoreSession (const juce::AudioChannelSet& layout, double sampleRate, int blockSize,
+                                 const juce::MemoryBlock* state);
+
     /** The engine behind this processor, for the editor, the panels and the file meter. Lives as
         long as the processor. */
     Engine& getEngine() noexcept;

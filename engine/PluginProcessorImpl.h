@@ -125,6 +125,9 @@ public:
     /** The per-block step, run by the worker for every block. */
     void internalProcessing (Record& block);
 
+    /** Publishes "isRestoringState" (a saved session is being taken on). Any thread. */
+    void setRestoringState (bool restoring) noexcept { realtimeParameters.isRestoringState.value = restoring; }
+
     /** Whether a bus layout is accepted for the given host. */
     static bool isLayoutSupported (const juce::AudioProcessor::BusesLayout& layouts, HostIdentity host);
 

@@ -1,9 +1,10 @@
 // Measures an audio file the way the dropped-file window does: a private offline processor
 // (`Audio::PluginProcessor(true)`) whose time line counts processed samples, prepared for the
-// file's sample rate and channel layout, fed blocks of 2048 samples read from the audio-file
-// source (one thread reads ahead while the processor measures). Prints one line of JSON with the
-// results and the speed; what was wrong with the file or the measurement goes to standard error
-// as lines beginning "orvala_measure_file: warning: " (and into the JSON's "warnings").
+// file's sample rate and channel layout and fed blocks of 2048 samples read from the audio-file
+// source by `Audio::FileFeeder` (one thread reads ahead while the processor measures). Prints one
+// line of JSON with the results and the speed; what was wrong with the file or the measurement
+// goes to standard error as lines beginning "orvala_measure_file: warning: " (and into the JSON's
+// "warnings").
 //
 //   orvala_measure_file FILE [--profile NAME]
 //
@@ -12,6 +13,7 @@
 
 #include "engine/base/EngineKeys.h"
 #include "engine/files/AudioFileSource.h"
+#include "engine/offline/FileFeeder.h"
 #include "engine/PluginProcessor.h"
 #include "profiles/DialogAwareChecker.h"
 
@@ -19,41 +21,15 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdio>
 #include <iostream>
-#include <mutex>
 #include <optional>
-#include <thread>
 
 namespace
 {
 const char* const defaultProfile = "EBU R128 ('20)";
-constexpr int blockSize = 2048;
-
-/** Reports the file position as a playing transport, like the dropped-file window's play head. */
-class FilePlayHead : public juce::AudioPlayHead
-{
-public:
-    explicit FilePlayHead (double rate) : sampleRate (rate) {}
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setTimeInSamples (position);
-        info.setTimeInSeconds ((double) position / sampleRate);
-        info.setIsPlaying (true);
-        return info;
-    }
-
-    juce::int64 position = 0;
-
-private:
-    double sampleRate;
-};
 
 std::string number (std::optional<double> value)
 {
@@ -84,100 +60,6 @@ std::optional<double> truePeak (float value)
     return value > -100.0f ? std::optional<double> (value) : std::nullopt;
 }
 
-/** Reads the file's blocks of `blockSize` samples on a thread of its own into a small ring of
-    buffers, so that reading and measuring overlap. The consumer takes the blocks in file order
-    with `next` and hands each back with `release` before taking the next. The last block is
-    filled up with silence. */
-class ReadAhead
-{
-public:
-    struct Block
-    {
-        juce::AudioBuffer<float> buffer;
-        juce::int64 position = 0; ///< of the block's first sample in the file
-    };
-
-    explicit ReadAhead (Audio::AudioFileSource& sourceToRead) : source (sourceToRead)
-    {
-        for (auto& block : blocks)
-            block.buffer.setSize (source.getNumChannels(), blockSize);
-        reader = std::thread ([this] { read(); });
-    }
-
-    ~ReadAhead()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            stopping = true;
-        }
-        changed.notify_all();
-        reader.join();
-    }
-
-    /** The next block, or nullptr at the end of the file. */
-    Block* next()
-    {
-        std::unique_lock<std::mutex> lock (mutex);
-        changed.wait (lock, [this] { return filled > 0 || finished; });
-        return filled > 0 ? &blocks[(size_t) (consumed % numBlocks)] : nullptr;
-    }
-
-    /** Hands the block of the last `next` back to the reader. */
-    void release()
-    {
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            --filled;
-            ++consumed;
-        }
-        changed.notify_all();
-    }
-
-private:
-    static constexpr int numBlocks = 4;
-
-    void read()
-    {
-        for (juce::int64 produced = 0;; ++produced)
-        {
-            {
-                std::unique_lock<std::mutex> lock (mutex);
-                changed.wait (lock, [this] { return filled < numBlocks || stopping; });
-                if (stopping)
-                    break;
-            }
-
-            // Only this thread touches a free slot until it is counted as filled.
-            auto& block = blocks[(size_t) (produced % numBlocks)];
-            block.position = source.getPosition();
-            if (source.read (block.buffer) == 0)
-                break;
-
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-                ++filled;
-            }
-            changed.notify_all();
-        }
-
-        {
-            const std::lock_guard<std::mutex> lock (mutex);
-            finished = true;
-        }
-        changed.notify_all();
-    }
-
-    Audio::AudioFileSource& source;
-    std::array<Block, numBlocks> blocks;
-    std::mutex mutex;
-    std::condition_variable changed;
-    int filled = 0;
-    juce::int64 consumed = 0;
-    bool finished = false;
-    bool stopping = false;
-    std::thread reader;
-};
-
 int fail (int code, const juce::String& message)
 {
     std::cerr << "orvala_measure_file: " << message << "\n";
@@ -189,35 +71,6 @@ void warn (juce::StringArray& warnings, const juce::String& text)
 {
     std::cerr << "orvala_measure_file: warning: " << text << "\n";
     warnings.add (text);
-}
-
-/** Prepares the private offline processor for the source's rate and layout, as the dropped-file
-    window does. Returns an error text when the engine cannot measure the file. */
-juce::String prepare (Audio::PluginProcessor& processor, const Audio::AudioFileSource& source, juce::AudioPlayHead& playHead)
-{
-    auto& engine = processor.getEngine();
-    const auto layout = source.getChannelLayout();
-    const auto refusal = "the meter cannot measure " + juce::String (source.getNumChannels()) + " channels ("
-                       + layout.getDescription() + ")";
-
-    processor.releaseResources();
-    engine.getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
-    engine.getState().setProperty (Audio::EngineKeys::timelineGenerationType, "processedSampleCounter", nullptr);
-    processor.setPlayHead (&playHead);
-    processor.setNonRealtime (true);
-    processor.setPlayConfigDetails (source.getNumChannels(), 0, source.getSampleRate(), blockSize);
-    processor.setChannelLayoutOfBus (true, 0, layout); // the bus may keep another set of as many channels
-
-    // A bus of fewer channels would pass only its channels to the measurement.
-    if (processor.getMainBusNumInputChannels() != source.getNumChannels())
-        return refusal;
-
-    processor.prepareToPlay (source.getSampleRate(), blockSize);
-    engine.getIOManager().setLayout (layout, juce::sendNotificationSync);
-
-    if (engine.getIOManager().getInternalLayout() != layout || engine.getActiveChannels().countNumberOfSetBits() != source.getNumChannels())
-        return refusal;
-    return {};
 }
 
 int measure (const juce::File& file, const juce::String& profileName)
@@ -240,45 +93,13 @@ int measure (const juce::File& file, const juce::String& profileName)
         return fail (2, "unknown profile \"" + profileName + "\"");
     engine.getProfileManager().activeProfileId = profileName;
 
-    FilePlayHead playHead (sampleRate);
-    if (const auto refused = prepare (processor, *source, playHead); refused.isNotEmpty())
-    {
-        processor.setPlayHead (nullptr);
+    Audio::FileFeeder feeder (processor, *source);
+    if (const auto refused = feeder.prepare(); refused.isNotEmpty())
         return fail (1, file.getFullPathName() + ": " + refused);
-    }
 
     const auto& published = engine.getRealtimeParameters();
     juce::StringArray warnings;
-    bool timeLimitReached = false;
-
-    {
-        // The file is read one block ahead on a thread of its own while the processor measures.
-        ReadAhead readAhead (*source);
-        juce::MidiBuffer midi;
-
-        while (auto* block = readAhead.next())
-        {
-            playHead.position = block->position;
-
-            try
-            {
-                processor.processBlock (block->buffer, midi);
-            }
-            catch (const std::exception& e)
-            {
-                std::cerr << e.what() << "\n";
-            }
-
-            readAhead.release();
-
-            // Beyond the limit nothing more is measured: stop reading.
-            if (published.errorId.value.load() == Audio::EngineErrors::timeLimitReached)
-            {
-                timeLimitReached = true;
-                break;
-            }
-        }
-    }
+    const bool timeLimitReached = feeder.feed ({}, {}) == Audio::FileFeeder::Outcome::timeLimitReached;
 
     const auto length = source->getLengthInSamples();
     const auto seconds = (double) length / sampleRate;
@@ -354,7 +175,6 @@ int measure (const juce::File& file, const juce::String& profileName)
               << "}" << std::endl;
 
     processor.releaseResources();
-    processor.setPlayHead (nullptr);
     return 0;
 }
 } // namespace

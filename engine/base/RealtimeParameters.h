@@ -65,7 +65,7 @@ struct RealtimeParameters
     RealtimeParameter<MeasurementState> measurementState;
     RealtimeParameter<std::int32_t> blocksPerSecond;
     RealtimeParameter<bool> isOfflineMode;
-    /** True while a saved session is being restored; sessions are not restored yet, so false. */
+    /** True while a saved session is being restored (`PluginProcessor::restoreSession`). */
     RealtimeParameter<bool> isRestoringState;
     RealtimeParameter<std::int32_t> errorId;
 };

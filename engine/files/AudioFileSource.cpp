@@ -1,35 +1,17 @@
 #include "engine/files/AudioFileSource.h"
 
 #include "engine/files/FlacDecoder.h"
+#include "engine/files/RegularFile.h"
 #include "engine/files/VorbisDecoder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Audio
 {
 
 namespace
 {
-/** What a file system entry that is no regular file is, for the refusal. */
-juce::String describeKind (mode_t mode)
-{
-    if (S_ISDIR (mode))
-        return "a folder";
-    if (S_ISFIFO (mode))
-        return "a named pipe";
-    if (S_ISCHR (mode) || S_ISBLK (mode))
-        return "a device";
-    if (S_ISSOCK (mode))
-        return "a socket";
-    return "no regular file";
-}
-
 juce::String describeDuration (juce::int64 samples, double sampleRate)
 {
     const double seconds = (double) samples / sampleRate;
@@ -112,8 +94,6 @@ AudioFileSource::~AudioFileSource()
 {
     reader.reset();
     decoded.reset();
-    if (descriptor >= 0)
-        ::close (descriptor);
 }
 
 juce::AudioChannelSet AudioFileSource::defaultLayoutFor (int count)
@@ -132,30 +112,15 @@ std::unique_ptr<AudioFileSource> AudioFileSource::open (const juce::File& file, 
         error = text;
         return nullptr;
     };
-    const auto systemError = [&path] (int code)
-    {
-        return code == ENOENT || code == ENOTDIR ? "no such file: " + path
-                                                 : "cannot open " + path + ": " + juce::String (std::strerror (code));
-    };
-
-    // The kind is checked before opening (opening a device may do things), and again on the
-    // opened descriptor, in case the name was given to something else in between.
-    struct stat info {};
-    if (::stat (path.toRawUTF8(), &info) != 0)
-        return failWith (systemError (errno));
-    if (! S_ISREG (info.st_mode))
-        return failWith (path + " is " + describeKind (info.st_mode) + ", not an audio file");
 
     std::unique_ptr<AudioFileSource> source (new AudioFileSource (file));
-    source->descriptor = ::open (path.toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (source->descriptor < 0)
-        return failWith (systemError (errno));
-    if (::fstat (source->descriptor, &info) != 0 || ! S_ISREG (info.st_mode))
-        return failWith (path + " is " + describeKind (info.st_mode) + ", not an audio file");
+    source->regularFile = RegularFile::open (file, error);
+    if (source->regularFile == nullptr)
+        return nullptr;
 
-    // Everything below reads the file through the descriptor checked above.
-    const juce::File opened ("/proc/self/fd/" + juce::String (source->descriptor));
-    const auto fileSize = (juce::int64) info.st_size;
+    // Everything below reads the file through the descriptor checked when it was opened.
+    const auto opened = source->regularFile->getOpenedFile();
+    const auto fileSize = source->regularFile->getSize();
     auto fileStream = std::make_unique<juce::FileInputStream> (opened);
     if (fileStream->failedToOpen())
         return failWith ("cannot open " + path + ": " + fileStream->getStatus().getErrorMessage());

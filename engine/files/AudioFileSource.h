@@ -7,6 +7,8 @@
 namespace Audio
 {
 
+class RegularFile;
+
 /** An audio file opened for measuring, read from the start in blocks.
 
     Only regular files are opened (links are followed): a folder, a named pipe, a device or a
@@ -82,7 +84,7 @@ private:
     explicit AudioFileSource (const juce::File&);
 
     const juce::File file;
-    int descriptor = -1; ///< keeps the checked file open: it is reached through this descriptor only
+    std::unique_ptr<RegularFile> regularFile; ///< keeps the checked file open: it is reached through it only
     std::unique_ptr<juce::AudioFormatReader> reader;
     std::unique_ptr<DecodedStream> decoded;
     juce::String formatName;

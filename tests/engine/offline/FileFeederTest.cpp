@@ -1,0 +1,99 @@
+// Feeding a file into a private offline processor: whole blocks, silence after the end, an early
+// stop, and files the engine cannot measure refused before anything is fed.
+
+#include "engine/offline/FileFeeder.h"
+#include "support/AudioFileWriting.h"
+#include "support/MessageLoop.h"
+#include "support/ScratchFolder.h"
+#include "support/Signals.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace
+{
+using Audio::FileFeeder;
+using orvala::test::ScratchFolder;
+
+struct Fed
+{
+    FileFeeder::Outcome outcome = FileFeeder::Outcome::stopped;
+    std::vector<FileFeeder::Block> blocks;
+};
+
+/** Writes a 48 kHz WAV of `numSamples` per channel and feeds it, stopping after `stopAfter` blocks. */
+Fed feedWav (const juce::File& file, int numChannels, int numSamples, double rate = 48000.0, int stopAfter = -1,
+             juce::String* refusal = nullptr)
+{
+    juce::WavAudioFormat wav;
+    orvala::test::writeAudioFile (wav, file, orvala::test::Channels ((size_t) numChannels, std::vector<float> ((size_t) numSamples, 0.25f)),
+                                  rate, 16);
+    juce::String error;
+    auto source = Audio::AudioFileSource::open (file, error);
+    EXPECT_NE (source, nullptr) << error;
+
+    Fed fed;
+    Audio::PluginProcessor processor (true);
+    FileFeeder feeder (processor, *source);
+    const auto refused = feeder.prepare();
+    if (refusal != nullptr)
+        *refusal = refused;
+    if (refused.isNotEmpty())
+        return fed;
+
+    fed.outcome = feeder.feed ([&] { return stopAfter >= 0 && (int) fed.blocks.size() >= stopAfter; },
+                               [&] (const FileFeeder::Block& block) { fed.blocks.push_back (block); });
+    const auto state = processor.getEngine().getRealtimeParameters().measurementState.value.load();
+    EXPECT_EQ (state != Audio::RealtimeParameters::idle, ! fed.blocks.empty());
+    return fed;
+}
+
+TEST (FileFeeder, FeedsWholeBlocksPaddedWithSilence)
+{
+    orvala::test::ensureJuceStarted();
+    ScratchFolder scratch;
+
+    const auto short1000 = feedWav (scratch.get().getChildFile ("short.wav"), 2, 1000);
+    EXPECT_EQ (short1000.outcome, FileFeeder::Outcome::finished);
+    ASSERT_EQ (short1000.blocks.size(), 1u);
+    EXPECT_EQ (short1000.blocks[0].end, 2048);
+    EXPECT_EQ (short1000.blocks[0].fileLength, 1000);
+
+    const auto empty = feedWav (scratch.get().getChildFile ("empty.wav"), 2, 0);
+    EXPECT_EQ (empty.outcome, FileFeeder::Outcome::finished);
+    EXPECT_TRUE (empty.blocks.empty());
+
+    const auto five = feedWav (scratch.get().getChildFile ("five.wav"), 6, 4 * 2048 + 1);
+    ASSERT_EQ (five.blocks.size(), 5u);
+    EXPECT_EQ (five.blocks.back().end, 5 * 2048);
+
+    const auto stopped = feedWav (scratch.get().getChildFile ("long.wav"), 2, 100 * 2048, 48000.0, 3);
+    EXPECT_EQ (stopped.outcome, FileFeeder::Outcome::stopped);
+    EXPECT_EQ (stopped.blocks.size(), 3u);
+}
+
+TEST (FileFeeder, FilesTheEngineCannotMeasureAreRefused)
+{
+    orvala::test::ensureJuceStarted();
+    ScratchFolder scratch;
+    const struct
+    {
+        int numChannels;
+        double rate;
+        const char* expected;
+    } cases[] = {
+        { 2, 4000.0, "the sample rate of 4000 Hz lies outside 8 to 768 kHz" },
+        { 2, 1536000.0, "the sample rate of 1536000 Hz" },
+        { 11, 48000.0, "the meter cannot measure 11 channels" },
+    };
+    for (const auto& c : cases)
+    {
+        juce::String refusal;
+        const auto fed = feedWav (scratch.get().getChildFile ("refused.wav"), c.numChannels, 4800, c.rate, -1, &refusal);
+        EXPECT_TRUE (refusal.startsWith (c.expected)) << refusal;
+        EXPECT_TRUE (fed.blocks.empty());
+    }
+}
+
+} // namespace
