@@ -119,14 +119,13 @@ FileMeterComponent* FileMeterComponent::openFile (const juce::File& file, Host& 
     auto* window = new FileMeterComponent (host);
     window->thread = std::make_unique<FileMeasuringThread> (*window->processor, file,
                                                              static_cast<FileMeasuringThread::Listener&> (*window));
-    window->setupTimeline();
+    window->setupTimeline (host.getFileMeterSettings());
     window->thread->startThread();
     return window;
 }
 
-FileMeterComponent::FileMeterComponent (Host& h)
-    : host (h),
-      state (stateType),
+FileMeterComponent::FileMeterComponent (Host& host)
+    : state (stateType),
       processor (std::make_unique<Audio::PluginProcessor> (true)),
       controller (timeline, state, state, processor->getEngine().getRealtimeParameters())
 {
@@ -177,7 +176,7 @@ FileMeterComponent::~FileMeterComponent()
 }
 
 //==================================================================================================
-void FileMeterComponent::setupTimeline()
+void FileMeterComponent::setupTimeline (juce::ValueTree settings)
 {
     auto& engine = processor->getEngine();
     const auto& parameters = engine.getRealtimeParameters();
@@ -214,7 +213,7 @@ void FileMeterComponent::setupTimeline()
     auto& integrated = addLayer (std::make_unique<TimeInvariantValueLayer> (HistoryLayerKeys::integrated));
     integrated.setColour (TimeInvariantValueLayer::boxColourId, Palette::historyBackground.withAlpha ((juce::uint8) 0xbf));
     ParameterToViewBinder::bind<float> (integrated, TimeInvariantValueLayer::ViewableIDs::horizontalLine, parameters.integrated, 30);
-    IntegratedLoudnessLayerColorController::attachTo (integrated, host.getFileMeterSettings(), parameters, false);
+    IntegratedLoudnessLayerColorController::attachTo (integrated, std::move (settings), parameters, false);
 
     auto& truePeak = addLayer (std::make_unique<TruePeakLayer> (HistoryLayerKeys::truepeak,
                                                                 std::make_unique<TruePeakOverValueProvider> (engine.getTruePeakUnit())));

@@ -32,8 +32,7 @@ class FileMeterComponent : public juce::Component,
                            private juce::Timer
 {
 public:
-    /** What the window needs of the editor. The editor must outlive no window: the window goes
-        with the editor's component. */
+    /** What the window needs of the editor, only while `openFile` runs. */
     class Host
     {
     public:
@@ -101,7 +100,7 @@ private:
     class PositionAndLifeTimeManager;
     class FileInfoLayer;
 
-    void setupTimeline();
+    void setupTimeline (juce::ValueTree settings);
     void applyScale (const tulmar::ScaleDescription& scale);
     void updateTruePeakThreshold();
 
@@ -113,7 +112,6 @@ private:
     void handleAsyncUpdate() override;
     void timerCallback() override;
 
-    Host& host;
     juce::ValueTree state;
     std::unique_ptr<Audio::PluginProcessor> processor;
     /** Created by `openFile`; the file-information layer reads it. */

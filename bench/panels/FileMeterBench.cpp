@@ -5,6 +5,7 @@
 //   orvala_bench_file_meter FILE [PROFILE]      (needs a display: xvfb-run, file_meter_hour.sh)
 
 #include "panels/FileMeterComponent.h"
+#include "support/GuiTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,6 +33,8 @@ int main (int argc, char** argv)
     const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[1])));
     const juce::String profile = argc > 2 ? juce::String::fromUTF8 (argv[2]) : juce::String ("EBU R128 ('20)");
 
+    // The atoms JUCE looks up without creating them, for a display without a window manager.
+    orvala::test::prepareDisplayForTests();
     juce::ScopedJuceInitialiser_GUI juce;
     int status = 0;
     {
