@@ -182,8 +182,9 @@ TEST (FileMeterComponent, ClosingStopsTheThreadAtOnceWhateverItIsDoing)
 
     // At once: the thread waits for the message manager's lock, which this thread holds.
     {
+        auto* opened = FileMeterComponent::openFile (file, editor);
         const auto start = juce::Time::getMillisecondCounterHiRes();
-        delete FileMeterComponent::openFile (file, editor);
+        delete opened;
         EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 1000.0);
     }
 
