@@ -2,6 +2,7 @@
 
 #include "engine/PluginProcessorImpl.h"
 #include "engine/base/ChannelLimits.h"
+#include "engine/base/ProductInfo.h"
 #include "engine/base/StreamLimits.h"
 
 
@@ -23,7 +24,7 @@ PluginProcessor::~PluginProcessor()
     impl.reset();
 }
 
-const juce::String PluginProcessor::getName() const { return "ORVALA"; }
+const juce::String PluginProcessor::getName() const { return ProductInfo::name; }
 
 Engine& PluginProcessor::getEngine() noexcept { return *impl; }
 const Engine& PluginProcessor::getEngine() const noexcept { return *impl; }

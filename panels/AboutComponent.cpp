@@ -1,14 +1,15 @@
 #include "panels/AboutComponent.h"
 
 #include "editor/styles/EmbeddedTypefaces.h"
+#include "engine/base/ProductInfo.h"
 #include "editor/styles/ProductLogo.h"
 #include "panels/SystemInfo.h"
 #include "ui/toolkit/ProductConstants.h"
 
 namespace
 {
-const char* const productName = "ORVALA";
-const char* const makerName = "tulmar";
+const char* const productName = ProductInfo::name;
+const char* const makerName = ProductInfo::maker;
 constexpr int gapBelowMakerLogo = 10;
 } // namespace
 

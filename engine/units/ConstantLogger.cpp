@@ -1,5 +1,6 @@
 #include "engine/units/ConstantLogger.h"
 
+#include "engine/base/ProductInfo.h"
 #include "engine/base/RealtimeParameters.h"
 
 #include <cmath>
@@ -18,7 +19,7 @@ const juce::Identifier intervalKey { "intervalInSeconds" };
 const juce::Identifier lastLoggedTimeKey { "lastLoggedTime" };
 const juce::Identifier disabledProvidersKey { "disabledProviderIDs" };
 
-const char* const folderName = "ORVALA";
+const char* const folderName = ProductInfo::name;
 const char* const fileName = "ConstLog.log";
 
 const char* const lineEnd = "\r\n";
@@ -200,14 +201,20 @@ ConstantLogger::AbstractDataProvider* ConstantLogger::findProvider (const Realti
     return found != providerMap.end() ? found->second : nullptr;
 }
 
-void ConstantLogger::setProviderDisabled (const RealtimeParameterIdentifier& identifier, bool disabled)
+bool ConstantLogger::setProviderDisabled (const RealtimeParameterIdentifier& identifier, bool disabled)
 {
     const std::lock_guard<std::mutex> lock (stateLock);
 
+    const int before = disabledProviderIDs.size();
     if (disabled)
         disabledProviderIDs.addIfNotAlreadyThere (identifier);
     else
         disabledProviderIDs.removeAllInstancesOf (identifier);
+
+    const bool changed = disabledProviderIDs.size() != before;
+    if (changed)
+        needsHeader = true;
+    return changed;
 }
 
 bool ConstantLogger::isProviderDisabled (const RealtimeParameterIdentifier& identifier) const

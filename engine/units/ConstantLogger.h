@@ -135,6 +135,11 @@ public:
         writing. */
     void setIntervalInSeconds (float seconds);
     float getIntervalInSeconds() const noexcept { return intervalInSeconds.load(); }
+    /** The period of the due check in milliseconds; 0 while the timer does not run. */
+    int getTimerIntervalMs() const noexcept { return timer.getTimerInterval(); }
+
+    /** True while the next written line starts a new segment (date line, profile line, header). */
+    bool isNewSegmentPending() const noexcept { return needsHeader.load(); }
 
     /** Adds a column under `identifier`, replacing the column of an earlier registration of the
         same identifier. The logger owns every provider it was given until it is destroyed. */
@@ -146,8 +151,10 @@ public:
     /** The provider registered under `identifier`, or null. Providers live as long as the logger. */
     AbstractDataProvider* findProvider (const RealtimeParameterIdentifier& identifier) const;
 
-    /** Switches a column off (left out of header and rows) or on again. */
-    void setProviderDisabled (const RealtimeParameterIdentifier& identifier, bool disabled);
+    /** Switches a column off (left out of header and rows) or on again. A change starts a new
+        segment, so that the rows that follow stand under a header of their own columns. Returns
+        whether anything changed. */
+    bool setProviderDisabled (const RealtimeParameterIdentifier& identifier, bool disabled);
     bool isProviderDisabled (const RealtimeParameterIdentifier& identifier) const;
     juce::Array<RealtimeParameterIdentifier> getDisabledProviderIDs() const;
 

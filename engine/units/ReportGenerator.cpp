@@ -107,6 +107,12 @@ std::vector<RealtimeParameterIdentifier> ReportGenerator::getTableExcludedIdenti
 }
 
 //==================================================================================================
+bool ReportGenerator::hasMeasuredRange() const
+{
+    const auto& timeLine = logger.getTimeLine();
+    return timeLine.getRange && timeLine.getRange().has_value();
+}
+
 bool ReportGenerator::createReport (const juce::File& file)
 {
     lastError.clear();

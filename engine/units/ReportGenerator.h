@@ -58,6 +58,10 @@ public:
         (`getLastError` says why). Never throws. Message thread. */
     bool createReport (const juce::File& file);
 
+    /** Whether the time line holds a measured span, i.e. whether `createReport` has anything to
+        write. Message thread. */
+    bool hasMeasuredRange() const;
+
     /** Why the last `createReport` failed; empty after a success. */
     juce::String getLastError() const { return lastError; }
 

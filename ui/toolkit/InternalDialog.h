@@ -19,6 +19,7 @@ public:
     juce::TextButton* getButton (int index) const { return buttons[index]; }
     int getNumButtons() const noexcept { return buttons.size(); }
     juce::Rectangle<int> getTextArea() const noexcept { return textArea; }
+    const std::string& getMessage() const noexcept { return message; }
 
     /** The message's font: the default typeface, 30 px. */
     static juce::Font getMessageFont();

@@ -155,6 +155,13 @@ void OnePageSectionComponent::updateContentLayout()
     itemsChanged.notifyCatching ([] (std::exception_ptr e) { Audio::reportFailure ("emptying a panel", e); });
 }
 
+void OnePageSectionComponent::layoutPages()
+{
+    resized();
+    auto& pages = getPageContentRoot();
+    pages.setBounds (pages.getArea());
+}
+
 juce::StringArray OnePageSectionComponent::getMenuItemNames()
 {
     juce::StringArray titles;

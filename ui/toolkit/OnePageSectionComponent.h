@@ -56,9 +56,13 @@ public:
     void scrollToPosition (juce::Point<int> position);
 
     /** Removes every page and separator, returns to the top, lays out again and empties the menu
-        bar. Builders refill: save the view position, call this, add the pages, call resized() and
-        restore the position with scrollToPosition. */
+        bar. Builders refill: save the view position, call this, add the pages, call layoutPages()
+        and restore the position with scrollToPosition. */
     void updateContentLayout();
+
+    /** Sizes the viewed content to the pages and lays them out again, also when their total
+        height did not change (after pages were rebuilt). */
+    void layoutPages();
 
     juce::StringArray getMenuItemNames() override;
     /** Scrolls so that the page's separator line just leaves the top edge (the first page to 0). */

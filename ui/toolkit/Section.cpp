@@ -161,7 +161,7 @@ void Section::deleteAllChildSections()
 
 juce::String Section::nameForTitle (const juce::String& title)
 {
-    return title.replace ("/ ", "__");
+    return title.replace ("/ ", "__").replaceCharacter ('/', '_');
 }
 
 juce::Component* Section::setComponent (juce::Component* newComponent, bool owned)

@@ -64,7 +64,8 @@ public:
     /** Deletes every child section, the last first (their owned components with them). */
     void deleteAllChildSections();
 
-    /** The section name of a title: every "/ " replaced by "__", so that it can stand in a path. */
+    /** The section name of a title: every "/ " replaced by "__" and every other "/" by "_", so
+        that it stands in a path as one name ("LOUDNESS/TRUE PEAK" gives "LOUDNESS_TRUE PEAK"). */
     static juce::String nameForTitle (const juce::String& title);
 
     /** Attaches a component (the previous one is let go, and deleted after the new one is in place

@@ -1,0 +1,82 @@
+#include "panels/ColoredScaleDescriptionModifierComponent.h"
+
+#include "editor/styles/PanelSliderLookAndFeel.h"
+
+ColoredScaleDescriptionModifierComponent::ColoredScaleDescriptionModifierComponent (
+    juce::CachedValue<ColoredScaleDescription>& source)
+{
+    description.referTo (source.getValueTree(), source.getPropertyID(), source.getUndoManager(), source.getDefault());
+    listener.listenTo (description, [this] { updateFromDescription(); }, ValueTreePropertyListener::whenChanged);
+
+    slider.valueFilter = [] (float v) { return (float) juce::roundToInt (v); };
+    slider.onValueChange = [this] { thumbsChanged(); };
+
+    namespace SliderStyle = Styles::Panel::Components::Slider;
+    SliderStyle::applyTo (slider);
+    if (auto* style = dynamic_cast<SliderStyle::LookAndFeel*> (&slider.getLookAndFeel()))
+    {
+        style->colourScale.referTo (source.getValueTree(), source.getPropertyID(), source.getUndoManager(), source.getDefault());
+        style->setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    }
+
+    addAndMakeVisible (slider);
+    updateFromDescription();
+}
+
+ColoredScaleDescriptionModifierComponent::~ColoredScaleDescriptionModifierComponent()
+{
+    slider.onValueChange = nullptr;
+}
+
+void ColoredScaleDescriptionModifierComponent::updateFromDescription()
+{
+    description.forceUpdateOfCachedValue();
+    const auto current = description.get();
+    const auto& points = current.scale.getPoints();
+    if (points.empty())
+    {
+        slider.setNumThumbs (0);
+        return;
+    }
+
+    const float first = points.front().value, last = points.back().value;
+    if (first != slider.getRangeStart() || last != slider.getRangeEnd())
+    {
+        slider.setRange (first, std::max (last, first));
+        slider.repaint();
+    }
+
+    const int inner = std::max (0, (int) points.size() - 2);
+    if (inner != slider.getNumThumbs())
+        slider.setNumThumbs (inner);
+
+    // Set as they are, not snapped: a boundary that did not move changes no thumb.
+    for (int i = 0; i < inner; ++i)
+        slider.getThumb (i)->setValue ((double) points[(size_t) i + 1].value);
+}
+
+void ColoredScaleDescriptionModifierComponent::thumbsChanged()
+{
+    auto edited = description.get();
+    const auto& points = edited.scale.getPoints();
+    if (points.size() < 3)
+        return;
+
+    const float first = points.front().value, last = points.back().value;
+    std::vector<tulmar::ScaleDescription::Point> newPoints { { first, 0.0f } };
+    for (int i = 0; i < slider.getNumThumbs(); ++i)
+    {
+        const float v = slider.getThumbValue (i);
+        const float p = v <= first ? 0.0f : (v >= last ? 1.0f : (v - first) / (last - first));
+        newPoints.push_back ({ v, p });
+    }
+    newPoints.push_back ({ last, 1.0f });
+
+    edited.scale = tulmar::ScaleDescription (std::move (newPoints), {});
+    description.setValue (edited, nullptr);
+}
+
+void ColoredScaleDescriptionModifierComponent::resized()
+{
+    slider.setBounds (getLocalBounds());
+}

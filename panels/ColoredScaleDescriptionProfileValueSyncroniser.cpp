@@ -1,0 +1,98 @@
+#include "panels/ColoredScaleDescriptionProfileValueSyncroniser.h"
+
+#include "ui/controllers/ColoredScaleDescription.h"
+
+#include <optional>
+
+namespace
+{
+using Point = tulmar::ScaleDescription::Point;
+
+/** The inner point nearest the top (position 1) of the scale; none below three points. */
+std::optional<Point> referenceBoundary (const std::vector<Point>& points)
+{
+    if (points.size() < 3)
+        return std::nullopt;
+    if (points.size() == 3)
+        return points[1];
+
+    std::optional<Point> best;
+    for (size_t i = 1; i + 1 < points.size(); ++i)
+    {
+        const auto& p = points[i];
+        const float distance = std::abs (1.0f - p.position);
+        if (! best.has_value())
+        {
+            best = p;
+            continue;
+        }
+        const float bestDistance = std::abs (1.0f - best->position);
+        if (distance < bestDistance || (distance == bestDistance && p.position <= 1.0f))
+            best = p;
+    }
+    return best;
+}
+
+/** The position of `x` on `points` (sorted): 0 and 1 beyond the ends, linear between neighbours. */
+float positionOn (const std::vector<Point>& points, float x)
+{
+    if (points.empty() || x <= points.front().value)
+        return 0.0f;
+    if (x >= points.back().value)
+        return 1.0f;
+    for (size_t i = 1; i < points.size(); ++i)
+    {
+        const auto& a = points[i - 1];
+        const auto& b = points[i];
+        if (x <= b.value)
+            return b.value == a.value ? b.position : a.position + (b.position - a.position) * (x - a.value) / (b.value - a.value);
+    }
+    return 1.0f;
+}
+} // namespace
+
+ColoredScaleDescriptionProfileValueSyncroniser::ColoredScaleDescriptionProfileValueSyncroniser (const juce::Value& descriptionValue,
+                                                                                                const juce::Value& limitValue)
+{
+    description.referTo (descriptionValue);
+    limit.referTo (limitValue);
+    description.addListener (this);
+    limit.addListener (this);
+}
+
+ColoredScaleDescriptionProfileValueSyncroniser::~ColoredScaleDescriptionProfileValueSyncroniser()
+{
+    description.removeListener (this);
+    limit.removeListener (this);
+}
+
+void ColoredScaleDescriptionProfileValueSyncroniser::valueChanged (juce::Value& changed)
+{
+    using Converter = juce::VariantConverter<ColoredScaleDescription>;
+    auto current = Converter::fromVar (description.getValue());
+    const auto& points = current.scale.getPoints();
+    const auto boundary = referenceBoundary (points);
+
+    if (changed.refersToSameSourceAs (limit))
+    {
+        std::vector<Point> remaining;
+        bool removed = false;
+        for (const auto& p : points)
+        {
+            if (! removed && boundary.has_value() && p.value == boundary->value && p.position == boundary->position)
+                removed = true;
+            else
+                remaining.push_back (p);
+        }
+        const auto x = (float) (double) limit.getValue();
+        remaining.push_back ({ x, positionOn (remaining, x) });
+        std::stable_sort (remaining.begin(), remaining.end(), [] (const Point& a, const Point& b) { return a.value < b.value; });
+        current.scale = tulmar::ScaleDescription (std::move (remaining), current.scale.getText());
+        description.setValue (Converter::toVar (current));
+    }
+    else if (changed.refersToSameSourceAs (description) && boundary.has_value())
+    {
+        // Without a boundary there is nothing the limit could follow: it stays as it is.
+        limit.setValue ((double) boundary->value);
+    }
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_data_structures/juce_data_structures.h>
+
+/** Keeps the top boundary of the true-peak colour scale and the profile's maximum true peak
+    equal, whichever of the two the user edits: a new limit moves the boundary (to its interpolated
+    position on the other points), a moved boundary becomes the new limit. The reference boundary
+    is the inner point nearest the top of the scale (the middle one of three points); a scale with
+    fewer than three points has none and then never changes the limit. Message thread. */
+class ColoredScaleDescriptionProfileValueSyncroniser : private juce::Value::Listener
+{
+public:
+    /** `description` refers to the colour scale's settings property, `limit` shares the value source
+        of the profile's maximum true peak. */
+    ColoredScaleDescriptionProfileValueSyncroniser (const juce::Value& description, const juce::Value& limit);
+    ~ColoredScaleDescriptionProfileValueSyncroniser() override;
+
+private:
+    void valueChanged (juce::Value& changed) override;
+
+    juce::Value description, limit;
+
+    JUCE_DECLARE_NON_COPYABLE (ColoredScaleDescriptionProfileValueSyncroniser)
+};
