@@ -21,6 +21,7 @@ ColoredScaleDescriptionModifierComponent::ColoredScaleDescriptionModifierCompone
 
     addAndMakeVisible (slider);
     updateFromDescription();
+    shownWhenMade = thumbValues();
 }
 
 ColoredScaleDescriptionModifierComponent::~ColoredScaleDescriptionModifierComponent()
@@ -28,8 +29,17 @@ ColoredScaleDescriptionModifierComponent::~ColoredScaleDescriptionModifierCompon
     slider.onValueChange = nullptr;
 }
 
+std::vector<float> ColoredScaleDescriptionModifierComponent::thumbValues() const
+{
+    std::vector<float> values;
+    for (int i = 0; i < slider.getNumThumbs(); ++i)
+        values.push_back (slider.getThumbValue (i));
+    return values;
+}
+
 void ColoredScaleDescriptionModifierComponent::updateFromDescription()
 {
+    shownWhenMade.reset();
     description.forceUpdateOfCachedValue();
     const auto current = description.get();
     const auto& points = current.scale.getPoints();
@@ -57,6 +67,10 @@ void ColoredScaleDescriptionModifierComponent::updateFromDescription()
 
 void ColoredScaleDescriptionModifierComponent::thumbsChanged()
 {
+    if (shownWhenMade.has_value() && *shownWhenMade == thumbValues())
+        return;
+    shownWhenMade.reset();
+
     auto edited = description.get();
     const auto& points = edited.scale.getPoints();
     if (points.size() < 3)
