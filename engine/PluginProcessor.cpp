@@ -5,7 +5,6 @@
 #include "engine/base/ProductInfo.h"
 #include "engine/base/StreamLimits.h"
 
-
 namespace Audio
 {
 

@@ -17,6 +17,6 @@ void Headline::paint (juce::Graphics& g)
         const auto lineArea = area.removeFromTop (band);
         g.setFont (line.font);
         g.setColour (line.colour);
-        g.drawText (line.text, lineArea, line.justification, true);
+        g.drawFittedText (line.text, lineArea, line.justification, 1, minimumHorizontalScale);
     }
 }

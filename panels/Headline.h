@@ -6,8 +6,8 @@
 
 /** The title of a setup row, with an optional subtitle under it: lines of text, each in its own
     font, colour and justification. The height is shared out equally, a band of round (height /
-    lines) per line (the last one takes what is left); a line too long for the width ends in an
-    ellipsis. Message thread. */
+    lines) per line (the last one takes what is left); a line too long for the width is narrowed
+    down to `minimumHorizontalScale` and then ends in an ellipsis. Message thread. */
 class Headline : public juce::Component
 {
 public:
@@ -22,6 +22,8 @@ public:
     explicit Headline (std::vector<Line> lines);
 
     const std::vector<Line>& getLines() const noexcept { return lines; }
+
+    static constexpr float minimumHorizontalScale = 0.7f;
 
     void paint (juce::Graphics&) override;
 

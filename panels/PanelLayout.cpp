@@ -27,6 +27,7 @@ std::unique_ptr<Section> createRow (const juce::String& title, std::unique_ptr<j
     labelSection->setWidth (100);
     labelSection->setHeight (labelHeight);
     labelSection->justification = justification;
+    labelSection->componentPadding = { 0, 0, 0, labelGap };
 
     row->addSection ("Content")->setArranger (arranger (BasicArranger::Direction::vertical, 10));
     return row;

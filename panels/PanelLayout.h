@@ -12,13 +12,17 @@
 namespace PanelLayout
 {
 
+/** Space between a row's label and its controls, inside the label's 100 pixels. */
+inline constexpr int labelGap = 6;
+
 /** Lines the children up along `direction` with exactly `spacer` pixels between neighbours. */
 std::unique_ptr<tulmar::Layout::BasicArranger> arranger (tulmar::Layout::BasicArranger::Direction direction, int spacer);
 
 /** A row named after `title` with every "*" replaced by "_" (a title never acts as a path wild
     card): left to right a section "LABEL", 100 px wide and `labelHeight` high, holding `label`
-    (owned), then a section "Content" taking the rest of the width, whose children stand top to
-    bottom exactly 10 px apart. The row's `justification` places it across its parent. */
+    (owned) with `labelGap` pixels free on its right, then a section "Content" taking the rest of
+    the width, whose children stand top to bottom exactly 10 px apart. The row's `justification`
+    places it across its parent. */
 std::unique_ptr<tulmar::Layout::Section> createRow (const juce::String& title, std::unique_ptr<juce::Component> label,
                                                     int labelHeight, juce::Justification justification);
 

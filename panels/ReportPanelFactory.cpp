@@ -31,8 +31,16 @@ public:
 
     void filenameComponentChanged (juce::FilenameComponent* component) override
     {
-        if (component != nullptr)
-            logger.setFile (component->getCurrentFile());
+        if (component == nullptr)
+            return;
+        logger.setFile (component->getCurrentFile());
+        showPathAsTooltip (*component);
+    }
+
+    /** A long path is cut in the field; its tooltip shows the whole. */
+    static void showPathAsTooltip (juce::FilenameComponent& component)
+    {
+        component.setTooltip (component.getCurrentFile().getFullPathName());
     }
 
 private:
@@ -55,6 +63,7 @@ std::unique_ptr<juce::FilenameComponent> createFileField (Audio::ConstantLogger&
 {
     auto field = std::make_unique<juce::FilenameComponent> ("Browse", logger.getFile(), true, false, true, "*", ".log", "LogFile");
     field->setBrowseButtonText ("->");
+    CustomFilenameComponentListener::showPathAsTooltip (*field);
     tulmar::ComponentOwnedLookAndFeelDeleteHelper::install (*field, std::make_unique<Styles::Panel::LookAndFeel>());
     auto* listener = tulmar::ComponentOwnedObjectDeleteHelper<CustomFilenameComponentListener>::attach (
         *field, std::make_unique<CustomFilenameComponentListener> (logger), true);

@@ -12,6 +12,8 @@ build_packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev libgl-dev
     fonts-lato
+    # At run time: reports open with xdg-open and go to the mail program with xdg-email.
+    xdg-utils
 )
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
