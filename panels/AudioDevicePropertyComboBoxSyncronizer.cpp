@@ -5,26 +5,43 @@
 
 AudioDevicePropertyComboBoxSyncronizer::AudioDevicePropertyComboBoxSyncronizer (PanelHost& h, juce::AudioDeviceManager& manager,
                                                                                 juce::ComboBox& box, PropertyType t)
-    : host (h), deviceManager (manager), comboBox (&box), type (t)
+    : host (h), deviceManager (&manager), comboBox (&box), type (t)
 {
     box.addListener (this);
-    deviceManager.addChangeListener (this);
+    manager.addChangeListener (this);
     refill();
 }
 
 AudioDevicePropertyComboBoxSyncronizer::~AudioDevicePropertyComboBoxSyncronizer()
 {
-    deviceManager.removeChangeListener (this);
+    detach();
+}
+
+void AudioDevicePropertyComboBoxSyncronizer::detach()
+{
+    if (deviceManager != nullptr)
+        deviceManager->removeChangeListener (this);
+    deviceManager = nullptr;
     if (auto* box = dynamic_cast<juce::ComboBox*> (comboBox.get()))
         box->removeListener (this);
+    comboBox = nullptr;
 }
 
 AudioDevicePropertyComboBoxSyncronizer* AudioDevicePropertyComboBoxSyncronizer::attachTo (PanelHost& host,
                                                                                           juce::AudioDeviceManager& manager,
                                                                                           juce::ComboBox& box, PropertyType t)
 {
-    return tulmar::ComponentOwnedObjectDeleteHelper<AudioDevicePropertyComboBoxSyncronizer>::attach (
-        box, std::make_unique<AudioDevicePropertyComboBoxSyncronizer> (host, manager, box, t), true);
+    using Helper = tulmar::ComponentOwnedObjectDeleteHelper<AudioDevicePropertyComboBoxSyncronizer>;
+    struct Detacher : Helper::Listener
+    {
+        void aboutToDeleteObject (juce::Component&, AudioDevicePropertyComboBoxSyncronizer* object) override
+        {
+            if (object != nullptr)
+                object->detach();
+        }
+    };
+    return Helper::attach (box, std::make_unique<AudioDevicePropertyComboBoxSyncronizer> (host, manager, box, t), true,
+                           std::make_unique<Detacher>());
 }
 
 juce::String AudioDevicePropertyComboBoxSyncronizer::formatBufferSize (int samples, double sampleRate)
@@ -35,25 +52,25 @@ juce::String AudioDevicePropertyComboBoxSyncronizer::formatBufferSize (int sampl
 
 void AudioDevicePropertyComboBoxSyncronizer::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
-    if (source == &deviceManager)
+    if (source != nullptr && source == deviceManager)
         refill();
 }
 
 void AudioDevicePropertyComboBoxSyncronizer::refill()
 {
     auto* box = dynamic_cast<juce::ComboBox*> (comboBox.get());
-    if (box == nullptr)
+    if (box == nullptr || deviceManager == nullptr)
         return;
 
-    const auto setup = deviceManager.getAudioDeviceSetup();
-    auto& types = deviceManager.getAvailableDeviceTypes();
+    const auto setup = deviceManager->getAudioDeviceSetup();
+    auto& types = deviceManager->getAvailableDeviceTypes();
     juce::AudioIODeviceType* currentType = nullptr;
     for (auto* t : types)
-        if (t->getTypeName() == deviceManager.getCurrentAudioDeviceType())
+        if (t->getTypeName() == deviceManager->getCurrentAudioDeviceType())
             currentType = t;
     if (currentType == nullptr && ! types.isEmpty())
         currentType = types.getFirst();
-    auto* device = deviceManager.getCurrentAudioDevice();
+    auto* device = deviceManager->getCurrentAudioDevice();
 
     if (type != PropertyType::deviceType && (device == nullptr || currentType == nullptr))
         return;
@@ -114,16 +131,16 @@ void AudioDevicePropertyComboBoxSyncronizer::refill()
 
 void AudioDevicePropertyComboBoxSyncronizer::comboBoxChanged (juce::ComboBox* box)
 {
-    if (box == nullptr)
+    if (box == nullptr || deviceManager == nullptr)
         return;
-    auto setup = deviceManager.getAudioDeviceSetup();
+    auto setup = deviceManager->getAudioDeviceSetup();
     const int index = box->getSelectedItemIndex();
     const auto value = index >= 0 && index < itemValues.size() ? itemValues[index] : juce::var();
 
     switch (type)
     {
         case PropertyType::deviceType:
-            deviceManager.setCurrentAudioDeviceType (value.toString(), true);
+            deviceManager->setCurrentAudioDeviceType (value.toString(), true);
             return;
         case PropertyType::inputDevice: setup.inputDeviceName = value.toString(); break;
         case PropertyType::sampleRate: setup.sampleRate = (double) value; break;
@@ -134,8 +151,9 @@ void AudioDevicePropertyComboBoxSyncronizer::comboBoxChanged (juce::ComboBox* bo
     MeasurementConfirmation::confirmIfMeasured (
         host, MeasurementConfirmation::audioSettingsMessage,
         [self, setup] {
-            if (self != nullptr)
-                self->deviceManager.setAudioDeviceSetup (setup, true);
+            // Nothing when the box, and with it the device manager's page, has gone meanwhile.
+            if (self != nullptr && self->deviceManager != nullptr)
+                self->deviceManager->setAudioDeviceSetup (setup, true);
         },
         [self] {
             if (self != nullptr)

@@ -39,11 +39,15 @@ public:
     /** One value per listed item: type or device names, sample rates (double), buffer sizes (int). */
     const juce::Array<juce::var>& getItemValues() const noexcept { return itemValues; }
 
+    /** Stops following the device manager and applying choices: called as the combo box goes,
+        since the synchroniser itself is deleted later and the device manager may be gone by then. */
+    void detach();
+
 private:
     void refill();
 
     PanelHost& host;
-    juce::AudioDeviceManager& deviceManager;
+    juce::AudioDeviceManager* deviceManager;
     juce::WeakReference<juce::Component> comboBox;
     const PropertyType type;
     juce::Array<juce::var> itemValues;

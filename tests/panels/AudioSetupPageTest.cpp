@@ -313,3 +313,26 @@ TEST (AudioDevicePropertyComboBoxSyncronizer, ListsWhatTheDeviceOffersAndAsksWhi
         << "no power of two: all sizes";
     EXPECT_EQ (itemTexts (inputBox), juce::StringArray { "In O" });
 }
+
+TEST (AudioDevicePropertyComboBoxSyncronizer, AnAnswerAfterTheBoxIsGoneDoesNothingAndTheDevicesMayGoFirst)
+{
+    PanelTestHost host;
+    auto devices = std::make_unique<juce::AudioDeviceManager>();
+    devices->addAudioDeviceType (std::make_unique<FakeDeviceType> ("Fake", juce::StringArray { "Out A" }, juce::StringArray { "In A" },
+                                                                   juce::Array<double> { 44100.0, 48000.0 }, juce::Array<int> { 512 }));
+    ASSERT_TRUE (devices->initialise (2, 2, nullptr, true).isEmpty());
+    const double before = devices->getAudioDeviceSetup().sampleRate;
+
+    auto rateBox = std::make_unique<juce::ComboBox>();
+    AudioDevicePropertyComboBoxSyncronizer::attachTo (host, *devices, *rateBox, Property::sampleRate);
+    host.state = State::measuring;
+    choose (*rateBox, before == 44100.0 ? 2 : 1);
+    ASSERT_NE (host.dialog(), nullptr);
+
+    // The box goes; its synchroniser is deleted on a later turn, after the device manager.
+    rateBox.reset();
+    ASSERT_TRUE (host.answerDialog ("OK"));
+    EXPECT_EQ (devices->getAudioDeviceSetup().sampleRate, before);
+    devices.reset();
+    pumpMessages (50);
+}
