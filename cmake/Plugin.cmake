@@ -20,9 +20,9 @@ juce_add_plugin(ORVALA
     COPY_PLUGIN_AFTER_BUILD FALSE
     VST3_CATEGORIES Fx Analyzer)
 
-target_sources(ORVALA PRIVATE "${PROJECT_SOURCE_DIR}/engine/PluginEntry.cpp")
+target_sources(ORVALA PRIVATE "${PROJECT_SOURCE_DIR}/panels/PluginEntry.cpp")
 target_compile_definitions(ORVALA PUBLIC
     # Debian's JUCE reads the URI from the plug-in name unless it is given again here.
     JucePlugin_LV2URI="${ORVALA_LV2_URI}")
-target_link_libraries(ORVALA PUBLIC orvala_engine orvala_juce PRIVATE orvala_warnings)
+target_link_libraries(ORVALA PUBLIC orvala_panels orvala_editor orvala_engine orvala_juce PRIVATE orvala_warnings)
 set_target_properties(ORVALA PROPERTIES POSITION_INDEPENDENT_CODE ON)

@@ -84,8 +84,12 @@ void CachedValuePool::bind (juce::CachedValue<Type>& value, juce::ValueTree& tre
 
 void CachedValuePool::init (juce::ValueTree tree, const Processing::ProfileManager& profiles, Owner& owner)
 {
+    init (tree, profiles.getActiveProfile(), owner);
+}
+
+void CachedValuePool::init (juce::ValueTree tree, const Processing::Profile& activeProfile, Owner& owner)
+{
     // Both defaults first: a profile without the needed values throws before anything is bound.
-    const auto& activeProfile = profiles.getActiveProfile();
     const auto truePeakColours = createTruePeakColours (activeProfile);
     const auto loudnessColours = createLoudnessColours (activeProfile);
 

@@ -43,6 +43,11 @@ public:
         the tree is unchanged, so the caller can recover. */
     void init (juce::ValueTree uiTree, const Processing::ProfileManager& profiles, Owner& owner);
 
+    /** As above, with the colour defaults computed from `coloursFrom` (the editor passes a
+        built-in profile when the active one lacks the values).
+        @throws const char* "cant find value for identifier" as above. */
+    void init (juce::ValueTree uiTree, const Processing::Profile& coloursFrom, Owner& owner);
+
     /** Default colour bands of the true-peak bar meters for a profile: points (-59, 0), (-6, 0.7),
         (maximum true peak, 0.8), (6, 1), coloured green, yellow, red.
         @throws const char* "cant find value for identifier" when the profile has no maximum true peak. */

@@ -5,6 +5,8 @@
 #include "engine/base/ProductInfo.h"
 #include "engine/base/StreamLimits.h"
 
+#include <atomic>
+
 namespace Audio
 {
 
@@ -24,6 +26,29 @@ PluginProcessor::~PluginProcessor()
 }
 
 const juce::String PluginProcessor::getName() const { return ProductInfo::name; }
+
+namespace
+{
+std::atomic<PluginProcessor::EditorFactory> editorFactory { nullptr };
+} // namespace
+
+void PluginProcessor::setEditorFactory (EditorFactory factory) noexcept
+{
+    editorFactory = factory;
+}
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor()
+{
+    juce::AudioProcessorEditor* editor = nullptr;
+    if (auto factory = editorFactory.load())
+        guarded ("opening the editor", [&] { editor = factory (*this); });
+    return editor;
+}
+
+bool PluginProcessor::hasEditor() const
+{
+    return editorFactory.load() != nullptr;
+}
 
 Engine& PluginProcessor::getEngine() noexcept { return *impl; }
 const Engine& PluginProcessor::getEngine() const noexcept { return *impl; }

@@ -40,9 +40,18 @@ public:
     bool acceptsMidi() const override { return false; }
     bool producesMidi() const override { return false; }
 
-    /** The editor comes with the user interface; until then there is none. */
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
+    /** Makes the editor of a processor (the host owns it); may throw. */
+    using EditorFactory = juce::AudioProcessorEditor* (*) (PluginProcessor&);
+
+    /** Installs the maker of the editor, process-wide: the plug-in module installs the user
+        interface before it creates a processor. The engine itself knows no editor. Any thread. */
+    static void setEditorFactory (EditorFactory factory) noexcept;
+
+    /** A new editor from the installed factory; null without one, or when building it failed
+        (reported, never thrown into the host). */
+    juce::AudioProcessorEditor* createEditor() override;
+    /** True once an editor factory is installed. */
+    bool hasEditor() const override;
 
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }

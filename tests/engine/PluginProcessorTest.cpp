@@ -716,7 +716,9 @@ TEST (PluginProcessorThreaded, OfflineUnitsMeasuredSideBySideGiveWhatTheWorkerAl
     const auto actual = measure (true, sideBySide);
     EXPECT_EQ (alone, 0);
     if (std::thread::hardware_concurrency() > 2)
+    {
         EXPECT_GT (sideBySide, 0) << "offline preparation starts the helpers";
+    }
     ASSERT_EQ (actual.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         EXPECT_EQ (actual[i], expected[i]) << "value " << i;

@@ -122,6 +122,10 @@ public:
     void setMinRelativeHeight (float v)     { constraints.minRelativeHeight = v; follow (false); }
     void setMaxRelativeHeight (float v)     { constraints.maxRelativeHeight = v; follow (false); }
 
+    /** Sets whether the width and the height limits are narrowed to the children's (the size
+        setters set both flags; this sets them one by one afterwards). */
+    void setLimitsFromChildren (bool width, bool height) { widthFollowsChildren = width; heightFollowsChildren = height; }
+
     void setSize (int v)                    { setWidth (v); setHeight (v); }
     void setMinSize (int v)                 { setMinWidth (v); setMinHeight (v); }
     void setMaxSize (int v)                 { setMaxWidth (v); setMaxHeight (v); }

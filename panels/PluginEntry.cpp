@@ -1,4 +1,5 @@
 #include "engine/PluginProcessor.h"
+#include "panels/EditorPanels.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,9 +41,11 @@ public:
 };
 } // namespace
 
-// The plug-in wrappers' one way in: each host-facing instance measures live audio.
+// The plug-in wrappers' one way in: each host-facing instance measures live audio and opens the
+// editor with the panels.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
+    Audio::PluginProcessor::setEditorFactory (&EditorPanels::createEditor);
     return new HostFacingProcessor();
 }
 

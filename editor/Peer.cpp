@@ -1,0 +1,351 @@
+#include "editor/Peer.h"
+
+#include "editor/EditorLayout.h"
+#include "engine/base/FailureReport.h"
+#include "profiles/BuiltInProfiles.h"
+#include "ui/toolkit/ComponentOwnedObjectDeleteHelper.h"
+#include "ui/toolkit/ProductConstants.h"
+#include "ui/toolkit/ProgressOverlay.h"
+
+const juce::Identifier Peer::boundsKey { "bounds" };
+
+namespace
+{
+/** The process-wide tooltip window, shared by every open editor: created by the first one,
+    deleted with the last one's reference, whatever the order in which editors close. */
+std::shared_ptr<juce::TooltipWindow> acquireSharedTooltipWindow()
+{
+    static juce::SpinLock lock;
+    static std::weak_ptr<juce::TooltipWindow> shared;
+
+    const juce::SpinLock::ScopedLockType guard (lock);
+    if (auto existing = shared.lock())
+        return existing;
+    auto created = std::make_shared<juce::TooltipWindow> (nullptr, 700);
+    shared = created;
+    return created;
+}
+} // namespace
+
+template <typename Function>
+void Peer::buildStep (const char* what, Function&& step)
+{
+    Audio::guarded (what, std::forward<Function> (step));
+}
+
+Peer::Peer (Audio::PluginProcessor& processor, PanelProvider* panelProvider)
+    : juce::AudioProcessorEditor (processor),
+      pluginProcessor (processor),
+      engine (processor.getEngine()),
+      panels (panelProvider),
+      uiTree (engine.getState().getOrCreateChildWithName (Audio::EngineKeys::ui, nullptr)),
+      colorThemeManager ({ uiTree, ColorThemeManager::propertyKey })
+{
+    resizers = std::make_unique<UI::ResizersAndConstrainer> (*this, *layoutRoot.getContentRoot());
+    errorCodeHandler = std::make_unique<ErrorCodeHandler> (engine.getRealtimeParameters().errorId, overlayManager);
+    tooltipWindow = acquireSharedTooltipWindow();
+    setOpaque (true);
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());
+
+    initSettings();
+    buildStep ("building the editor's layout", [this] { buildLayout(); });
+    buildStep ("building the main view", [this] { setupMainView(); });
+    buildStep ("building the history view", [this] { setupHistoryView(); });
+    buildStep ("building the true-peak view", [this] { setupTruePeakView(); });
+    buildStep ("colouring the bar meters", [this] { setupColorManager(); });
+
+    engine.getIOManager().addListener (this);
+    buildStep ("watching session restores", [this] { watchRestoringState(); });
+    registerCommands();
+
+    applyPanelVisibility();
+    applyStartSize();
+    updateLayoutForVisiblePanels();
+}
+
+Peer::~Peer()
+{
+    engine.getIOManager().removeListener (this);
+#if ORVALA_EDITOR_OPENGL
+    openGLContext.detach();
+#endif
+    // The last editor takes the shared look-and-feel with it; nothing may keep it as the default.
+    if (lookAndFeel.getReferenceCount() == 1 && &juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel.get())
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+//==============================================================================
+void Peer::initSettings()
+{
+    try
+    {
+        settings.init (uiTree, engine.getProfileManager(), *this);
+    }
+    catch (...)
+    {
+        // The active profile lacks a value the colour scales need: they take the defaults of the
+        // first built-in profile, so that the editor still opens.
+        Audio::reportFailure ("the bar meters' colour defaults of the active profile");
+        buildStep ("the editor's settings", [this] {
+            settings.init (uiTree, Processing::createBuiltInProfiles().front(), *this);
+        });
+    }
+}
+
+void Peer::buildLayout()
+{
+    auto idle = EditorLayout::createIdleIcon();
+    std::unique_ptr<juce::Component> logo;
+    if (panels != nullptr)
+        logo = panels->createDropZone (*this, std::move (idle), EditorLayout::createDropIcon(),
+                                       [safeThis = juce::Component::SafePointer<Peer> (this)] {
+                                           if (safeThis != nullptr)
+                                               safeThis->showAbout();
+                                       });
+    if (logo == nullptr)
+        logo = idle != nullptr ? std::move (idle) : EditorLayout::createIdleIcon();
+    EditorLayout::build (*layoutRoot.getContentRoot(), std::move (logo));
+}
+
+void Peer::setupColorManager()
+{
+    bindToColorTheme (colorThemeManager, settings.barMeterLoudnessColorDescription);
+    bindToColorTheme (colorThemeManager, settings.barMeterTruePeakColorDescription);
+}
+
+void Peer::watchRestoringState()
+{
+    // A progress overlay covers the editor while the engine restores a session.
+    auto listener = std::make_unique<RealtimeParameterChangeListener<bool>>();
+    listener->listenTo (
+        engine.getRealtimeParameters().isRestoringState,
+        [this, shownOverlay = juce::Component::SafePointer<juce::Component>()] (const RealtimeParameter<bool>& p) mutable {
+            if (p.value.load())
+            {
+                std::unique_ptr<juce::Component> overlay = std::make_unique<ProgressOverlay>();
+                overlay->setOpaque (true);
+                shownOverlay = overlay.get();
+                overlayManager.showOverlay (overlay);
+            }
+            else if (shownOverlay != nullptr)
+            {
+                // Only an overlay of a restore is taken away with it: the first poll, which reports
+                // that nothing is being restored, must not close an error dialog.
+                overlayManager.closeAllOverlays();
+                shownOverlay = nullptr;
+            }
+        },
+        true, 30);
+    tulmar::ComponentOwnedObjectDeleteHelper<RealtimeParameterChangeListener<bool>>::attach (*this, std::move (listener));
+}
+
+void Peer::registerCommands()
+{
+    commandManager.setFirstCommandTarget (&commandTarget);
+    commandManager.registerAllCommandsForTarget (&commandTarget);
+    addKeyListener (commandManager.getKeyMappings());
+    commandManager.commandStatusChanged();
+}
+
+void Peer::showAbout()
+{
+    if (panels == nullptr)
+        return;
+    if (auto content = panels->createAboutPanel (*this))
+        overlayManager.showDialog (createHideableDialogPanel ("About", std::move (content)), true, {});
+}
+
+bool Peer::exportReport (bool mail)
+{
+    return panels != nullptr && panels->exportReport (*this, mail);
+}
+
+Audio::RealtimeParameters::MeasurementState Peer::getMeasurementState()
+{
+    return engine.getRealtimeParameters().measurementState.value.load();
+}
+
+//==============================================================================
+juce::Rectangle<int> Peer::getMainPanelBounds()
+{
+    auto* main = layoutRoot.getContentRoot()->findSection ("*/MainPanel");
+    if (main == nullptr)
+        return {};
+    return main->getSizeLimits().withPosition (main->getArea().getPosition());
+}
+
+juce::Rectangle<int> Peer::getMinimumSize()
+{
+    const auto c = layoutRoot.getContentRoot()->getConstraints();
+    return { 0, 0, c.minWidth, c.minHeight };
+}
+
+juce::String Peer::boundsText (juce::Rectangle<int> bounds)
+{
+    return bounds.withPosition (0, 0).toString();
+}
+
+void Peer::applyStartSize()
+{
+    restoreStoredBounds();
+}
+
+void Peer::restoreStoredBounds()
+{
+    const auto minimum = getMinimumSize();
+    auto bounds = juce::Rectangle<int>::fromString (uiTree.getProperty (boundsKey, minimum.toString()).toString());
+    // A damaged or too small stored size must not hide the editor's content.
+    bounds.setSize (std::max (bounds.getWidth(), minimum.getWidth()), std::max (bounds.getHeight(), minimum.getHeight()));
+    setBounds (bounds);
+}
+
+void Peer::applyPanelVisibility()
+{
+    auto* content = layoutRoot.getContentRoot();
+    using Visibility = tulmar::Layout::Section::Visibility;
+    const auto apply = [content] (const char* path, bool shown) {
+        if (auto* section = content->findSection (path, false))
+        {
+            const auto wanted = shown ? Visibility::inherit : Visibility::collapsed;
+            if (section->visibility != wanted)
+            {
+                section->visibility = wanted;
+                section->updateVisibility();
+            }
+        }
+    };
+    apply ("*/TruePeakPanel", settings.showTruePeakView.get());
+    apply ("*/HistoryPanel", settings.showHistoryView.get());
+}
+
+void Peer::updateLayoutForVisiblePanels()
+{
+    auto* content = layoutRoot.getContentRoot();
+    auto* main = content->findSection ("*/MainPanel", false);
+    auto* truePeak = content->findSection ("*/TruePeakPanel", false);
+    auto* history = content->findSection ("*/HistoryPanel", false);
+    if (main == nullptr || truePeak == nullptr || history == nullptr)
+        return;
+
+    applyPanelVisibility();
+    const auto widthOf = [] (tulmar::Layout::Section& s) {
+        return std::max (s.getSizeLimits().getWidth(), s.getConstraints().minWidth);
+    };
+    const bool showHistory = settings.showHistoryView.get();
+    const int mainWidth = widthOf (*main);
+    const int truePeakWidth = settings.showTruePeakView.get() ? widthOf (*truePeak) : 0;
+    const int historyWidth = showHistory ? widthOf (*history) : 0;
+
+    const auto area = content->getArea();
+    content->setBounds (area.isEmpty() ? content->getSizeLimits().withPosition (area.getPosition()) : area);
+
+    showIntegratedSlot (! showHistory);
+
+    resizers->setWidthResizable (showHistory);
+    resizers->updateLimits();
+    setSize (mainWidth + truePeakWidth + historyWidth, getHeight());
+    resizers->layoutResizers();
+}
+
+void Peer::showIntegratedSlot (bool)
+{
+}
+
+void Peer::showPanel (juce::CachedValue<bool>& flag)
+{
+    if (! flag.get())
+        return;
+
+    const bool setup = settings.showSetup.get();
+    std::unique_ptr<juce::Component> content;
+    if (panels != nullptr)
+        content = setup ? panels->createSetupPanel (*this) : panels->createExportPanel (*this);
+
+    const auto key = flag.getPropertyID();
+    auto tree = uiTree;
+    if (content == nullptr)
+    {
+        // Nothing to open: the switch goes off again, so its button does not stay lit.
+        tree.setProperty (key, false, nullptr);
+        return;
+    }
+
+    overlayManager.showDialog (createHideableDialogPanel (setup ? "SETUP" : "EXPORT", std::move (content)), false,
+                               [tree, key]() mutable { tree.setProperty (key, false, nullptr); });
+}
+
+//==============================================================================
+void Peer::connectionChanged()
+{
+    if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        juce::MessageManager::callAsync ([weakThis = juce::WeakReference<Peer> (this)] {
+            if (auto* editor = weakThis.get())
+                editor->connectionChanged();
+        });
+        return;
+    }
+
+    auto* content = layoutRoot.getContentRoot();
+    if (content->findSection ("*/MainPanel", false) == nullptr || content->findSection ("*/HistoryPanel", false) == nullptr
+        || content->findSection ("*/TruePeakPanel", false) == nullptr)
+        return;
+
+    buildStep ("rebuilding the true-peak view", [this] { setupTruePeakView(); });
+    buildStep ("rebuilding the history view", [this] { setupHistoryView(); });
+    updateLayoutForVisiblePanels();
+}
+
+void Peer::visibilityChanged()
+{
+    if (! isVisible())
+        return;
+
+    restoreStoredBounds();
+    // Every view and controller re-reads its setting.
+    for (int i = 0; i < uiTree.getNumProperties(); ++i)
+        uiTree.sendPropertyChangeMessage (uiTree.getPropertyName (i));
+}
+
+void Peer::resized()
+{
+    const auto text = boundsText (getLocalBounds());
+    if (uiTree.getProperty (boundsKey).toString() != text)
+        uiTree.setProperty (boundsKey, text, nullptr);
+}
+
+void Peer::paint (juce::Graphics& g)
+{
+    repaintOptimizer.updateNamedAreas (g);
+    g.fillAll (Palette::background);
+}
+
+void Peer::parentHierarchyChanged()
+{
+#if ORVALA_EDITOR_OPENGL
+    auto* parent = getParentComponent();
+    if (parent == nullptr)
+    {
+        openGLContext.detach();
+        return;
+    }
+    if (openGLContext.getTargetComponent() == parent)
+        return;
+    if (auto* peer = getPeer())
+        peer->setCurrentRenderingEngine (0);
+    openGLContext.detach();
+    openGLContext.attachTo (*parent);
+#endif
+}
+
+void reportMissingProfileValue (const char* what) noexcept
+{
+    try
+    {
+        throw Processing::Profile::valueNotFoundText;
+    }
+    catch (...)
+    {
+        Audio::reportFailure (what);
+    }
+}

@@ -1,0 +1,184 @@
+#pragma once
+
+#include "editor/CachedValuePool.h"
+#include "editor/ColorThemeManager.h"
+#include "editor/CommandTarget.h"
+#include "editor/ErrorCodeHandler.h"
+#include "editor/ResizersAndConstrainer.h"
+#include "editor/styles/PluginLookAndFeel.h"
+#include "engine/PluginProcessor.h"
+#include "ui/profiles/ComboBoxProfileManagerSyncronizer.h"
+#include "ui/toolkit/LayoutRoot.h"
+#include "ui/toolkit/OverlayManager.h"
+#include "ui/toolkit/RepaintAreaOptimizer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#if ORVALA_EDITOR_OPENGL
+ #include <juce_opengl/juce_opengl.h>
+#endif
+
+#include <functional>
+#include <memory>
+
+/** The plug-in editor: the window the host opens. It lays out its surface from the product's
+    metrics and its "UI" settings (the "UI" child of the processor's "Engine" tree), builds the
+    main view with the loudness bars, status lights and controls, the loudness history with its
+    overview and the per-channel true-peak view, binds everything to the engine's published
+    values, and shows the engine's error dialogs. Its buttons and key presses are application
+    commands. It remembers its size, follows the shown panels with its width and rebuilds the
+    true-peak and history views when the processor's channels change.
+
+    Everything runs on the message thread. The engine never calls it, except `connectionChanged`,
+    which may come from any thread and posts itself to the message thread. Nothing it does throws
+    into the host: a part that cannot be built (say a profile that lacks a value) is reported
+    once and the rest of the editor is shown.
+
+    Other parts of the interface reach the engine, the settings, the commands, the layout and the
+    overlays through it; the panels library supplies the panel contents through a `PanelProvider`.
+
+    @code
+    std::unique_ptr<Peer> editor (new Peer (processor, &panels));
+    editor->setVisible (true);
+    @endcode */
+class Peer : public juce::AudioProcessorEditor,
+             public Audio::IOManager::Listener,
+             public CachedValuePool::Owner,
+             public OverlayManager::Host,
+             public CommandTarget::Host,
+             public ComboBoxProfileManagerSyncronizer::Host
+{
+public:
+    /** What the editor takes from the panels library: the contents of its panels, the head's drop
+        zone and the report export. Each may answer "none"; then the editor opens nothing. */
+    class PanelProvider
+    {
+    public:
+        virtual ~PanelProvider() = default;
+        /** The content of the "SETUP" panel, or none. */
+        virtual std::unique_ptr<juce::Component> createSetupPanel (Peer&) { return {}; }
+        /** The content of the "EXPORT" panel, or none. */
+        virtual std::unique_ptr<juce::Component> createExportPanel (Peer&) { return {}; }
+        /** The content of the "About" dialog, or none. */
+        virtual std::unique_ptr<juce::Component> createAboutPanel (Peer&) { return {}; }
+        /** The head's drop zone showing `idleIcon` (filling it) and, while a file is dragged over
+            it, `dropIcon` (its middle 60 %), calling `onClick` when clicked; or none, and the
+            editor shows the idle icon alone. */
+        virtual std::unique_ptr<juce::Component> createDropZone (Peer&, std::unique_ptr<juce::Component> idleIcon,
+                                                                  std::unique_ptr<juce::Component> dropIcon,
+                                                                  std::function<void()> onClick)
+        {
+            juce::ignoreUnused (idleIcon, dropIcon, onClick);
+            return {};
+        }
+        /** Saves the report to a file, or mails it; true when handled. */
+        virtual bool exportReport (Peer&, bool mail) { juce::ignoreUnused (mail); return false; }
+    };
+
+    /** Builds the whole editor for `processor`; `panels` (may be null) must outlive it. */
+    explicit Peer (Audio::PluginProcessor& processor, PanelProvider* panels = nullptr);
+    ~Peer() override;
+
+    //==============================================================================
+    // What the other parts of the interface use
+
+    Audio::PluginProcessor& getProcessor() noexcept { return pluginProcessor; }
+    Audio::Engine& getEngine() override { return engine; }
+    /** The "UI" settings tree. */
+    juce::ValueTree getSettingsTree() override { return uiTree; }
+    CachedValuePool& getSettings() noexcept { return settings; }
+    juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
+    tulmar::Layout::LayoutRoot& getLayoutRoot() noexcept { return layoutRoot; }
+    OverlayManager& getOverlayManager() override { return overlayManager; }
+    ColorThemeManager& getColorThemeManager() noexcept { return colorThemeManager; }
+    UI::ResizersAndConstrainer& getResizers() noexcept { return *resizers; }
+
+    /** The area over which dialogs are placed: the main panel's position and the size its content
+        needs, in the layout's coordinates; (0, 0) before the first layout. */
+    juce::Rectangle<int> getMainPanelBounds() override;
+
+    //==============================================================================
+    // Layout and panels
+
+    /** The true-peak and history panels take space exactly while their settings show them. */
+    void applyPanelVisibility();
+    /** Shows or hides the panels, lays the editor out again and sets its width to what the shown
+        panels need; shows the "IL" bar while the history is hidden. */
+    void updateLayoutForVisiblePanels() override;
+    /** Opens the setup panel (or, unless "showSetup" is set, the export panel) when `flag` is
+        true; closing the panel clears the flag. */
+    void showPanel (juce::CachedValue<bool>& flag) override;
+
+    //==============================================================================
+    // Engine
+
+    /** The channel configuration changed: rebuilds the true-peak and history views and the
+        layout. From any thread; off the message thread it posts itself (nothing happens once
+        the editor is gone). */
+    void connectionChanged() override;
+
+    //==============================================================================
+    // Component
+
+    void visibilityChanged() override;
+    void resized() override;
+    void paint (juce::Graphics& g) override;
+    void parentHierarchyChanged() override;
+
+    /** The text the editor stores its size as: "0 0 width height". */
+    static juce::String boundsText (juce::Rectangle<int> bounds);
+
+    /** "bounds". */
+    static const juce::Identifier boundsKey;
+
+private:
+    Processing::ProfileManager& getProfileManager() override { return engine.getProfileManager(); }
+    Audio::RealtimeParameters::MeasurementState getMeasurementState() override;
+    juce::Component& getOverlayTarget() override { return *this; }
+    bool exportReport (bool mail) override;
+
+    void initSettings();
+    void buildLayout();
+    void setupMainView();
+    void setupTruePeakView();
+    void setupHistoryView();
+    void setupColorManager();
+    void registerCommands();
+    void watchRestoringState();
+    void applyStartSize();
+    void showAbout();
+    juce::Rectangle<int> getMinimumSize();
+    void restoreStoredBounds();
+    void showIntegratedSlot (bool shown);
+
+    /** Runs one step of building; a failure is reported once and the editor goes on. */
+    template <typename Function>
+    void buildStep (const char* what, Function&& step);
+
+    juce::SharedResourcePointer<PluginLookAndFeel> lookAndFeel;
+    Audio::PluginProcessor& pluginProcessor;
+    Audio::Engine& engine;
+    PanelProvider* const panels;
+
+    tulmar::RepaintAreaOptimizer repaintOptimizer { *this, 30.0f };
+    CachedValuePool settings;
+    juce::ValueTree uiTree;
+    juce::ApplicationCommandManager commandManager;
+    CommandTarget commandTarget { *this };
+    tulmar::Layout::LayoutRoot layoutRoot { this };
+    std::unique_ptr<UI::ResizersAndConstrainer> resizers;
+    ColorThemeManager colorThemeManager;
+    OverlayManager overlayManager { *this };
+    std::unique_ptr<ErrorCodeHandler> errorCodeHandler;
+    std::shared_ptr<juce::TooltipWindow> tooltipWindow;
+#if ORVALA_EDITOR_OPENGL
+    juce::OpenGLContext openGLContext;
+#endif
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (Peer)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Peer)
+};
+
+/** Reports, once per place, that the active profile lacks a value that `what` needs; the caller
+    then shows what it can. */
+void reportMissingProfileValue (const char* what) noexcept;

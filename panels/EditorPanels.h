@@ -1,0 +1,13 @@
+#pragma once
+
+#include "editor/Peer.h"
+
+/** The panels that the editor opens, as the panels library supplies them: the contents of the
+    setup and export panels, the About dialog, the head's drop zone and the report export.
+    Stateless; one instance serves every editor. Message thread. */
+class EditorPanels : public Peer::PanelProvider
+{
+public:
+    /** The editor of a host-facing processor, with these panels. */
+    static juce::AudioProcessorEditor* createEditor (Audio::PluginProcessor& processor);
+};
