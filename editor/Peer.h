@@ -92,6 +92,8 @@ public:
     OverlayManager& getOverlayManager() override { return overlayManager; }
     ColorThemeManager& getColorThemeManager() noexcept { return colorThemeManager; }
     UI::ResizersAndConstrainer& getResizers() noexcept { return *resizers; }
+    /** The tooltip window that every open editor shares. */
+    juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
 
     /** The area over which dialogs are placed: the main panel's position and the size its content
         needs, in the layout's coordinates; (0, 0) before the first layout. */

@@ -10,4 +10,7 @@ class EditorPanels : public Peer::PanelProvider
 public:
     /** The editor of a host-facing processor, with these panels. */
     static juce::AudioProcessorEditor* createEditor (Audio::PluginProcessor& processor);
+
+    /** The about box. */
+    std::unique_ptr<juce::Component> createAboutPanel (Peer&) override;
 };

@@ -1,0 +1,251 @@
+#include "EditorFixture.h"
+
+#include "editor/ValueInScopedView.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
+#include "support/GuiTestSupport.h"
+#include "ui/toolkit/ProductConstants.h"
+
+#include <thread>
+
+namespace
+{
+using orvala::test::EditorFixture;
+using orvala::test::pumpMessages;
+using orvala::test::pumpUntil;
+
+struct Editor : EditorFixture
+{
+    tulmar::Layout::Section& section (const juce::String& path)
+    {
+        auto* s = editor->getLayoutRoot().getContentRoot()->findSection (path, false);
+        EXPECT_NE (s, nullptr) << path;
+        return *s;
+    }
+
+    juce::String storedBounds() { return uiTree().getProperty (Peer::boundsKey).toString(); }
+
+    void switchProfile (const juce::String& name)
+    {
+        processor->getEngine().getProfileManager().activeProfileId = name;
+        pumpMessages (150); // the manager's 50 ms change listener, then the subscribers
+    }
+};
+
+TEST_F (Editor, OpensAtTheLayoutsMinimumOrTheStoredBounds)
+{
+    open();
+    const auto minimum = editor->getLayoutRoot().getContentRoot()->getConstraints();
+    EXPECT_EQ (editor->getWidth(), minimum.minWidth);
+    EXPECT_EQ (editor->getHeight(), minimum.minHeight);
+    EXPECT_EQ (storedBounds(), "0 0 " + juce::String (minimum.minWidth) + " " + juce::String (minimum.minHeight));
+
+    const auto width = minimum.minWidth + 200, height = minimum.minHeight + 100;
+    uiTree().setProperty (Peer::boundsKey, "10 20 " + juce::String (width) + " " + juce::String (height), nullptr);
+    open();
+    EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (10, 20, width, height));
+
+    editor->setSize (800, 450);
+    EXPECT_EQ (storedBounds(), "0 0 800 450");
+
+    // A damaged stored size does not make the editor vanish.
+    uiTree().setProperty (Peer::boundsKey, "garbage", nullptr);
+    open();
+    EXPECT_EQ (editor->getWidth(), minimum.minWidth);
+    EXPECT_EQ (editor->getHeight(), minimum.minHeight);
+}
+
+TEST_F (Editor, HidingPanelsShrinksTheWidthByTheirs)
+{
+    open();
+    const int all = editor->getWidth();
+    const int history = section ("*/HistoryPanel").getArea().getWidth();
+    const int truePeak = section ("*/TruePeakPanel").getArea().getWidth();
+    const auto mainPanel = section ("*/MainPanel").getArea();
+    ASSERT_GT (history, 0);
+    ASSERT_GT (truePeak, 0);
+
+    uiTree().setProperty (UIKeys::showHistoryView, false, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == all - history; }));
+    EXPECT_EQ (section ("*/HistoryPanel").getArea().getWidth(), 0);
+
+    uiTree().setProperty (UIKeys::showTruePeakView, false, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getWidth() == mainPanel.getWidth(); }));
+
+    uiTree().setProperty (UIKeys::showHistoryView, true, nullptr);
+    uiTree().setProperty (UIKeys::showTruePeakView, true, nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() == all; }));
+}
+
+TEST_F (Editor, DialogsArePlacedOverTheMainPanel)
+{
+    open();
+    // The layout gives the main panel exactly the width its content needs.
+    const auto bounds = editor->getMainPanelBounds();
+    const auto area = section ("*/MainPanel").getArea();
+    EXPECT_EQ (bounds.getPosition(), area.getPosition());
+    EXPECT_EQ (bounds.getWidth(), area.getWidth());
+    EXPECT_GT (bounds.getHeight(), 0);
+}
+
+TEST_F (Editor, ShowsEachNewErrorCodeOnce)
+{
+    open();
+    const auto titles = [this] {
+        juce::StringArray t;
+        for (auto* d : dialogs())
+            t.add (d->getTitleLabel().getText());
+        return t;
+    };
+    const auto closeAll = [this] {
+        for (auto* d : dialogs())
+            if (auto* ok = find<juce::TextButton> (*d, "OK"))
+                ok->triggerClick();
+        pumpUntil ([this] { return dialogs().empty(); });
+    };
+
+    published().errorId.value.store (1);
+    ASSERT_TRUE (pumpUntil ([&] { return titles() == juce::StringArray ("Attention"); }));
+    closeAll();
+    pumpMessages (100); // the code stays 1: nothing more
+    EXPECT_TRUE (dialogs().empty());
+
+    published().errorId.value.store (2);
+    ASSERT_TRUE (pumpUntil ([&] { return titles() == juce::StringArray ("Error"); }));
+    auto* ok = find<juce::TextButton> (*dialogs()[0], "OK");
+    ASSERT_NE (ok, nullptr);
+    EXPECT_TRUE (ok->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)));
+    closeAll();
+
+    published().errorId.value.store (7);
+    pumpMessages (100);
+    EXPECT_TRUE (dialogs().empty()) << "unknown codes show nothing";
+}
+
+TEST_F (Editor, TruePeakLightIsFaintUpToTheLimitAndLitAbove)
+{
+    open();
+    auto* light = dynamic_cast<ValueInScopedView<float>*> (section ("*/TP-OVER").getComponent());
+    ASSERT_NE (light, nullptr);
+    const auto& profile = processor->getEngine().getProfileManager().getActiveProfile();
+    const float limit = profile.getValue (ParameterIdentifiers::maxTruePeak()).value;
+    ASSERT_TRUE (profile.isValueEnabled (ParameterIdentifiers::maxTruePeak()));
+    const auto top = editor->getSettings().barMeterTruePeakColorDescription.get().colours.back();
+
+    const auto centreColour = [&] (float truePeak) {
+        published().overallMaxTruePeak.value.store (truePeak);
+        pumpUntil ([&] { return (float) (double) light->getValue (ValueInScopedView<float>::reflectedValueID, -999.0) == truePeak; });
+        const auto image = orvala::test::renderToPng (*light, juce::String (truePeak));
+        return orvala::test::pixelAt (image, { 3, 3 });
+    };
+    EXPECT_TRUE (orvala::test::coloursClose (centreColour (limit), top.withAlpha ((juce::uint8) 0x4c)));
+    EXPECT_TRUE (light->isInScope());
+    EXPECT_TRUE (orvala::test::coloursClose (centreColour (limit + 0.01f), top));
+    EXPECT_FALSE (light->isInScope());
+}
+
+TEST_F (Editor, ProfileSelectorIsDisabledWhileMeasuring)
+{
+    open();
+    auto* box = dynamic_cast<juce::ComboBox*> (section ("*/Measuring Standard").getComponent());
+    ASSERT_NE (box, nullptr);
+    using S = Audio::RealtimeParameters;
+    for (auto state : { S::measuring, S::paused, S::measuring, S::idle })
+    {
+        published().measurementState.value.store (state);
+        EXPECT_TRUE (pumpUntil ([&] { return box->isEnabled() == (state != S::measuring); }, 2000)) << state;
+    }
+}
+
+TEST_F (Editor, UnitButtonsTakeTheActiveProfilesUnits)
+{
+    open();
+    auto* fullScale = dynamic_cast<juce::Button*> (section ("*/Control/UnitSwitch/FS").getComponent());
+    auto* relative = dynamic_cast<juce::Button*> (section ("*/Control/UnitSwitch/NonFS").getComponent());
+    ASSERT_NE (fullScale, nullptr);
+    ASSERT_NE (relative, nullptr);
+
+    switchProfile ("EBU R128 ('20)");
+    EXPECT_EQ (fullScale->getButtonText(), "LUFS");
+    switchProfile ("ITU-R BS.1770-4");
+    EXPECT_EQ (fullScale->getButtonText(), "LKFS");
+    EXPECT_EQ (relative->getButtonText(), "LU");
+    switchProfile ("EBU R128 ('20)");
+    EXPECT_EQ (fullScale->getButtonText(), "LUFS");
+}
+
+TEST_F (Editor, AnOfflineProcessorsEditorHasNoLockToHostButton)
+{
+    for (const bool offline : { false, true })
+    {
+        editor.reset();
+        processor = std::make_unique<Audio::PluginProcessor> (offline);
+        open();
+        auto& row = section ("*/Control/MeasureControl");
+        juce::StringArray names;
+        for (auto* child : row.getChildren())
+            if (auto* c = child->getComponent())
+                names.add (c->getName());
+        EXPECT_EQ (names, offline ? juce::StringArray ("MeasurementActivity", "ResetAll")
+                                  : juce::StringArray ("MeasurementActivity", "SyncToHost", "ResetAll"));
+    }
+    editor.reset();
+    processor = std::make_unique<Audio::PluginProcessor> (false); // for the probe's teardown
+}
+
+TEST_F (Editor, EditorsShareOneTooltipWindowWhateverOrderTheyClose)
+{
+    Audio::PluginProcessor second (false);
+    auto a = std::make_unique<Peer> (*processor);
+    auto b = std::make_unique<Peer> (second);
+    ASSERT_NE (a->getTooltipWindow(), nullptr);
+    EXPECT_EQ (a->getTooltipWindow(), b->getTooltipWindow());
+    const juce::Component::SafePointer<juce::TooltipWindow> window (a->getTooltipWindow());
+    EXPECT_EQ (window->getParentComponent(), nullptr);
+
+    a.reset(); // the first one closes first
+    auto c = std::make_unique<Peer> (*processor);
+    EXPECT_EQ (c->getTooltipWindow(), window.getComponent());
+    b.reset();
+    EXPECT_NE (window.getComponent(), nullptr);
+    c.reset();
+    EXPECT_EQ (window.getComponent(), nullptr) << "the last editor takes the window with it";
+    pumpMessages (20);
+}
+
+TEST_F (Editor, ConnectionChangesFromOtherThreadsAreHandledOnTheMessageThreadWhileTheEditorLives)
+{
+    open();
+    std::thread ([this] { editor->connectionChanged(); }).join();
+    editor.reset(); // closed before the posted call runs
+    pumpMessages (50); // nothing happens, nothing crashes
+    SUCCEED();
+}
+
+TEST_F (Editor, ClosingAPanelClearsItsFlag)
+{
+    struct Panels : Peer::PanelProvider
+    {
+        std::unique_ptr<juce::Component> createSetupPanel (Peer&) override { return std::make_unique<juce::Component> ("setup"); }
+        std::unique_ptr<juce::Component> createExportPanel (Peer&) override { return std::make_unique<juce::Component> ("export"); }
+    } panels;
+    open (&panels);
+
+    // With both flags set the check is on "showSetup": the setup panel opens.
+    uiTree().setProperty (UIKeys::showSetup, true, nullptr);
+    uiTree().setProperty (UIKeys::showReportMenu, true, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs().size() == 2; }));
+    for (auto* d : dialogs())
+        EXPECT_EQ (d->getTitleLabel().getText(), "SETUP");
+
+    dialogs().back()->requestClose();
+    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) uiTree().getProperty (UIKeys::showReportMenu); }));
+    EXPECT_TRUE ((bool) uiTree().getProperty (UIKeys::showSetup));
+
+    // Without a panel to open, the switch goes off again.
+    EditorFixture::open();
+    uiTree().setProperty (UIKeys::showReportMenu, false, nullptr);
+    uiTree().setProperty (UIKeys::showReportMenu, true, nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) uiTree().getProperty (UIKeys::showReportMenu); }));
+}
+
+} // namespace
