@@ -36,7 +36,7 @@ void describe (Info& info, const juce::String& caption, int flags, int keyCode =
 CommandTarget::CommandTarget (Host& h) : host (h)
 {
     auto engineTree = host.getEngine().getState();
-    auto uiTree = host.getSettingsTree();
+    auto uiTree = host.getSettings();
     namespace Keys = Audio::EngineKeys;
 
     add<CommandIDs::resetMeasurement> ([] (Info& i) { describe (i, "Reset Measurement", 0, 'r'); },

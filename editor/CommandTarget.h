@@ -59,7 +59,7 @@ public:
         virtual ~Host() = default;
         virtual Audio::Engine& getEngine() = 0;
         /** The editor's "UI" settings tree. */
-        virtual juce::ValueTree getSettingsTree() = 0;
+        virtual juce::ValueTree getSettings() = 0;
         virtual juce::ApplicationCommandManager& getCommandManager() = 0;
         virtual OverlayManager& getOverlayManager() = 0;
         /** Saves the report to a file (`mail` false) or hands it to the mail program; true when

@@ -3,6 +3,7 @@
 #include "editor/EditorLayout.h"
 #include "engine/base/FailureReport.h"
 #include "profiles/BuiltInProfiles.h"
+#include "ui/views/BarMeterCollection.h"
 #include "ui/toolkit/ComponentOwnedObjectDeleteHelper.h"
 #include "ui/toolkit/ProductConstants.h"
 #include "ui/toolkit/ProgressOverlay.h"
@@ -247,8 +248,11 @@ void Peer::updateLayoutForVisiblePanels()
     resizers->layoutResizers();
 }
 
-void Peer::showIntegratedSlot (bool)
+void Peer::showIntegratedSlot (bool shown)
 {
+    if (auto* left = layoutRoot.getContentRoot()->findSection ("*/MainPanel/LeftPanel", false))
+        if (auto* meters = dynamic_cast<BarMeterCollection*> (left->getComponent()))
+            meters->setMeterSlotVisible ("IL", shown);
 }
 
 void Peer::showPanel (juce::CachedValue<bool>& flag)
@@ -346,6 +350,6 @@ void reportMissingProfileValue (const char* what) noexcept
     }
     catch (...)
     {
-        Audio::reportFailure (what);
+        Audio::reportFailureOnce (what);
     }
 }

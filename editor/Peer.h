@@ -85,8 +85,8 @@ public:
     Audio::PluginProcessor& getProcessor() noexcept { return pluginProcessor; }
     Audio::Engine& getEngine() override { return engine; }
     /** The "UI" settings tree. */
-    juce::ValueTree getSettingsTree() override { return uiTree; }
-    CachedValuePool& getSettings() noexcept { return settings; }
+    juce::ValueTree getSettings() override { return uiTree; }
+    CachedValuePool& getCachedValuePool() noexcept { return settings; }
     juce::ApplicationCommandManager& getCommandManager() override { return commandManager; }
     tulmar::Layout::LayoutRoot& getLayoutRoot() noexcept { return layoutRoot; }
     OverlayManager& getOverlayManager() override { return overlayManager; }

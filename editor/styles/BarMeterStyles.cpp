@@ -141,6 +141,25 @@ std::unique_ptr<StandardBarMeterView> createView (juce::CachedValue<ColoredScale
     tulmar::ComponentOwnedLookAndFeelDeleteHelper::install (*view, std::make_unique<LookAndFeel> (colours));
     return view;
 }
+
+namespace
+{
+class Factory : public BarMeterCollection::AbstractFactory
+{
+public:
+    explicit Factory (juce::CachedValue<ColoredScaleDescription>& colours) { referToSame (colourScale, colours); }
+
+    std::unique_ptr<ComponentView> create() override { return createView (colourScale); }
+
+private:
+    juce::CachedValue<ColoredScaleDescription> colourScale;
+};
+} // namespace
+
+std::unique_ptr<BarMeterCollection::AbstractFactory> getFactory (juce::CachedValue<ColoredScaleDescription>& colours)
+{
+    return std::make_unique<Factory> (colours);
+}
 } // namespace StandardMutable
 
 //==============================================================================

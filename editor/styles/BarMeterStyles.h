@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/controllers/ColoredScaleDescription.h"
+#include "ui/views/BarMeterCollection.h"
 #include "ui/views/StandardBarMeterView.h"
 
 #include <memory>
@@ -47,6 +48,10 @@ public:
 
 /** A view of this style, which owns its style. */
 std::unique_ptr<StandardBarMeterView> createView (juce::CachedValue<ColoredScaleDescription>& colours);
+
+/** A factory of bar-meter slots whose bars are views of this style on the colour scale of
+    `colours` (its own cached value of the same property). */
+std::unique_ptr<BarMeterCollection::AbstractFactory> getFactory (juce::CachedValue<ColoredScaleDescription>& colours);
 } // namespace StandardMutable
 
 namespace Integrated

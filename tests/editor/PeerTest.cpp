@@ -129,7 +129,7 @@ TEST_F (Editor, TruePeakLightIsFaintUpToTheLimitAndLitAbove)
     const auto& profile = processor->getEngine().getProfileManager().getActiveProfile();
     const float limit = profile.getValue (ParameterIdentifiers::maxTruePeak()).value;
     ASSERT_TRUE (profile.isValueEnabled (ParameterIdentifiers::maxTruePeak()));
-    const auto top = editor->getSettings().barMeterTruePeakColorDescription.get().colours.back();
+    const auto top = editor->getCachedValuePool().barMeterTruePeakColorDescription.get().colours.back();
 
     const auto centreColour = [&] (float truePeak) {
         published().overallMaxTruePeak.value.store (truePeak);
