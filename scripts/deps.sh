@@ -20,6 +20,7 @@ test_packages=(
     xvfb xauth libxtst-dev
     clang libclang-rt-14-dev
     espeak-ng ffmpeg
+    jalv jackd2
 )
 
 realtime_bench_packages=(

@@ -1,0 +1,162 @@
+#include "X11Windows.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace orvala::test
+{
+
+namespace
+{
+struct DisplayCloser
+{
+    void operator() (Display* d) const { XCloseDisplay (d); }
+};
+using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
+
+DisplayPtr openDisplay()
+{
+    return DisplayPtr (std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr);
+}
+
+/** A text property of the window, whatever its type (JUCE stores its titles as UTF-8 strings,
+    which `XFetchName` does not read). */
+std::string textProperty (Display* display, Window window, Atom property)
+{
+    std::string result;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty (display, window, property, 0, 1024, False, AnyPropertyType, &type, &format, &count,
+                            &remaining, &data)
+            == Success
+        && data != nullptr)
+    {
+        if (format == 8)
+            result.assign (reinterpret_cast<const char*> (data), count);
+        XFree (data);
+    }
+    return result;
+}
+
+/** The window's title: "_NET_WM_NAME", else "WM_NAME". */
+std::string titleOf (Display* display, Window window)
+{
+    auto title = textProperty (display, window, XInternAtom (display, "_NET_WM_NAME", False));
+    return title.empty() ? textProperty (display, window, XA_WM_NAME) : title;
+}
+
+XWindow describe (Display* display, Window window)
+{
+    XWindow result;
+    result.id = window;
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, window, &attributes) != 0)
+    {
+        result.x = attributes.x;
+        result.y = attributes.y;
+        result.width = attributes.width;
+        result.height = attributes.height;
+    }
+
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+        {
+            XWindowAttributes a {};
+            if (XGetWindowAttributes (display, children[i], &a) != 0 && a.map_state == IsViewable)
+                result.children.push_back (describe (display, children[i]));
+        }
+        if (children != nullptr)
+            XFree (children);
+    }
+    return result;
+}
+
+void collect (Display* display, Window window, const std::string& title, std::vector<XWindow>& found)
+{
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display, window, &attributes) == 0 || attributes.map_state != IsViewable)
+        return;
+    if (titleOf (display, window) == title)
+    {
+        found.push_back (describe (display, window));
+        return;
+    }
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display, window, &root, &parent, &children, &count) == 0)
+        return;
+    for (unsigned int i = 0; i < count; ++i)
+        collect (display, children[i], title, found);
+    if (children != nullptr)
+        XFree (children);
+}
+} // namespace
+
+std::vector<XWindow> findWindowsTitled (const std::string& title)
+{
+    std::vector<XWindow> found;
+    auto display = openDisplay();
+    if (display == nullptr)
+        return found;
+    const Window root = DefaultRootWindow (display.get());
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree (display.get(), root, &r, &parent, &children, &count) != 0)
+    {
+        for (unsigned int i = 0; i < count; ++i)
+            collect (display.get(), children[i], title, found);
+        if (children != nullptr)
+            XFree (children);
+    }
+    return found;
+}
+
+std::vector<std::uint32_t> readWindowPixels (unsigned long window, int& width, int& height)
+{
+    std::vector<std::uint32_t> pixels;
+    width = height = 0;
+    auto display = openDisplay();
+    if (display == nullptr)
+        return pixels;
+    XWindowAttributes attributes {};
+    if (XGetWindowAttributes (display.get(), window, &attributes) == 0 || attributes.width <= 0 || attributes.height <= 0)
+        return pixels;
+
+    XImage* image = XGetImage (display.get(), window, 0, 0, (unsigned) attributes.width, (unsigned) attributes.height,
+                               AllPlanes, ZPixmap);
+    if (image == nullptr)
+        return pixels;
+    width = attributes.width;
+    height = attributes.height;
+    pixels.reserve ((size_t) (width * height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.push_back ((std::uint32_t) XGetPixel (image, x, y) & 0xffffffu);
+    XDestroyImage (image);
+    return pixels;
+}
+
+int countPixelsNear (const std::vector<std::uint32_t>& pixels, std::uint32_t rgb, int tolerance)
+{
+    const auto channel = [] (std::uint32_t c, int shift) { return (int) ((c >> shift) & 0xffu); };
+    int n = 0;
+    for (const auto p : pixels)
+    {
+        bool near = true;
+        for (const int shift : { 0, 8, 16 })
+            near = near && std::abs (channel (p, shift) - channel (rgb, shift)) <= tolerance;
+        n += near ? 1 : 0;
+    }
+    return n;
+}
+
+} // namespace orvala::test
