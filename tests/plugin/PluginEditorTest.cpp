@@ -50,6 +50,21 @@ bool showsEditor (unsigned long window, const juce::String& name)
     return headBarSeen && countPixelsNear (pixels, editorBackground) > width * height / 5;
 }
 
+/** Whether the window of another process shows the editor within `seconds` (it paints when its
+    host gets round to it). */
+bool showsEditorWithin (unsigned long window, const juce::String& name, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
+    for (;;)
+    {
+        if (showsEditor (window, name))
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (250));
+    }
+}
+
 /** The largest child window of `window` (depth first), for hosts that put the editor inside. */
 const XWindow* largestDescendant (const XWindow& window)
 {
@@ -181,9 +196,13 @@ TEST_P (PluginEditor, OpensThroughJuceHostingClasses)
         editor->setVisible (true);
         EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() >= minimumWidth && editor->getHeight() >= minimumHeight; }, 10000))
             << editor->getWidth() << " x " << editor->getHeight();
-        pumpMessages (1500); // the plug-in paints its first frames
         ASSERT_NE (editor->getPeer(), nullptr);
-        EXPECT_TRUE (showsEditor ((unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle(), GetParam().name));
+        // The plug-in paints its first frames from its own timers: on a busy machine that takes a while.
+        const auto window = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
+        EXPECT_TRUE (pumpUntil ([&] {
+            pumpMessages (200);
+            return showsEditor (window, GetParam().name);
+        }, 20000));
         editor.reset();
     }
     plugin->releaseResources();
@@ -213,8 +232,7 @@ TEST (PluginEditorHosts, JalvShowsTheLv2Editor)
     std::vector<XWindow> windows;
     const auto* editor = waitForEditorWindow ("ORVALA", 30, windows);
     ASSERT_NE (editor, nullptr) << "no jalv window with the editor";
-    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
-    EXPECT_TRUE (showsEditor (editor->id, "jalv"));
+    EXPECT_TRUE (showsEditorWithin (editor->id, "jalv", 20));
     EXPECT_TRUE (jalv.isRunning());
 }
 
@@ -229,8 +247,7 @@ TEST (PluginEditorHosts, TheStandaloneShowsTheEditorAndQuitsCleanly)
     std::vector<XWindow> windows;
     const auto* editor = waitForEditorWindow ("ORVALA", 30, windows);
     ASSERT_NE (editor, nullptr) << "no Standalone window with the editor";
-    std::this_thread::sleep_for (std::chrono::milliseconds (1000));
-    EXPECT_TRUE (showsEditor (editor->id, "Standalone"));
+    EXPECT_TRUE (showsEditorWithin (editor->id, "Standalone", 20));
     ASSERT_TRUE (standalone.isRunning()) << "the Standalone exited during start-up";
 
     // Asked to quit as from a terminal, it quits cleanly.
