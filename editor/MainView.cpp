@@ -7,6 +7,7 @@
 #include "editor/styles/ControlSectionStyles.h"
 #include "engine/base/FailureReport.h"
 #include "profiles/identifiers/ParameterIdentifiers.h"
+#include "ui/controllers/MeasurementStateButtonController.h"
 #include "ui/toolkit/ComponentOwnedLookAndFeelDeleteHelper.h"
 #include "ui/toolkit/ProductConstants.h"
 
@@ -80,6 +81,9 @@ void Peer::setupMainView()
     auto& content = *layoutRoot.getContentRoot();
     const auto& parameters = engine.getRealtimeParameters();
     auto& profiles = engine.getProfileManager();
+
+    if (auto* left = content.findSection ("*/LeftPanel"))
+        setupLoudnessBarMeterCollection (*left);
 
     // "TP-OVER": a faint tint of the true-peak meter's top colour while the maximum true peak keeps
     // the profile's limit, the full colour once it exceeds it.
@@ -215,6 +219,7 @@ void Peer::setupMainView()
         auto startStop = std::make_unique<juce::DrawableButton> ("MeasurementActivity", juce::DrawableButton::ImageOnButtonBackground);
         startStop->setCommandToTrigger (&commandManager, CommandIDs::startStopMeasurement, false);
         startStop->setTooltip (Tooltips::startMeasurement);
+        measurementButtons->setButtons (startStop.get(), nullptr);
         addButton (std::move (startStop));
 
         if (! engine.isOfflineInstance())

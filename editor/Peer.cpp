@@ -3,6 +3,16 @@
 #include "editor/EditorLayout.h"
 #include "engine/base/FailureReport.h"
 #include "profiles/BuiltInProfiles.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
+#include "ui/controllers/ComponentViewConfiguratorConfigurationFactory.h"
+#include "ui/controllers/ComponentViewFactory.h"
+#include "ui/controllers/ComponentViewInSectionPlacementManager.h"
+#include "ui/controllers/FollowPlayHeadController.h"
+#include "ui/controllers/LoudnessViewScaleController.h"
+#include "ui/controllers/MeasurementStateButtonController.h"
+#include "ui/controllers/NumericViewComplianceController.h"
+#include "ui/controllers/TimeLineGeneratorController.h"
+#include "ui/controllers/TruePeakViewController.h"
 #include "ui/views/BarMeterCollection.h"
 #include "ui/toolkit/ComponentOwnedObjectDeleteHelper.h"
 #include "ui/toolkit/ProductConstants.h"
@@ -49,10 +59,12 @@ Peer::Peer (Audio::PluginProcessor& processor, PanelProvider* panelProvider)
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());
 
     initSettings();
+    createControllers();
     buildStep ("building the editor's layout", [this] { buildLayout(); });
     buildStep ("building the main view", [this] { setupMainView(); });
     buildStep ("building the history view", [this] { setupHistoryView(); });
     buildStep ("building the true-peak view", [this] { setupTruePeakView(); });
+    buildStep ("filling the read-out slots", [this] { setupViewSlots(); });
     buildStep ("colouring the bar meters", [this] { setupColorManager(); });
 
     engine.getIOManager().addListener (this);
@@ -67,6 +79,9 @@ Peer::Peer (Audio::PluginProcessor& processor, PanelProvider* panelProvider)
 Peer::~Peer()
 {
     engine.getIOManager().removeListener (this);
+    overlayManager.closeAllOverlays();
+    // The views go before the controllers that style them (which hold them weakly).
+    layoutRoot.getContentRoot()->deleteAllChildSections();
 #if ORVALA_EDITOR_OPENGL
     openGLContext.detach();
 #endif
@@ -91,6 +106,35 @@ void Peer::initSettings()
             settings.init (uiTree, Processing::createBuiltInProfiles().front(), *this);
         });
     }
+}
+
+void Peer::createControllers()
+{
+    loudnessScales = std::make_unique<LoudnessViewScaleController> (*this);
+    truePeakScales = std::make_unique<TruePeakViewController> (*this);
+    measurementButtons = std::make_unique<MeasurementStateButtonController> (*this);
+    followPlayHead = std::make_unique<FollowPlayHeadController> (uiTree, engine.getRealtimeParameters());
+    timeLineGenerator = std::make_unique<TimeLineGeneratorController> (engine);
+    placement = std::make_unique<ComponentViewInSectionPlacementManager> (
+        *layoutRoot.getContentRoot(), uiTree.getOrCreateChildWithName (ComponentViewInSectionPlacementManager::stateKey, nullptr));
+    compliance = std::make_unique<NumericViewComplianceController> (engine, uiTree);
+}
+
+void Peer::setupViewSlots()
+{
+    using Factory = ComponentViewConfiguratorConfigurationFactory;
+    const std::pair<const char*, Factory::Type> defaults[] = { { "LargeView_1", Factory::Type::integratedAuto },
+                                                               { "LargeView_2", Factory::Type::loudnessRange },
+                                                               { "SmallView_1", Factory::Type::momentary },
+                                                               { "SmallView_2", Factory::Type::shortTerm } };
+    const auto configurations = Factory::createAll (*this);
+    for (const auto& [slot, type] : defaults)
+    {
+        for (const auto& configuration : configurations)
+            ComponentViewFactory::addChoice (*placement, slot, configuration);
+        ComponentViewFactory::chooseDefault (*placement, slot, Factory::create (type, *this));
+    }
+    placement->updateAllSections();
 }
 
 void Peer::buildLayout()

@@ -7,6 +7,7 @@
 #include "editor/ResizersAndConstrainer.h"
 #include "editor/styles/PluginLookAndFeel.h"
 #include "engine/PluginProcessor.h"
+#include "ui/controllers/ControllerHost.h"
 #include "ui/profiles/ComboBoxProfileManagerSyncronizer.h"
 #include "ui/toolkit/LayoutRoot.h"
 #include "ui/toolkit/OverlayManager.h"
@@ -41,12 +42,22 @@
     std::unique_ptr<Peer> editor (new Peer (processor, &panels));
     editor->setVisible (true);
     @endcode */
+class BarMeterCollection;
+class ComponentViewInSectionPlacementManager;
+class FollowPlayHeadController;
+class LoudnessViewScaleController;
+class MeasurementStateButtonController;
+class NumericViewComplianceController;
+class TimeLineGeneratorController;
+class TruePeakViewController;
+
 class Peer : public juce::AudioProcessorEditor,
              public Audio::IOManager::Listener,
              public CachedValuePool::Owner,
              public OverlayManager::Host,
              public CommandTarget::Host,
-             public ComboBoxProfileManagerSyncronizer::Host
+             public ComboBoxProfileManagerSyncronizer::Host,
+             public ControllerHost
 {
 public:
     /** What the editor takes from the panels library: the contents of its panels, the head's drop
@@ -92,6 +103,13 @@ public:
     OverlayManager& getOverlayManager() override { return overlayManager; }
     ColorThemeManager& getColorThemeManager() noexcept { return colorThemeManager; }
     UI::ResizersAndConstrainer& getResizers() noexcept { return *resizers; }
+    ComponentViewInSectionPlacementManager& getPlacementManager() override { return *placement; }
+    LoudnessViewScaleController& getLoudnessViewScaleController() override { return *loudnessScales; }
+    TruePeakViewController& getTruePeakViewController() override { return *truePeakScales; }
+    NumericViewComplianceController& getNumericViewComplianceController() override { return *compliance; }
+    MeasurementStateButtonController& getMeasurementStateButtonController() noexcept { return *measurementButtons; }
+    TimeLineGeneratorController& getTimeLineGeneratorController() noexcept { return *timeLineGenerator; }
+
     /** The tooltip window that every open editor shares. */
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
 
@@ -141,7 +159,10 @@ private:
 
     void initSettings();
     void buildLayout();
+    void createControllers();
     void setupMainView();
+    void setupLoudnessBarMeterCollection (tulmar::Layout::Section& leftPanel);
+    void setupViewSlots();
     void setupTruePeakView();
     void setupHistoryView();
     void setupColorManager();
@@ -169,6 +190,13 @@ private:
     CommandTarget commandTarget { *this };
     tulmar::Layout::LayoutRoot layoutRoot { this };
     std::unique_ptr<UI::ResizersAndConstrainer> resizers;
+    std::unique_ptr<LoudnessViewScaleController> loudnessScales;
+    std::unique_ptr<TruePeakViewController> truePeakScales;
+    std::unique_ptr<MeasurementStateButtonController> measurementButtons;
+    std::unique_ptr<FollowPlayHeadController> followPlayHead;
+    std::unique_ptr<TimeLineGeneratorController> timeLineGenerator;
+    std::unique_ptr<ComponentViewInSectionPlacementManager> placement;
+    std::unique_ptr<NumericViewComplianceController> compliance;
     ColorThemeManager colorThemeManager;
     OverlayManager overlayManager { *this };
     std::unique_ptr<ErrorCodeHandler> errorCodeHandler;
@@ -180,6 +208,12 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (Peer)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Peer)
 };
+
+/** Fills the loudness bar meter collection of the main view: the integrated slot (integrated or
+    dialogue-gated loudness beside the loudness range), the short-term and the momentary slot with
+    their read-outs, all bound to the engine and registered with the editor's scale and compliance
+    controllers. Message thread; once per editor. */
+void setupLoudnessBarmeters (Peer& editor, BarMeterCollection& collection);
 
 /** Reports, once per place, that the active profile lacks a value that `what` needs; the caller
     then shows what it can. */

@@ -183,6 +183,12 @@ bool StandardBarMeterView::valueDiffers (ViewValueIdentifier id, const juce::var
     return extent > threshold;
 }
 
+void StandardBarMeterView::setNeedleThickness (float thickness)
+{
+    needleThickness = std::max (0.0f, thickness);
+    repaint();
+}
+
 void StandardBarMeterView::valueChanged (ViewValueIdentifier id)
 {
     bool wasDrawn = false;

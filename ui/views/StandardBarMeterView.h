@@ -68,6 +68,8 @@ public:
     const std::vector<float>& getScaleMarks() const noexcept { return scaleMarks; }
 
     float getNeedleThickness() const noexcept { return needleThickness; }
+    /** Sets the needles' thickness in pixels (default 2) and repaints the view. */
+    void setNeedleThickness (float thickness);
 
     /** The bar and the parts below its minimum and above its maximum, in local coordinates.
         A bar shorter than a tenth of a pixel is drawn 2 pixels long from its origin. */

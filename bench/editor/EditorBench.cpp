@@ -1,0 +1,143 @@
+// The editor open at 1280 x 800 with the software renderer while the processor measures a stereo
+// 48 kHz programme fed in real time (blocks of 512 samples from a thread of its own, paced by the
+// clock, as an audio device would). Prints the message thread's CPU share over the run (all of
+// its work: polling, layout, painting) and the time each painted frame took.
+//
+// Usage: xvfb-run -a -s "-screen 0 1280x1024x24" orvala_bench_editor [seconds, default 30]
+
+#include "editor/Peer.h"
+#include "support/GuiTestSupport.h"
+#include "support/MessageLoop.h"
+#include "support/TestPlayHead.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+namespace
+{
+using Clock = std::chrono::steady_clock;
+constexpr double fs = 48000.0;
+constexpr int blockSize = 512;
+
+double threadCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
+}
+
+/** Holds the editor and times each frame: its own paint comes first, the editor's and the
+    views' follow, `paintOverChildren` comes last. */
+struct TimedFrame : juce::Component
+{
+    explicit TimedFrame (juce::Component& content)
+    {
+        // An opaque editor would hide this frame from painting (JUCE skips what opaque children
+        // cover); the editor fills its whole area anyway.
+        content.setOpaque (false);
+        addAndMakeVisible (content);
+        setSize (content.getWidth(), content.getHeight());
+        setOpaque (true);
+    }
+    void paint (juce::Graphics&) override { start = Clock::now(); }
+    void paintOverChildren (juce::Graphics&) override
+    {
+        frames.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+    }
+    Clock::time_point start;
+    std::vector<double> frames;
+};
+
+/** A programme-like stereo signal: a 1 kHz tone whose level moves between -35 and -15 dBFS. */
+void fill (juce::AudioBuffer<float>& buffer, juce::int64 startSample)
+{
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+    {
+        const double t = (double) (startSample + i) / fs;
+        const double level = std::pow (10.0, (-25.0 + 10.0 * std::sin (t * 0.9)) / 20.0);
+        const auto v = (float) (level * std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * t));
+        buffer.setSample (0, i, v);
+        buffer.setSample (1, i, v * 0.8f);
+    }
+}
+
+double percentile (std::vector<double> v, double p)
+{
+    if (v.empty())
+        return 0.0;
+    std::sort (v.begin(), v.end());
+    return v[(size_t) std::min<double> ((double) v.size() - 1.0, p * (double) (v.size() - 1))];
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 30.0;
+    juce::ScopedJuceInitialiser_GUI juce;
+    orvala::test::prepareDisplayForTests();
+    {
+        Audio::PluginProcessor processor (false);
+        orvala::test::TestPlayHead head;
+        head.playing = true;
+        processor.setPlayHead (&head);
+        processor.setRateAndBufferSizeDetails (fs, blockSize);
+        processor.prepareToPlay (fs, blockSize);
+        processor.getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+
+        auto editor = std::make_unique<Peer> (processor);
+        editor->setSize (1280, 800);
+        TimedFrame frame (*editor);
+        orvala::test::ScopedDesktopWindow window (frame, { 0, 0 });
+
+        // The audio thread: one block every 512 / 48000 s, on the clock.
+        std::atomic<bool> running { true };
+        std::thread audio ([&] {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            const auto period = std::chrono::duration<double> ((double) blockSize / fs);
+            auto next = Clock::now();
+            while (running.load())
+            {
+                fill (buffer, head.timeInSamples);
+                processor.processBlock (buffer, midi);
+                head.timeInSamples += blockSize;
+                next += std::chrono::duration_cast<Clock::duration> (period);
+                std::this_thread::sleep_until (next);
+            }
+        });
+
+        orvala::test::pumpMessages (2000); // the first layout and full paint
+        frame.frames.clear();
+        const double cpuStart = threadCpuSeconds();
+        const auto wallStart = Clock::now();
+        orvala::test::pumpMessages ((int) (seconds * 1000.0));
+        const double cpu = threadCpuSeconds() - cpuStart;
+        const double wall = std::chrono::duration<double> (Clock::now() - wallStart).count();
+
+        running.store (false);
+        audio.join();
+        processor.releaseResources();
+
+        const auto& f = frame.frames;
+        double sum = 0.0;
+        for (auto v : f)
+            sum += v;
+        std::printf ("editor 1280 x 800, live-paced stereo 48 kHz, %.0f s\n", wall);
+        std::printf ("message thread CPU: %.2f s of %.2f s = %.1f %% of one core (goal < 10 %%)\n", cpu, wall, 100.0 * cpu / wall);
+        std::printf ("frames painted: %zu (%.1f per second)\n", f.size(), (double) f.size() / wall);
+        std::printf ("paint time per frame: mean %.2f ms, median %.2f ms, 95th %.2f ms, max %.2f ms (goal < 8 ms)\n",
+                     f.empty() ? 0.0 : sum / (double) f.size(), percentile (f, 0.5), percentile (f, 0.95), percentile (f, 1.0));
+        editor.reset();
+    }
+    orvala::test::finishDisplayForTests();
+    return 0;
+}
