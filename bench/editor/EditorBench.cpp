@@ -48,12 +48,23 @@ struct TimedFrame : juce::Component
         setSize (content.getWidth(), content.getHeight());
         setOpaque (true);
     }
-    void paint (juce::Graphics&) override { start = Clock::now(); }
+    void paint (juce::Graphics& g) override
+    {
+        start = Clock::now();
+        cpuStart = threadCpuSeconds();
+        area = g.getClipBounds();
+    }
     void paintOverChildren (juce::Graphics&) override
     {
         frames.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+        cpuFrames.push_back ((threadCpuSeconds() - cpuStart) * 1000.0);
+        if (std::getenv ("ORVALA_BENCH_TRACE") != nullptr && frames.back() > 8.0)
+            std::printf ("slow frame %.1f ms (%.1f ms CPU) over %s\n", frames.back(), cpuFrames.back(), area.toString().toRawUTF8());
     }
     Clock::time_point start;
+    double cpuStart = 0.0;
+    std::vector<double> cpuFrames;
+    juce::Rectangle<int> area;
     std::vector<double> frames;
 };
 
@@ -117,6 +128,7 @@ int main (int argc, char** argv)
 
         orvala::test::pumpMessages (2000); // the first layout and full paint
         frame.frames.clear();
+        frame.cpuFrames.clear();
         const double cpuStart = threadCpuSeconds();
         const auto wallStart = Clock::now();
         orvala::test::pumpMessages ((int) (seconds * 1000.0));
@@ -127,15 +139,21 @@ int main (int argc, char** argv)
         audio.join();
         processor.releaseResources();
 
+        const auto mean = [] (const std::vector<double>& v) {
+            double sum = 0.0;
+            for (auto x : v)
+                sum += x;
+            return v.empty() ? 0.0 : sum / (double) v.size();
+        };
         const auto& f = frame.frames;
-        double sum = 0.0;
-        for (auto v : f)
-            sum += v;
+        const auto& c = frame.cpuFrames;
         std::printf ("editor 1280 x 800, live-paced stereo 48 kHz, %.0f s\n", wall);
         std::printf ("message thread CPU: %.2f s of %.2f s = %.1f %% of one core (goal < 10 %%)\n", cpu, wall, 100.0 * cpu / wall);
         std::printf ("frames painted: %zu (%.1f per second)\n", f.size(), (double) f.size() / wall);
-        std::printf ("paint time per frame: mean %.2f ms, median %.2f ms, 95th %.2f ms, max %.2f ms (goal < 8 ms)\n",
-                     f.empty() ? 0.0 : sum / (double) f.size(), percentile (f, 0.5), percentile (f, 0.95), percentile (f, 1.0));
+        std::printf ("paint time per frame (CPU of the message thread): mean %.2f ms, median %.2f ms, 95th %.2f ms, max %.2f ms (goal < 8 ms)\n",
+                     mean (c), percentile (c, 0.5), percentile (c, 0.95), percentile (c, 1.0));
+        std::printf ("paint time per frame (wall clock, includes waiting for a core): mean %.2f ms, median %.2f ms, 95th %.2f ms, max %.2f ms\n",
+                     mean (f), percentile (f, 0.5), percentile (f, 0.95), percentile (f, 1.0));
         editor.reset();
     }
     orvala::test::finishDisplayForTests();
