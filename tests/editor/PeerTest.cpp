@@ -27,7 +27,6 @@ struct Editor : EditorFixture
     void switchProfile (const juce::String& name)
     {
         processor->getEngine().getProfileManager().activeProfileId = name;
-        pumpMessages (150); // the manager's 50 ms change listener, then the subscribers
     }
 };
 
@@ -164,13 +163,16 @@ TEST_F (Editor, UnitButtonsTakeTheActiveProfilesUnits)
     ASSERT_NE (fullScale, nullptr);
     ASSERT_NE (relative, nullptr);
 
+    // The manager's 50 ms change listener, then its subscribers: slow on a loaded machine.
+    const auto shows = [&] (const char* full, const char* rel) {
+        return pumpUntil ([&] { return fullScale->getButtonText() == full && relative->getButtonText() == rel; }, 3000);
+    };
     switchProfile ("EBU R128 ('20)");
-    EXPECT_EQ (fullScale->getButtonText(), "LUFS");
+    EXPECT_TRUE (shows ("LUFS", "LU"));
     switchProfile ("ITU-R BS.1770-4");
-    EXPECT_EQ (fullScale->getButtonText(), "LKFS");
-    EXPECT_EQ (relative->getButtonText(), "LU");
+    EXPECT_TRUE (shows ("LKFS", "LU")) << fullScale->getButtonText();
     switchProfile ("EBU R128 ('20)");
-    EXPECT_EQ (fullScale->getButtonText(), "LUFS");
+    EXPECT_TRUE (shows ("LUFS", "LU")) << fullScale->getButtonText();
 }
 
 TEST_F (Editor, AnOfflineProcessorsEditorHasNoLockToHostButton)
