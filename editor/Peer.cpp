@@ -164,20 +164,21 @@ void Peer::watchRestoringState()
     auto listener = std::make_unique<RealtimeParameterChangeListener<bool>>();
     listener->listenTo (
         engine.getRealtimeParameters().isRestoringState,
-        [this, shownOverlay = juce::Component::SafePointer<juce::Component>()] (const RealtimeParameter<bool>& p) mutable {
+        // Shared, not captured by value: the listener calls a copy of the callback.
+        [this, shownOverlay = std::make_shared<juce::Component::SafePointer<juce::Component>>()] (const RealtimeParameter<bool>& p) {
             if (p.value.load())
             {
                 std::unique_ptr<juce::Component> overlay = std::make_unique<ProgressOverlay>();
                 overlay->setOpaque (true);
-                shownOverlay = overlay.get();
+                *shownOverlay = overlay.get();
                 overlayManager.showOverlay (overlay);
             }
-            else if (shownOverlay != nullptr)
+            else if (*shownOverlay != nullptr)
             {
                 // Only an overlay of a restore is taken away with it: the first poll, which reports
                 // that nothing is being restored, must not close an error dialog.
                 overlayManager.closeAllOverlays();
-                shownOverlay = nullptr;
+                *shownOverlay = nullptr;
             }
         },
         true, 30);

@@ -13,4 +13,10 @@ public:
 
     /** The about box. */
     std::unique_ptr<juce::Component> createAboutPanel (Peer&) override;
+
+    /** The drop zone for files to measure (`OfflineMeterFileDragAndDropComponent`): a dropped file
+        opens a dropped-file window over `editor` (`FileMeterComponent`). */
+    std::unique_ptr<juce::Component> createDropZone (Peer& editor, std::unique_ptr<juce::Component> idleIcon,
+                                                     std::unique_ptr<juce::Component> dropIcon,
+                                                     std::function<void()> onClick) override;
 };
