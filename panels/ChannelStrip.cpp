@@ -9,7 +9,7 @@ ChannelStrip::ChannelStrip (unsigned int ch, PanelHost& h)
     : Section (juce::String (ch)), IOManagerListenerOnMessageThread (h.getIOManager()), channel (ch),
       comboBox (PanelLayout::createComboBox()), host (h)
 {
-    const int u = SetupPanelFactory::getDefaultRowHeight();
+    const int u = getDefaultRowHeight();
     setArranger (PanelLayout::arranger (tulmar::Layout::BasicArranger::Direction::horizontal, u / 2));
     setHeight (u);
 

@@ -7,7 +7,7 @@ ChannelStripGroup::ChannelStripGroup (PanelHost& h)
     : Section ("ChannelStripSection"), IOManagerListenerOnMessageThread (h.getIOManager()), host (h)
 {
     setArranger (PanelLayout::arranger (tulmar::Layout::BasicArranger::Direction::vertical,
-                                        SetupPanelFactory::getDefaultRowHeight() / 2));
+                                        getDefaultRowHeight() / 2));
     rebuildStrips();
 }
 

@@ -56,6 +56,7 @@ ColoredScaleDescriptionProfileValueSyncroniser::ColoredScaleDescriptionProfileVa
 {
     description.referTo (descriptionValue);
     limit.referTo (limitValue);
+    lastColours = juce::VariantConverter<ColoredScaleDescription>::fromVar (description.getValue()).colours;
     description.addListener (this);
     limit.addListener (this);
 }
@@ -68,31 +69,53 @@ ColoredScaleDescriptionProfileValueSyncroniser::~ColoredScaleDescriptionProfileV
 
 void ColoredScaleDescriptionProfileValueSyncroniser::valueChanged (juce::Value& changed)
 {
+    if (changed.refersToSameSourceAs (limit))
+    {
+        placeBoundaryOnLimit();
+        return;
+    }
+    if (! changed.refersToSameSourceAs (description))
+        return;
+
+    const auto current = juce::VariantConverter<ColoredScaleDescription>::fromVar (description.getValue());
+    if (written.has_value() && current == *written)
+        return; // the boundary this object put on the limit: the limit stays as it was set
+    if (current.colours != lastColours)
+    {
+        // Re-coloured, and perhaps re-divided: the measurement limit is not the theme's to move.
+        lastColours = current.colours;
+        if (referenceBoundary (current.scale.getPoints()).has_value())
+            placeBoundaryOnLimit();
+        return;
+    }
+
+    // Without a boundary there is nothing the limit could follow: it stays as it is.
+    if (const auto boundary = referenceBoundary (current.scale.getPoints()))
+        limit.setValue ((double) boundary->value);
+}
+
+void ColoredScaleDescriptionProfileValueSyncroniser::placeBoundaryOnLimit()
+{
     using Converter = juce::VariantConverter<ColoredScaleDescription>;
     auto current = Converter::fromVar (description.getValue());
     const auto& points = current.scale.getPoints();
     const auto boundary = referenceBoundary (points);
+    const auto x = (float) (double) limit.getValue();
+    if (boundary.has_value() && boundary->value == x)
+        return;
 
-    if (changed.refersToSameSourceAs (limit))
+    std::vector<Point> remaining;
+    bool removed = false;
+    for (const auto& p : points)
     {
-        std::vector<Point> remaining;
-        bool removed = false;
-        for (const auto& p : points)
-        {
-            if (! removed && boundary.has_value() && p.value == boundary->value && p.position == boundary->position)
-                removed = true;
-            else
-                remaining.push_back (p);
-        }
-        const auto x = (float) (double) limit.getValue();
-        remaining.push_back ({ x, positionOn (remaining, x) });
-        std::stable_sort (remaining.begin(), remaining.end(), [] (const Point& a, const Point& b) { return a.value < b.value; });
-        current.scale = tulmar::ScaleDescription (std::move (remaining), current.scale.getText());
-        description.setValue (Converter::toVar (current));
+        if (! removed && boundary.has_value() && p.value == boundary->value && p.position == boundary->position)
+            removed = true;
+        else
+            remaining.push_back (p);
     }
-    else if (changed.refersToSameSourceAs (description) && boundary.has_value())
-    {
-        // Without a boundary there is nothing the limit could follow: it stays as it is.
-        limit.setValue ((double) boundary->value);
-    }
+    remaining.push_back ({ x, positionOn (remaining, x) });
+    std::stable_sort (remaining.begin(), remaining.end(), [] (const Point& a, const Point& b) { return a.value < b.value; });
+    current.scale = tulmar::ScaleDescription (std::move (remaining), current.scale.getText());
+    written = current;
+    description.setValue (Converter::toVar (current));
 }

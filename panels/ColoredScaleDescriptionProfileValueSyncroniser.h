@@ -1,12 +1,20 @@
 #pragma once
 
-#include <juce_data_structures/juce_data_structures.h>
+#include "ui/controllers/ColoredScaleDescription.h"
+
+#include <optional>
+#include <vector>
 
 /** Keeps the top boundary of the true-peak colour scale and the profile's maximum true peak
     equal, whichever of the two the user edits: a new limit moves the boundary (to its interpolated
     position on the other points), a moved boundary becomes the new limit. The reference boundary
     is the inner point nearest the top of the scale (the middle one of three points); a scale with
-    fewer than three points has none and then never changes the limit. Message thread. */
+    fewer than three points has none and then never changes the limit.
+
+    A description that arrives with other colours is a re-colouring (a colour theme), not an edit
+    of a boundary: the limit stays, and the boundary is put back on it. The description that this
+    object writes does not move the limit in turn, so a limit below the other boundaries stays
+    where it was set. Message thread. */
 class ColoredScaleDescriptionProfileValueSyncroniser : private juce::Value::Listener
 {
 public:
@@ -17,8 +25,11 @@ public:
 
 private:
     void valueChanged (juce::Value& changed) override;
+    void placeBoundaryOnLimit();
 
     juce::Value description, limit;
+    std::vector<juce::Colour> lastColours;
+    std::optional<ColoredScaleDescription> written;
 
     JUCE_DECLARE_NON_COPYABLE (ColoredScaleDescriptionProfileValueSyncroniser)
 };

@@ -3,11 +3,34 @@
 #include "panels/AboutComponent.h"
 #include "panels/FileMeterComponent.h"
 #include "panels/OfflineMeterFileDragAndDropComponent.h"
+#include "panels/ReportExport.h"
+#include "panels/ReportPanelFactory.h"
+#include "panels/SetupPanelFactory.h"
+
+namespace
+{
+PeerPanelHost::DeviceSource deviceSource = nullptr;
+} // namespace
 
 juce::AudioProcessorEditor* EditorPanels::createEditor (Audio::PluginProcessor& processor)
 {
     static EditorPanels panels;
     return new Peer (processor, &panels);
+}
+
+void EditorPanels::setDeviceSource (PeerPanelHost::DeviceSource source)
+{
+    deviceSource = source;
+}
+
+std::unique_ptr<juce::Component> EditorPanels::createSetupPanel (Peer& editor)
+{
+    return SetupPanelFactory::create (PeerPanelHost::get (editor, deviceSource));
+}
+
+std::unique_ptr<juce::Component> EditorPanels::createExportPanel (Peer& editor)
+{
+    return ReportPanelFactory::create (PeerPanelHost::get (editor, deviceSource));
 }
 
 std::unique_ptr<juce::Component> EditorPanels::createAboutPanel (Peer&)
@@ -41,4 +64,14 @@ std::unique_ptr<juce::Component> EditorPanels::createDropZone (Peer& editor, std
         FileMeterComponent::openFile (file, host);
     };
     return zone;
+}
+
+bool EditorPanels::exportReport (Peer& editor, bool mail)
+{
+    auto& host = PeerPanelHost::get (editor, deviceSource);
+    if (mail)
+        ReportExport::sendViaMail (host);
+    else
+        ReportExport::saveToFile (host);
+    return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/CachedValuePool.h"
+#include "editor/ColorThemeManager.h"
 #include "engine/interface/IOManager.h"
 #include "engine/units/ConstantLogger.h"
 #include "engine/units/ReportGenerator.h"
@@ -12,7 +13,7 @@
 
 /** What the setup and export panels and the report commands use of the editor: the engine's
     settings tree, channel configuration, constant log, report and profiles, the editor's settings,
-    commands and overlays, the audio device manager of the Standalone and the desktop services.
+    colour theme, commands and overlays, the audio device manager of the Standalone and the desktop services.
     Everything it hands out lives at least as long as the host. Message thread.
 
     Panels keep a weak reference where a callback may outlive them (a dialog, a save dialog). */
@@ -23,6 +24,8 @@ public:
     virtual juce::ValueTree getEngineState() = 0;
     /** The editor's settings on the "UI" tree. */
     virtual CachedValuePool& getSettings() = 0;
+    /** The editor's colour theme. */
+    virtual ColorThemeManager& getColorThemeManager() = 0;
     virtual Audio::IOManager& getIOManager() = 0;
     virtual Audio::ConstantLogger& getConstantLogger() = 0;
     virtual Audio::ReportGenerator& getReportGenerator() = 0;

@@ -7,6 +7,10 @@
 #include <mutex>
 #include <vector>
 
+#if JucePlugin_Build_Standalone
+ #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
+#endif
+
 namespace
 {
 /** The host-facing processors alive in this module, newest last, for the diagnostic read-out. */
@@ -39,6 +43,16 @@ public:
         live.processors.erase (std::remove (live.processors.begin(), live.processors.end(), this), live.processors.end());
     }
 };
+
+/** The Standalone application's device manager, when this module runs as the Standalone. */
+juce::AudioDeviceManager* standaloneDevices()
+{
+#if JucePlugin_Build_Standalone
+    if (auto* holder = juce::StandalonePluginHolder::getInstance())
+        return &holder->deviceManager;
+#endif
+    return nullptr;
+}
 } // namespace
 
 // The plug-in wrappers' one way in: each host-facing instance measures live audio and opens the
@@ -46,6 +60,7 @@ public:
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     Audio::PluginProcessor::setEditorFactory (&EditorPanels::createEditor);
+    EditorPanels::setDeviceSource (&standaloneDevices);
     return new HostFacingProcessor();
 }
 

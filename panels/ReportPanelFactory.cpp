@@ -1,5 +1,6 @@
 #include "panels/ReportPanelFactory.h"
 
+#include "editor/CommandTarget.h"
 #include "editor/styles/PanelLookAndFeel.h"
 #include "editor/styles/PanelSliderLookAndFeel.h"
 #include "panels/BanneretSlider.h"
@@ -135,7 +136,7 @@ void createReportPage (OnePageSectionComponent& panel, PanelHost& host)
     buttons->setArranger (PanelLayout::arranger (Direction::horizontal, 20));
     buttons->setHeight (toggleHeight);
 
-    for (auto [text, command] : { std::pair ("SAVE TO FILE", saveReportCommand), std::pair ("SEND VIA EMAIL", mailReportCommand) })
+    for (auto [text, command] : { std::pair ("SAVE TO FILE", (int) CommandIDs::saveReport), std::pair ("SEND VIA EMAIL", (int) CommandIDs::mailReport) })
     {
         auto button = std::make_unique<juce::TextButton> (text, text);
         button->setCommandToTrigger (&host.getCommandManager(), command, true);

@@ -25,9 +25,6 @@ std::unique_ptr<tulmar::Layout::Section> createSubSection (const juce::String& c
 /** The "CONSTANT LOG" page; left out when the panel already has a page of that title. */
 void createConstantLogContent (OnePageSectionComponent& panel, PanelHost& host);
 
-/** Command ids of the report buttons. */
-inline constexpr int saveReportCommand = 3021, mailReportCommand = 3022;
-
 /** Height of a check box row, and the space between rows and columns of check boxes. */
 inline constexpr int toggleHeight = 17;
 

@@ -1,5 +1,6 @@
 #include "panels/SetupPanelFactory.h"
 
+#include "panels/ColorThemePreviewComponent.h"
 #include "panels/Headline.h"
 #include "panels/PanelLayout.h"
 #include "panels/SystemInfo.h"
@@ -56,11 +57,6 @@ void createContentLater (OnePageSectionComponent& panel, PanelHost& host)
         if (weakHost != nullptr)
             createContent (p, *weakHost);
     });
-}
-
-int getDefaultRowHeight()
-{
-    return juce::roundToInt (16.0f / defaultHeightToPointsFactor());
 }
 
 juce::Font getTitleFont()
@@ -122,6 +118,48 @@ std::unique_ptr<Section> createGeneralPageContent (OnePageSectionComponent&, Pan
     return page;
 }
 
+std::unique_ptr<Section> createLookContent (OnePageSectionComponent&, PanelHost& host)
+{
+    auto page = createPageSection ("LOOK");
+    auto* theme = page->adoptSection (createSubSection ("COLOR THEME", {}, juce::Justification::centredTop).release());
+    auto* content = PanelLayout::findContent (*theme);
+    if (content == nullptr)
+        return page;
+
+    auto box = PanelLayout::createComboBox();
+    box->setColour (juce::ComboBox::backgroundColourId, juce::Colours::transparentBlack);
+
+    auto& manager = host.getColorThemeManager();
+    const auto themes = ColorThemeManager::getAvailableThemes();
+    const auto current = manager.getCurrentTheme();
+    int currentId = 0;
+    for (size_t i = 0; i < themes.size(); ++i)
+    {
+        // The open menu shows each theme's colours; the closed box names the chosen one.
+        juce::PopupMenu::Item item (themes[i].name);
+        item.itemID = (int) i + 1;
+        item.customComponent = new ColorThemePreviewComponent (themes[i].name, themes[i].colours);
+        if (themes[i] == current)
+            currentId = item.itemID;
+        box->getRootMenu()->addItem (std::move (item));
+    }
+
+    auto* rawBox = box.get();
+    box->onChange = [rawBox, &manager] {
+        const int id = rawBox->getSelectedId();
+        const auto available = ColorThemeManager::getAvailableThemes();
+        if (id < 1 || id > (int) available.size())
+            return;
+        const auto& chosen = available[(size_t) id - 1];
+        if (manager.getCurrentTheme() != chosen)
+            manager.currentTheme = chosen;
+    };
+    if (currentId != 0)
+        box->setSelectedId (currentId, juce::sendNotificationAsync);
+    content->addSection (box.release(), true)->setHeight (getDefaultRowHeight());
+    return page;
+}
+
 std::unique_ptr<Section> createHistoryContent (OnePageSectionComponent&, PanelHost& host)
 {
     auto page = createPageSection ("HISTORY");
@@ -149,12 +187,4 @@ std::unique_ptr<Section> createHistoryContent (OnePageSectionComponent&, PanelHo
     return page;
 }
 
-} // namespace SetupPanelFactory
-
-namespace SetupPanelFactory
-{
-std::unique_ptr<Section> createLookContent (OnePageSectionComponent&, PanelHost&)
-{
-    return createPageSection ("LOOK");
-}
 } // namespace SetupPanelFactory

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "panels/PanelHost.h"
+#include "panels/PanelMetrics.h"
 #include "ui/toolkit/OnePageSectionComponent.h"
 
 #include <memory>
@@ -25,9 +26,6 @@ void createContent (OnePageSectionComponent& panel, PanelHost& host);
 /** `createContent` on a later turn of the message loop, when the panel still exists then: for
     the controls whose own callbacks ask for the rebuild that replaces them. */
 void createContentLater (OnePageSectionComponent& panel, PanelHost& host);
-
-/** The row unit of the setup pages: the pixel height of a 16-point font of the default typeface. */
-int getDefaultRowHeight();
 
 /** Lato bold at 14 points of the default typeface: the titles of the rows. */
 juce::Font getTitleFont();

@@ -226,7 +226,7 @@ TEST (AudioSetupPage, StripsAreMadeAnewOnlyWhenTheChannelCountChanges)
     EXPECT_EQ (firstBox.getComponent(), nullptr);
     EXPECT_EQ (f.numStrips(), 3);
     EXPECT_GT (f.section ("AUDIO")->getArea().getHeight(), pageHeight) << "the page grew";
-    EXPECT_EQ (f.strip (2)->getArea().getHeight(), SetupPanelFactory::getDefaultRowHeight());
+    EXPECT_EQ (f.strip (2)->getArea().getHeight(), getDefaultRowHeight());
 
     // A change reported from another thread arrives on the message thread.
     std::thread other ([&] { f.io().setLayout (juce::AudioChannelSet::stereo(), juce::sendNotification); });

@@ -222,4 +222,24 @@ TEST (ColoredScaleDescriptionProfileValueSyncroniser, ABoundaryFollowsTheLimitAn
         pumpMessages (50);
         EXPECT_DOUBLE_EQ ((double) limit.getValue(), c.limitAfter);
     }
+
+    // A limit below the other boundaries stays where it was set.
+    limit = -50.0;
+    pumpMessages (50);
+    EXPECT_DOUBLE_EQ ((double) limit.getValue(), -50.0);
+
+    // A theme re-colours and re-divides the scale: the limit stays and the top boundary is put on it.
+    limit = -1.0;
+    colours = scaleOf ({ { -60.0f, 0.0f }, { -9.0f, 0.5f }, { 6.0f, 1.0f } });
+    pumpMessages (50);
+    ASSERT_DOUBLE_EQ ((double) limit.getValue(), -1.0);
+    colours = ColoredScaleDescription (tulmar::ScaleDescription ({ { -60.0f, 0.0f }, { -43.5f, 0.25f }, { -27.0f, 0.5f }, { -10.5f, 0.75f }, { 6.0f, 1.0f } }, {}),
+                                       { juce::Colours::blue, juce::Colours::pink, juce::Colours::green, juce::Colours::red });
+    pumpMessages (50);
+    EXPECT_DOUBLE_EQ ((double) limit.getValue(), -1.0);
+    colours.forceUpdateOfCachedValue();
+    const auto points = colours.get().scale.getPoints();
+    ASSERT_EQ (points.size(), 5u) << "as many ranges as colours";
+    EXPECT_FLOAT_EQ (points[3].value, -1.0f);
+    EXPECT_EQ (colours.get().colours.size(), 4u);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 // The editor as the panels see it, for the panel tests: a real processor's engine, the editor's
-// settings on its "UI" tree, a command manager, an overlay manager over a plain component, a
-// measurement state the test sets, and desktop services that record what they are asked and
+// settings and colour theme on its "UI" tree, a command manager, an overlay manager over a plain
+// component, a measurement state the test sets, and desktop services that record what they are asked and
 // answer the save dialog as the test says.
 
 #include "engine/PluginProcessor.h"
@@ -57,6 +57,29 @@ struct RecordingDesktop : DesktopServices
     juce::String saveTitle;
 };
 
+/** Feeds `seconds` of a -23 dBFS stereo sine through `processor` with `head` playing, measuring it. */
+inline void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double seconds)
+{
+    head.playing = true;
+    processor.setPlayHead (&head);
+    processor.setNonRealtime (true);
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    processor.getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+
+    const auto tone = sine (48000.0, seconds, 1000.0, -23.0);
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (std::size_t done = 0; done + 512 <= tone.size(); done += 512)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, tone.data() + done, 512);
+        processor.processBlock (buffer, midi);
+        head.timeInSamples += 512;
+    }
+    processor.releaseResources();
+}
+
 /** A plain editor window's worth of host for one panel. */
 struct PanelTestHost : juce::Component, PanelHost, OverlayManager::Host, CachedValuePool::Owner
 {
@@ -64,7 +87,6 @@ struct PanelTestHost : juce::Component, PanelHost, OverlayManager::Host, CachedV
     {
         ensureJuceStarted();
         setSize (900, 700);
-        uiTree = engine.getState().getOrCreateChildWithName (Audio::EngineKeys::ui, nullptr);
         settings.init (uiTree, engine.getProfileManager(), *this);
     }
 
@@ -76,6 +98,7 @@ struct PanelTestHost : juce::Component, PanelHost, OverlayManager::Host, CachedV
     OverlayManager& getOverlayManager() override { return overlays; }
     juce::ValueTree getEngineState() override { return engine.getState(); }
     CachedValuePool& getSettings() override { return settings; }
+    ColorThemeManager& getColorThemeManager() override { return themes; }
     Audio::IOManager& getIOManager() override { return engine.getIOManager(); }
     Audio::ConstantLogger& getConstantLogger() override { return logger != nullptr ? *logger : engine.getConstantLogger(); }
     Audio::ReportGenerator& getReportGenerator() override { return engine.getReportGenerator(); }
@@ -92,27 +115,7 @@ struct PanelTestHost : juce::Component, PanelHost, OverlayManager::Host, CachedV
     void updateLayoutForVisiblePanels() override {}
 
     /** Feeds `seconds` of a -23 dBFS stereo sine through the processor, measuring it. */
-    void measureTone (double seconds)
-    {
-        head.playing = true;
-        processor.setPlayHead (&head);
-        processor.setNonRealtime (true);
-        processor.setRateAndBufferSizeDetails (48000.0, 512);
-        processor.prepareToPlay (48000.0, 512);
-        engine.getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
-
-        const auto tone = sine (48000.0, seconds, 1000.0, -23.0);
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        for (std::size_t done = 0; done + 512 <= tone.size(); done += 512)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, tone.data() + done, 512);
-            processor.processBlock (buffer, midi);
-            head.timeInSamples += 512;
-        }
-        processor.releaseResources();
-    }
+    void measureTone (double seconds) { orvala::test::measureTone (processor, head, seconds); }
 
     /** The panel of the message dialog on screen, or null. */
     HideableDialogPanel* dialogPanel()
@@ -155,8 +158,9 @@ struct PanelTestHost : juce::Component, PanelHost, OverlayManager::Host, CachedV
 
     Audio::PluginProcessor processor { false };
     Audio::Engine& engine = processor.getEngine();
-    juce::ValueTree uiTree;
+    juce::ValueTree uiTree = engine.getState().getOrCreateChildWithName (Audio::EngineKeys::ui, nullptr);
     CachedValuePool settings;
+    ColorThemeManager themes { { uiTree, ColorThemeManager::propertyKey } };
     juce::ApplicationCommandManager commands;
     OverlayManager overlays { *this };
     RecordingDesktop desktop;

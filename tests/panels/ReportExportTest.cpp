@@ -1,7 +1,9 @@
+#include "editor/CommandTarget.h"
 #include "panels/ReportExport.h"
 #include "panels/ReportPanelFactory.h"
 #include "panels/XdgDesktopServices.h"
 
+#include "DesktopToolStandIns.h"
 #include "PanelTestHost.h"
 #include "support/ScratchFolder.h"
 
@@ -20,15 +22,15 @@ struct ReportCommands : juce::ApplicationCommandTarget
     juce::ApplicationCommandTarget* getNextCommandTarget() override { return nullptr; }
     void getAllCommands (juce::Array<juce::CommandID>& ids) override
     {
-        ids.addArray ({ ReportPanelFactory::saveReportCommand, ReportPanelFactory::mailReportCommand });
+        ids.addArray ({ CommandIDs::saveReport, CommandIDs::mailReport });
     }
     void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override
     {
-        info.setInfo (id == ReportPanelFactory::saveReportCommand ? "Save report to file" : "Send report via Mail", {}, {}, 0);
+        info.setInfo (id == CommandIDs::saveReport ? "Save report to file" : "Send report via Mail", {}, {}, 0);
     }
     bool perform (const InvocationInfo& info) override
     {
-        if (info.commandID == ReportPanelFactory::saveReportCommand)
+        if (info.commandID == CommandIDs::saveReport)
             ReportExport::saveToFile (host);
         else
             ReportExport::sendViaMail (host);
@@ -47,59 +49,6 @@ juce::TextButton* buttonNamed (juce::Component& root, const juce::String& name)
             return found;
     }
     return nullptr;
-}
-
-/** Sets an environment variable for the lifetime of the object. */
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment (const char* name, const juce::String& value) : variable (name)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-        setenv (name, value.toRawUTF8(), 1);
-    }
-    ~ScopedEnvironment()
-    {
-        if (previous.has_value())
-            setenv (variable, previous->c_str(), 1);
-        else
-            unsetenv (variable);
-    }
-
-private:
-    const char* variable;
-    std::optional<std::string> previous;
-};
-
-/** A stand-in for a desktop tool: a script in `folder` that writes its arguments, each ended by
-    a NUL byte, into "<name>.args" beside it and exits with `exitCode`. */
-juce::File writeStandInTool (const juce::File& folder, const juce::String& name, int exitCode)
-{
-    const auto script = folder.getChildFile (name);
-    const auto out = folder.getChildFile (name + ".args").getFullPathName();
-    script.replaceWithText ("#!/bin/sh\n: > '" + out + "'\n"
-                            "for a in \"$@\"; do printf '%s\\0' \"$a\" >> '" + out + "'; done\nexit "
-                            + juce::String (exitCode) + "\n",
-                            false, false, "\n");
-    script.setExecutePermission (true);
-    return script;
-}
-
-juce::StringArray readArguments (const juce::File& file)
-{
-    juce::MemoryBlock bytes;
-    file.loadFileAsData (bytes);
-    juce::StringArray arguments;
-    const auto* data = static_cast<const char*> (bytes.getData());
-    size_t start = 0;
-    for (size_t i = 0; i < bytes.getSize(); ++i)
-        if (data[i] == 0)
-        {
-            arguments.add (juce::String::fromUTF8 (data + start, (int) (i - start)));
-            start = i + 1;
-        }
-    return arguments;
 }
 
 bool answered (std::optional<bool>& result)

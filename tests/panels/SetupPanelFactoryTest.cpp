@@ -1,3 +1,4 @@
+#include "panels/ColorThemePreviewComponent.h"
 #include "panels/Headline.h"
 #include "panels/SetupPanelFactory.h"
 
@@ -35,13 +36,16 @@ struct SetupFixture
     std::unique_ptr<OnePageSectionComponent> panel;
 };
 
-juce::ComboBox* overviewBox (SetupFixture& f)
+/** The one combo box of the row at `path`. */
+juce::ComboBox* rowBox (SetupFixture& f, const juce::String& path)
 {
-    auto* content = f.section ("HISTORY/*/OVERVIEW/Content");
+    auto* content = f.section (path + "/Content");
     return content != nullptr && ! content->getChildren().isEmpty()
              ? dynamic_cast<juce::ComboBox*> (content->getChildren()[0]->getComponent())
              : nullptr;
 }
+
+juce::ComboBox* overviewBox (SetupFixture& f) { return rowBox (f, "HISTORY/*/OVERVIEW"); }
 } // namespace
 
 TEST (SetupPanelFactory, PagesInOrderRebuiltWithoutCopiesAtTheSameViewPosition)
@@ -90,8 +94,6 @@ TEST (SetupPanelFactory, RowsAreNamedSafelyAndAsHighAsTheirHeadline)
         EXPECT_EQ ((int) headline->getLines().size(), c.lines);
         EXPECT_EQ (row->findSectionRecursive ("*/Content"), row->getChildren()[1]) << c.title;
     }
-    EXPECT_EQ (SetupPanelFactory::getDefaultRowHeight(),
-               juce::roundToInt (16.0f / juce::Font (15.0f).getTypefacePtr()->getHeightToPointsFactor()));
 }
 
 TEST (SetupPanelFactory, OverviewAlwaysLeavesExactlyOneFlagSet)
@@ -145,4 +147,44 @@ TEST (SetupPanelFactory, ManualOpensOnlyWhenItExists)
     ASSERT_NE (version, nullptr);
     EXPECT_EQ (version->getText(), SetupPanelFactory::getVersionText());
     EXPECT_TRUE (version->getText().contains ("+"));
+}
+
+TEST (SetupPanelFactory, LookShowsEveryThemeAndStoresTheChosenOne)
+{
+    SetupFixture f;
+    auto& themes = f.host.themes;
+    const auto available = ColorThemeManager::getAvailableThemes();
+    themes.currentTheme = available[2];
+    SetupPanelFactory::createContent (*f.panel, f.host);
+
+    auto* box = rowBox (f, "LOOK/*/COLOR THEME");
+    ASSERT_NE (box, nullptr);
+    ASSERT_EQ (box->getNumItems(), (int) available.size());
+    for (int i = 0; i < box->getNumItems(); ++i)
+    {
+        EXPECT_EQ (box->getItemId (i), i + 1);
+        EXPECT_EQ (box->getItemText (i), available[(size_t) i].name) << "the closed box names the theme";
+    }
+    juce::PopupMenu::MenuItemIterator items (*box->getRootMenu());
+    ASSERT_TRUE (items.next());
+    auto* preview = dynamic_cast<ColorThemePreviewComponent*> (items.getItem().customComponent.get());
+    ASSERT_NE (preview, nullptr) << "each item is drawn as the theme's colours";
+    EXPECT_EQ (preview->getThemeName(), available[0].name);
+
+    EXPECT_EQ (box->getSelectedId(), 3) << "the current theme is shown";
+    pumpMessages (50); // the selection's own notification stores nothing new
+    EXPECT_TRUE (themes.getCurrentTheme() == available[2]);
+
+    box->setSelectedId (5, juce::sendNotificationSync);
+    EXPECT_TRUE (themes.getCurrentTheme() == available[4]);
+    EXPECT_EQ (f.host.uiTree.getProperty (ColorThemeManager::propertyKey)[0].toString(), available[4].name);
+
+    // A theme stored before that is no longer offered: nothing is selected, nothing changes.
+    themes.currentTheme = ColorTheme ("Retired", { juce::Colours::red });
+    SetupPanelFactory::createContent (*f.panel, f.host);
+    box = rowBox (f, "LOOK/*/COLOR THEME");
+    ASSERT_NE (box, nullptr);
+    pumpMessages (50);
+    EXPECT_EQ (box->getSelectedId(), 0);
+    EXPECT_EQ (themes.getCurrentTheme().name, "Retired");
 }
