@@ -8,6 +8,7 @@
 #include <vector>
 
 #if JucePlugin_Build_Standalone
+ #include <juce_audio_utils/juce_audio_utils.h>
  #include <juce_audio_plugin_client/Standalone/juce_StandaloneFilterWindow.h>
 #endif
 

@@ -72,8 +72,7 @@ TEST (PanelImages, SetupPages)
     auto panel = SetupPanelFactory::create (host);
     panel->setSize (560, 760);
     panel->layoutPages();
-    // The colour themes come from the editor; without it the LOOK page has no rows.
-    renderPages (*panel, "SETUP", { "LOOK" });
+    renderPages (*panel, "SETUP");
 }
 
 TEST (PanelImages, ExportPages)
