@@ -43,9 +43,11 @@ void ColoredScaleDescriptionModifierComponent::updateFromDescription()
     description.forceUpdateOfCachedValue();
     const auto current = description.get();
     const auto& points = current.scale.getPoints();
+    shownDescription = current;
     if (points.empty())
     {
         slider.setNumThumbs (0);
+        shownThumbs.clear();
         return;
     }
 
@@ -63,11 +65,16 @@ void ColoredScaleDescriptionModifierComponent::updateFromDescription()
     // Set as they are, not snapped: a boundary that did not move changes no thumb.
     for (int i = 0; i < inner; ++i)
         slider.getThumb (i)->setValue ((double) points[(size_t) i + 1].value);
+    shownThumbs = thumbValues();
 }
 
 void ColoredScaleDescriptionModifierComponent::thumbsChanged()
 {
     if (shownWhenMade.has_value() && *shownWhenMade == thumbValues())
+        return;
+    // The late echo of thumbs set from a description that has been replaced since (a theme and
+    // the true-peak limit both rewrite it): writing them would undo the newer description.
+    if (shownThumbs == thumbValues() && ! (description.get() == shownDescription))
         return;
     shownWhenMade.reset();
 

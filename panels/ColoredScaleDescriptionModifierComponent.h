@@ -41,6 +41,9 @@ private:
     /** What the thumbs showed when the component was made, until anything changes: the echo of
         showing them is no edit, so opening the panel writes nothing. */
     std::optional<std::vector<float>> shownWhenMade;
+    /** The description the thumbs were last set from, and the thumb values that gave. */
+    ColoredScaleDescription shownDescription;
+    std::vector<float> shownThumbs;
 
     JUCE_DECLARE_NON_COPYABLE (ColoredScaleDescriptionModifierComponent)
 };
