@@ -5,8 +5,8 @@
 
 /** The panels that the editor opens, as the panels library supplies them: the contents of the
     setup and export panels, the About dialog, the head's drop zone and the report export.
-    Stateless apart from where
-    the Standalone's devices are found; one instance serves every editor. Message thread. */
+    Stateless apart from where the Standalone's devices are found; one instance serves every
+    editor. Message thread. */
 class EditorPanels : public Peer::PanelProvider
 {
 public:
