@@ -84,3 +84,48 @@ TEST (PanelImages, ExportPages)
     panel->layoutPages();
     renderPages (*panel, "EXPORT");
 }
+
+TEST (PanelImages, ThemeMenuShowsEachThemesColours)
+{
+    ProductLook look;
+    PanelTestHost host;
+    host.setVisible (true);
+    host.addToDesktop (0);
+    auto panel = SetupPanelFactory::create (host);
+    host.addAndMakeVisible (*panel);
+    panel->setBounds (0, 0, 560, 700);
+    panel->layoutPages();
+    panel->menuItemClicked ("LOOK");
+
+    auto* content = panel->getPageContentRoot().findSectionRecursive ("LOOK/*/COLOR THEME/Content");
+    ASSERT_NE (content, nullptr);
+    auto* box = dynamic_cast<juce::ComboBox*> (content->getChildren()[0]->getComponent());
+    ASSERT_NE (box, nullptr);
+    box->showPopup();
+
+    // The menu is the other window on the desktop.
+    const auto findMenu = [&]() -> juce::Component* {
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i); c != &host && c->isShowing() && c->getHeight() > 0)
+                return c;
+        return nullptr;
+    };
+    // Drawn as soon as it shows: without a focused window (Xvfb has no window manager) the menu
+    // closes itself soon after.
+    ASSERT_TRUE (pumpUntil ([&] { return findMenu() != nullptr; }, 5000));
+    const auto image = renderToPng (*findMenu());
+
+    // One row per theme, each drawing its first colour at its left end (darkened, so only the hue
+    // family is checked: something other than the menu background is there).
+    const auto themes = ColorThemeManager::getAvailableThemes();
+    const int rowHeight = getDefaultRowHeight();
+    int rowsWithColour = 0;
+    for (int y = rowHeight / 2; y < image.getHeight(); y += rowHeight)
+        if (countPixelsUnlike (image, { 0, y - 2, image.getWidth(), 4 }, pixelAt (image, { 1, 1 }), 24) > image.getWidth() / 2)
+            ++rowsWithColour;
+    EXPECT_GE (rowsWithColour, (int) themes.size());
+
+    box->hidePopup();
+    pumpMessages (50);
+    host.removeFromDesktop();
+}
