@@ -9,6 +9,11 @@ endif()
 # Our own code: warnings on, no fast-math anywhere (the meters' numbers must be reproducible).
 add_library(orvala_warnings INTERFACE)
 target_compile_options(orvala_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# The test script's builds treat a new warning in our code as an error (JUCE is not ours).
+option(ORVALA_WERROR "Warnings in our own targets are errors" OFF)
+if(ORVALA_WERROR)
+    target_compile_options(orvala_warnings INTERFACE -Werror)
+endif()
 
 if(ORVALA_SANITIZE STREQUAL "address")
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)

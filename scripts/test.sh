@@ -9,13 +9,13 @@ jobs="$(nproc)"
 xvfb=(xvfb-run -a -s "-screen 0 1280x1024x24")
 
 echo "== Release build and the whole suite"
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVALA_WERROR=ON
 cmake --build build-test -- -j"$jobs"
 "${xvfb[@]}" ctest --test-dir build-test --output-on-failure -j"$jobs" --timeout 900
 
 echo "== ASan + UBSan: every test program but the plug-in loader"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALA_SANITIZE=address \
-    -DORVALA_BUILD_PLUGIN=OFF
+    -DORVALA_BUILD_PLUGIN=OFF -DORVALA_WERROR=ON
 cmake --build build-asan -- -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 "${xvfb[@]}" \
     ctest --test-dir build-asan --output-on-failure -j"$jobs" --timeout 1800
@@ -26,7 +26,7 @@ tsan_targets=(orvala_tests_dsp_framework orvala_tests_dsp_metering orvala_tests_
               orvala_tests_ui_events orvala_tests_ui_toolkit orvala_tests_ui_views orvala_tests_ui_history
               orvala_tests_ui_controllers orvala_tests_panels orvala_tests_editor)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALA_SANITIZE=thread \
-    -DORVALA_BUILD_PLUGIN=OFF -DORVALA_BUILD_BENCH=OFF
+    -DORVALA_BUILD_PLUGIN=OFF -DORVALA_BUILD_BENCH=OFF -DORVALA_WERROR=ON
 cmake --build build-tsan --target "${tsan_targets[@]}" -- -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "${xvfb[@]}" \
     ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 1800 \

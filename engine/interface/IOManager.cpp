@@ -273,9 +273,19 @@ void IOManager::handleAsyncUpdate()
     notifyListeners();
 }
 
+// JUCE's listener list keeps the address of its on-stack iterator while it calls, so that a
+// listener removed meanwhile is skipped, and takes it back before returning; GCC 12 reads that as
+// a dangling pointer.
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
 void IOManager::notifyListeners()
 {
     listeners.call ([] (Listener& l) { l.connectionChanged(); });
 }
+#if defined(__GNUC__) && ! defined(__clang__)
+ #pragma GCC diagnostic pop
+#endif
 
 } // namespace Audio

@@ -65,7 +65,9 @@ TEST (Any, CastsOnlyToTheExactHeldType)
     any wide ((long long) 1 << 40);
     EXPECT_EQ (any_cast<long long> (wide), 1LL << 40);
     if constexpr (! std::is_same_v<long, long long>)
+    {
         EXPECT_THROW (any_cast<long> (wide), bad_any_cast);
+    }
 
     any empty;
     EXPECT_FALSE (empty.hasValue());

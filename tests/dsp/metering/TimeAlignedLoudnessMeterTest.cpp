@@ -122,8 +122,10 @@ TEST (TimeAlignedLoudnessMeter, GateSumAndParameterChecks)
         const auto result = meter.canPrepare (meterParameters (SurroundChannelLayout::Stereo, 4, c.absolute, c.relative));
         EXPECT_EQ (result.isOk(), c.ok) << c.absolute << " " << c.relative << ": " << result.getMessage();
         if (c.relative == 71.0f)
+        {
             EXPECT_NE (result.getMessage().find ("absoluteGatingThresholdInLUFS + relativeGatingThresholdInLU must not exceed 0 LUFS"),
                        std::string::npos);
+        }
     }
 
     TimeAlignedLoudnessMeter meter ("m");
@@ -325,8 +327,8 @@ TEST (TimeAlignedLoudnessMeter, DamagedStatesAreRefusedWithoutChange)
     expectRefused (hugeCount, "count beyond the bytes");
 
     auto nanEnergy = bytes;
-    for (int i = 0; i < 4; ++i)
-        nanEnergy[9 + 4 + (std::size_t) i] = 0xFF;
+    for (std::size_t i = 9 + 4; i < 9 + 8; ++i)
+        nanEnergy.at (i) = 0xFF;
     expectRefused (nanEnergy, "energy not a number");
 
     auto negativeEnergy = bytes;

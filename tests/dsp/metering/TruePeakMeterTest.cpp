@@ -168,7 +168,9 @@ TEST (SimpleUpsampler, RatioChecksAndBlockSizes)
         catch (const AlgorithmExceptions::CannotPrepare& e)
         {
             if (ratio == 5)
+            {
                 EXPECT_NE (std::string (e.what()).find ("Only upsample ratios of 4 and 6 are allowed."), std::string::npos);
+            }
         }
         catch (const std::exception&)
         {
