@@ -504,19 +504,9 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
     truePeakWithHistoryUnit.init (description, findPropertySet (Processing::Keys::truePeakSet));
     truePeakUnit.init (description, findPropertySet (Processing::Keys::truePeakSet));
 
-    auto& correlation = correlationState;
-    correlation.specification = description;
-    correlation.windowLengthInSamples = (int) std::lroundf (0.5f * rate);
-    correlation.cache.resize (numChannels, correlation.windowLengthInSamples + blockSize);
-    if (correlation.workBuffer.getNumChannels() != numChannels
-        || correlation.workBuffer.getNumSamples() != correlation.windowLengthInSamples)
-        correlation.workBuffer.setSize (numChannels, correlation.windowLengthInSamples);
-    correlation.left.reserve ((size_t) numChannels);
-    correlation.right.reserve ((size_t) numChannels);
-    correlation.leftChannel = layout.getChannelIndexForType (juce::AudioChannelSet::left);
-    correlation.rightChannel = layout.getChannelIndexForType (juce::AudioChannelSet::right);
-    correlation.exactSumIntervalInSamples = std::max (1, (int) std::lround (sampleRate));
-    correlation.sumsValid = false;
+    correlation.prepare (sampleRate, blockSize);
+    correlationLeftChannel = layout.getChannelIndexForType (juce::AudioChannelSet::left);
+    correlationRightChannel = layout.getChannelIndexForType (juce::AudioChannelSet::right);
 
     if (! prepared.load())
         updateFromProfileAndLayout (true);
@@ -567,15 +557,7 @@ void PluginProcessor::Impl::updateFromProfileAndLayout (bool signalReset)
     const int kind = timelineKindNow.load();
     timeLinePositionManager.setActivePosition (kind >= 0 ? positionIdentifiers[(size_t) kind] : juce::Identifier());
 
-    auto& correlation = correlationState;
-    correlation.correlation = 0.0f;
-    correlation.cache.resize (correlation.cache.getNumChannels(), correlation.cache.getCapacity());
-    correlation.cache.setPosition (0);
-    if (! correlation.workBuffer.hasBeenCleared())
-        correlation.workBuffer.clear();
-    correlation.left.clear();
-    correlation.right.clear();
-    correlation.sumsValid = false;
+    correlation.reset();
 
     for (auto* parameter : { &rp.integrated, &rp.momentary, &rp.momentaryPPMValue, &rp.momentaryMax, &rp.shortTerm,
                              &rp.shortTermPPMValue, &rp.shortTermMax, &rp.lra, &rp.lraUpper, &rp.lraLower,
@@ -740,7 +722,7 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
                   rp.dialogLraUpper, rp.dialogLraLower);
 
     // 10, 11. Peak-programme displays of momentary and short-term loudness.
-    const auto runLoudnessDisplay = [state] (PeakProgrammeBallistics& ppm, float loudness, RealtimeParameter<float>& target) {
+    const auto runLoudnessDisplay = [state] (tulmar::Metering::PeakProgrammeBallistics& ppm, float loudness, RealtimeParameter<float>& target) {
         const float floor = target.defaultValue.load();
         const float x = state == RealtimeParameters::measuring && loudness > noLoudness ? std::pow (10.0f, 0.05f * loudness)
                                                                                         : 0.0f;
@@ -753,7 +735,7 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
     // 12. Left/right correlation.
     if (state != RealtimeParameters::paused && ! correlationUpdated)
         updateCorrelation (numSamples);
-    rp.lrCorrelation.value = correlationState.correlation;
+    rp.lrCorrelation.value = correlation.getCorrelation();
 
     // 13, 14. True peaks.
     publishTruePeaks (state);
@@ -856,108 +838,9 @@ void PluginProcessor::Impl::publishTimes (bool resetTaken)
 
 void PluginProcessor::Impl::updateCorrelation (int numSamples)
 {
-    auto& c = correlationState;
-    if (numSamples <= 0 || c.cache.getNumChannels() == 0)
-        return;
-    c.cache.write (ProcessingBlock { &measurementBuffer, 0, numSamples });
-
-    if (c.leftChannel < 0 || c.rightChannel < 0)
-        return;
-    const auto& rings = c.cache.getChannels();
-    const auto& left = rings[(size_t) c.leftChannel];
-    const auto& right = rings[(size_t) c.rightChannel];
-    const auto numCached = std::min (left.numCached, right.numCached);
-    const auto count = std::min<std::uint32_t> (numCached, (std::uint32_t) c.windowLengthInSamples);
-    if (count == 0 || left.capacity == 0)
-    {
-        c.sumsValid = false;
-        return;
-    }
-
-    const auto capacity = left.capacity;
-    const auto n = (std::uint32_t) numSamples;
-
-    // Adds (sign +1) or subtracts (-1) the products of `length` samples from ring index `start` on.
-    const auto accumulate = [&] (std::uint32_t start, std::uint32_t length, double sign) {
-        while (length > 0)
-        {
-            const auto run = std::min (length, capacity - start);
-            const float* l = left.samples.data() + start;
-            const float* r = right.samples.data() + start;
-            double lr = 0.0, ll = 0.0, rr = 0.0;
-            for (std::uint32_t k = 0; k < run; ++k)
-            {
-                const double x = l[k], y = r[k];
-                lr += x * y;
-                ll += x * x;
-                rr += y * y;
-            }
-            c.sumLeftRight += sign * lr;
-            c.sumLeftSquared += sign * ll;
-            c.sumRightSquared += sign * rr;
-            length -= run;
-            start = 0;
-        }
-    };
-
-    // The running sums hold the previous window of `numSummed` samples, just before this block.
-    // They can be moved on when this block lies inside the window and the samples that leave it
-    // are still in the rings (the rings may have been emptied or overrun since).
-    const bool moveOn = c.sumsValid && n <= count && c.numSummed + n >= count && (std::uint64_t) c.numSummed + n <= numCached
-                     && c.samplesSinceExactSum < c.exactSumIntervalInSamples - numSamples;
-    if (moveOn)
-    {
-        const auto leaving = c.numSummed + n - count;
-        const auto oldest = (std::uint32_t) (((std::uint64_t) left.writeIndex + capacity - ((std::uint64_t) c.numSummed + n) % capacity) % capacity);
-        const auto newest = (std::uint32_t) (((std::uint64_t) left.writeIndex + capacity - n) % capacity);
-        accumulate (oldest, leaving, -1.0);
-        accumulate (newest, n, 1.0);
-        c.numSummed = count;
-        c.samplesSinceExactSum += numSamples;
-        c.largestLeftSquared = std::max (c.largestLeftSquared, c.sumLeftSquared);
-        c.largestRightSquared = std::max (c.largestRightSquared, c.sumRightSquared);
-    }
-
-    // Rounding errors of the running sums stay below about 1e-11 of the largest sums since the
-    // last fresh sum; once a sum fell below 1e-3 of its largest value (a fade, or silence after a
-    // loud passage) they could show in the correlation, so the window is summed afresh.
-    constexpr double cancellationLimit = 1.0e-3;
-    const bool fresh = ! moveOn || ! std::isfinite (c.sumLeftRight) || ! std::isfinite (c.sumLeftSquared)
-                    || ! std::isfinite (c.sumRightSquared) || c.sumLeftSquared < cancellationLimit * c.largestLeftSquared
-                    || c.sumRightSquared < cancellationLimit * c.largestRightSquared;
-    if (fresh)
-    {
-        // The newest `count` samples of each ring, newest first, just before the write index.
-        double lr = 0.0, ll = 0.0, rr = 0.0;
-        std::uint32_t index = left.writeIndex;
-        for (std::uint32_t remaining = count; remaining > 0;)
-        {
-            if (index == 0)
-                index = capacity;
-            const auto run = std::min (remaining, index);
-            for (std::uint32_t k = 0; k < run; ++k)
-            {
-                --index;
-                const double l = left.samples[index];
-                const double r = right.samples[index];
-                lr += l * r;
-                ll += l * l;
-                rr += r * r;
-            }
-            remaining -= run;
-        }
-        c.sumLeftRight = lr;
-        c.sumLeftSquared = ll;
-        c.sumRightSquared = rr;
-        c.largestLeftSquared = ll;
-        c.largestRightSquared = rr;
-        c.numSummed = count;
-        c.samplesSinceExactSum = 0;
-        c.sumsValid = true;
-    }
-
-    const double lr = c.sumLeftRight, ll = c.sumLeftSquared, rr = c.sumRightSquared;
-    c.correlation = ll > 0.0 && rr > 0.0 ? (float) std::clamp (lr / std::sqrt (ll * rr), -1.0, 1.0) : 0.0f;
+    if (correlationLeftChannel >= 0 && correlationRightChannel >= 0)
+        correlation.process (measurementBuffer.getReadPointer (correlationLeftChannel),
+                             measurementBuffer.getReadPointer (correlationRightChannel), numSamples);
 }
 
 } // namespace Audio

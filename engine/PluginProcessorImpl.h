@@ -1,11 +1,12 @@
 #pragma once
 
+#include "dsp/metering/LeftRightCorrelation.h"
+#include "dsp/metering/PeakProgrammeBallistics.h"
+#include "engine/ForkJoinGroup.h"
 #include "engine/base/EngineKeys.h"
 #include "engine/base/FailureReport.h"
-#include "engine/ForkJoinGroup.h"
 #include "engine/base/IdentifierVariantConverter.h"
 #include "engine/interface/Engine.h"
-#include "engine/PeakProgrammeBallistics.h"
 #include "engine/PluginProcessor.h"
 #include "engine/base/RealtimeParameters.h"
 #include "engine/StandalonePlayHead.h"
@@ -61,33 +62,6 @@ public:
         constructing = 1,
         constructed = 2,
         destroying = 3
-    };
-
-    /** Store of the published left/right correlation, prepared with the engine.
-
-        The correlation is taken over the newest `windowLengthInSamples` samples of the cache.
-        The three sums over that window (left x right, left², right²) are kept running: each
-        block adds its own samples and subtracts those that leave the window. They are summed
-        afresh over the whole window once per `exactSumIntervalInSamples` and whenever a sum fell
-        so far below its largest value since the last fresh sum that rounding could matter. */
-    struct CorrelationState
-    {
-        tulmar::AudioStreamDescription specification;
-        float correlation = 0.0f;
-        int windowLengthInSamples = 0;
-        ContiniousAudioSampleCache cache;
-        juce::AudioBuffer<float> workBuffer;
-        std::vector<float> left;
-        std::vector<float> right;
-        int leftChannel = -1;
-        int rightChannel = -1;
-
-        double sumLeftRight = 0.0, sumLeftSquared = 0.0, sumRightSquared = 0.0;
-        double largestLeftSquared = 0.0, largestRightSquared = 0.0; ///< since the last fresh sum
-        std::uint32_t numSummed = 0;        ///< samples in the running sums
-        int samplesSinceExactSum = 0;
-        int exactSumIntervalInSamples = 1;
-        bool sumsValid = false;             ///< false: the next block sums the window afresh
     };
 
     /** Reaches the engine's inner state. Declared here and defined only by the engine's tests
@@ -180,10 +154,14 @@ private:
     DialogLoudnessMeasuringUnit dialogUnit;
     TruePeakMeasuringWithHistoryUnit truePeakWithHistoryUnit;
     TruePeakMeasuringUnit truePeakUnit;
-    std::vector<PeakProgrammeBallistics> truePeakPPMs;
-    PeakProgrammeBallistics momentaryPPM;
-    PeakProgrammeBallistics shortTermPPM;
-    CorrelationState correlationState;
+    std::vector<tulmar::Metering::PeakProgrammeBallistics> truePeakPPMs;
+    tulmar::Metering::PeakProgrammeBallistics momentaryPPM;
+    tulmar::Metering::PeakProgrammeBallistics shortTermPPM;
+    /** The published left/right correlation, and the internal channels it compares (-1 when
+        the layout has no such channel). */
+    tulmar::Metering::LeftRightCorrelation correlation;
+    int correlationLeftChannel = -1;
+    int correlationRightChannel = -1;
     Processing::ProfileManager profileManager;
     IOManager ioManager;
     TimeLine timeLine;

@@ -198,8 +198,8 @@ TEST_F (PluginProcessorTest, PreparationSizesRingValuesAndReportsPerChannelNames
     EXPECT_TRUE (impl.prepared.load());
     EXPECT_EQ (impl.measurementBuffer.getNumChannels(), 2);
     EXPECT_EQ (impl.measurementBuffer.getNumSamples(), 512);
-    EXPECT_EQ (impl.correlationState.leftChannel, 0);
-    EXPECT_EQ (impl.correlationState.rightChannel, 1);
+    EXPECT_EQ (impl.correlationLeftChannel, 0);
+    EXPECT_EQ (impl.correlationRightChannel, 1);
     EXPECT_NE (impl.integratedMomentaryUnit.getInstance(), nullptr);
     EXPECT_NE (impl.dialogUnit.getInstance(), nullptr);
     EXPECT_NE (impl.truePeakUnit.getInstance(), nullptr);
@@ -592,7 +592,7 @@ TEST_F (PluginProcessorTest, CorrelationFollowsTheDirectSumOverItsWindow)
     Engine engine (true);
     engine.prepare (48000.0, 512);
     engine.setProperty ("shouldMeasure", true);
-    const auto window = (std::size_t) engine.impl().correlationState.windowLengthInSamples;
+    const auto window = (std::size_t) engine.impl().correlation.getWindowLength();
     ASSERT_EQ (window, 24000u);
 
     std::mt19937 random (20240611);

@@ -22,7 +22,9 @@ struct PluginProcessor::Impl::TestProbe
     DialogLoudnessMeasuringUnit& dialogUnit = impl.dialogUnit;
     TruePeakMeasuringWithHistoryUnit& truePeakWithHistoryUnit = impl.truePeakWithHistoryUnit;
     TruePeakMeasuringUnit& truePeakUnit = impl.truePeakUnit;
-    CorrelationState& correlationState = impl.correlationState;
+    tulmar::Metering::LeftRightCorrelation& correlation = impl.correlation;
+    int& correlationLeftChannel = impl.correlationLeftChannel;
+    int& correlationRightChannel = impl.correlationRightChannel;
     Processing::ProfileManager& profileManager = impl.profileManager;
     IOManager& ioManager = impl.ioManager;
     ConstantLogger& constantLogger = impl.constantLogger;

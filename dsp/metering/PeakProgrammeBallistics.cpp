@@ -1,9 +1,9 @@
-#include "engine/PeakProgrammeBallistics.h"
+#include "dsp/metering/PeakProgrammeBallistics.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace Audio
+namespace tulmar::Metering
 {
 
 namespace
@@ -92,4 +92,4 @@ void PeakProgrammeBallistics::reset() noexcept
     stageB.reset();
 }
 
-} // namespace Audio
+} // namespace tulmar::Metering

@@ -2,13 +2,13 @@
 
 #include <cstdint>
 
-namespace Audio
+namespace tulmar::Metering
 {
 
 /** The ballistics of a peak-programme display, advanced once per block: a fast-attack, slow-release
     stage A, a hold of two seconds and a second stage B after the hold. As prepared, a rise settles
-    to 95 % within 1 ms and a fall reaches 5 % of its level after 1 s. Used on the worker thread
-    (or the thread that prepares or resets the engine). */
+    to 95 % within 1 ms and a fall reaches 5 % of its level after 1 s. Not shared between threads:
+    one thread at a time prepares, feeds and resets it; it never allocates. */
 class PeakProgrammeBallistics
 {
 public:
@@ -63,4 +63,4 @@ public:
     Stage stageB;
 };
 
-} // namespace Audio
+} // namespace tulmar::Metering

@@ -1,4 +1,4 @@
-#include "engine/PeakProgrammeBallistics.h"
+#include "dsp/metering/PeakProgrammeBallistics.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace
 {
 
-using Audio::PeakProgrammeBallistics;
+using tulmar::Metering::PeakProgrammeBallistics;
 
 TEST (PeakProgrammeBallistics, PreparedCoefficientsSettleInOneMillisecondAndFallInOneSecond)
 {

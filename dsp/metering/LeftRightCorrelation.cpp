@@ -1,0 +1,175 @@
+#include "dsp/metering/LeftRightCorrelation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tulmar::Metering
+{
+
+namespace
+{
+/** Rounding errors of the running sums stay below about 1e-11 of the largest sums since the last
+    fresh sum; below this share of its largest value a sum is summed afresh. */
+constexpr double cancellationLimit = 1.0e-3;
+} // namespace
+
+void LeftRightCorrelation::Rings::clear() noexcept
+{
+    writeIndex = numCached = 0;
+    std::fill (left.begin(), left.end(), 0.0f);
+    std::fill (right.begin(), right.end(), 0.0f);
+}
+
+void LeftRightCorrelation::Rings::write (const float* l, const float* r, int numSamples) noexcept
+{
+    if (capacity == 0 || numSamples <= 0)
+        return;
+
+    const auto n = (std::uint32_t) numSamples;
+
+    // Only the newest `capacity` samples of a long block can remain.
+    const auto kept = std::min (n, capacity);
+    const auto skipped = n - kept;
+    const auto start = (std::uint32_t) (((std::uint64_t) writeIndex + skipped) % capacity);
+    const auto firstPart = std::min (kept, capacity - start);
+
+    for (auto [source, ring] : { std::pair { l, &left }, std::pair { r, &right } })
+    {
+        std::copy_n (source + skipped, firstPart, ring->begin() + start);
+        std::copy_n (source + skipped + firstPart, kept - firstPart, ring->begin());
+    }
+
+    writeIndex = (std::uint32_t) (((std::uint64_t) writeIndex + n) % capacity);
+    numCached = (std::uint64_t) numCached + n >= capacity ? capacity : numCached + n;
+}
+
+void LeftRightCorrelation::prepare (double sampleRate, int maxBlockSize)
+{
+    windowLengthInSamples = (int) std::lroundf (windowLengthInSeconds * (float) sampleRate);
+    exactSumIntervalInSamples = std::max (1, (int) std::lround (sampleRate));
+
+    rings.capacity = (std::uint32_t) std::max (0, windowLengthInSamples + maxBlockSize);
+    rings.left.assign (rings.capacity, 0.0f);
+    rings.right.assign (rings.capacity, 0.0f);
+    reset();
+}
+
+void LeftRightCorrelation::reset() noexcept
+{
+    rings.clear();
+    correlation = 0.0f;
+    sumsValid = false;
+}
+
+void LeftRightCorrelation::accumulate (std::uint32_t start, std::uint32_t length, double sign) noexcept
+{
+    // Adds (sign +1) or subtracts (-1) the products of `length` samples from ring index `start` on.
+    while (length > 0)
+    {
+        const auto run = std::min (length, rings.capacity - start);
+        const float* l = rings.left.data() + start;
+        const float* r = rings.right.data() + start;
+        double lr = 0.0, ll = 0.0, rr = 0.0;
+
+        for (std::uint32_t k = 0; k < run; ++k)
+        {
+            const double x = l[k], y = r[k];
+            lr += x * y;
+            ll += x * x;
+            rr += y * y;
+        }
+
+        sumLeftRight += sign * lr;
+        sumLeftSquared += sign * ll;
+        sumRightSquared += sign * rr;
+        length -= run;
+        start = 0;
+    }
+}
+
+void LeftRightCorrelation::sumAfresh (std::uint32_t count) noexcept
+{
+    // The newest `count` samples of each ring, newest first, just before the write index.
+    double lr = 0.0, ll = 0.0, rr = 0.0;
+    std::uint32_t index = rings.writeIndex;
+
+    for (std::uint32_t remaining = count; remaining > 0;)
+    {
+        if (index == 0)
+            index = rings.capacity;
+
+        const auto run = std::min (remaining, index);
+
+        for (std::uint32_t k = 0; k < run; ++k)
+        {
+            --index;
+            const double l = rings.left[index];
+            const double r = rings.right[index];
+            lr += l * r;
+            ll += l * l;
+            rr += r * r;
+        }
+
+        remaining -= run;
+    }
+
+    sumLeftRight = lr;
+    sumLeftSquared = ll;
+    sumRightSquared = rr;
+    largestLeftSquared = ll;
+    largestRightSquared = rr;
+    numSummed = count;
+    samplesSinceExactSum = 0;
+    sumsValid = true;
+}
+
+void LeftRightCorrelation::process (const float* left, const float* right, int numSamples) noexcept
+{
+    if (numSamples <= 0)
+        return;
+
+    rings.write (left, right, numSamples);
+
+    const auto numCached = rings.numCached;
+    const auto count = std::min<std::uint32_t> (numCached, (std::uint32_t) windowLengthInSamples);
+
+    if (count == 0 || rings.capacity == 0)
+    {
+        sumsValid = false;
+        return;
+    }
+
+    const auto capacity = rings.capacity;
+    const auto n = (std::uint32_t) numSamples;
+
+    // The running sums hold the previous window of `numSummed` samples, just before this block.
+    // They can be moved on when this block lies inside the window and the samples that leave it
+    // are still in the rings (the rings may have been emptied or overrun since).
+    const bool moveOn = sumsValid && n <= count && numSummed + n >= count && (std::uint64_t) numSummed + n <= numCached
+                     && samplesSinceExactSum < exactSumIntervalInSamples - numSamples;
+
+    if (moveOn)
+    {
+        const auto leaving = numSummed + n - count;
+        const auto oldest = (std::uint32_t) (((std::uint64_t) rings.writeIndex + capacity - ((std::uint64_t) numSummed + n) % capacity) % capacity);
+        const auto newest = (std::uint32_t) (((std::uint64_t) rings.writeIndex + capacity - n) % capacity);
+        accumulate (oldest, leaving, -1.0);
+        accumulate (newest, n, 1.0);
+        numSummed = count;
+        samplesSinceExactSum += numSamples;
+        largestLeftSquared = std::max (largestLeftSquared, sumLeftSquared);
+        largestRightSquared = std::max (largestRightSquared, sumRightSquared);
+    }
+
+    const bool fresh = ! moveOn || ! std::isfinite (sumLeftRight) || ! std::isfinite (sumLeftSquared)
+                    || ! std::isfinite (sumRightSquared) || sumLeftSquared < cancellationLimit * largestLeftSquared
+                    || sumRightSquared < cancellationLimit * largestRightSquared;
+
+    if (fresh)
+        sumAfresh (count);
+
+    const double lr = sumLeftRight, ll = sumLeftSquared, rr = sumRightSquared;
+    correlation = ll > 0.0 && rr > 0.0 ? (float) std::clamp (lr / std::sqrt (ll * rr), -1.0, 1.0) : 0.0f;
+}
+
+} // namespace tulmar::Metering
