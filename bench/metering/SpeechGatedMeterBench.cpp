@@ -116,10 +116,10 @@ int main (int argc, char** argv)
         const struct
         {
             const char* name;
-            Features::FftInstructionSet set;
-        } sets[] = { { "plain", Features::FftInstructionSet::plain },
-                     { "sse2", Features::FftInstructionSet::sse2 },
-                     { "avx", Features::FftInstructionSet::avx } };
+            tulmar::InstructionSet set;
+        } sets[] = { { "plain", tulmar::InstructionSet::portable },
+                     { "sse2", tulmar::InstructionSet::sse2 },
+                     { "avx", tulmar::InstructionSet::avx } };
         for (const int n : { 1024, 512, 256 })
         {
             for (const auto& set : sets)

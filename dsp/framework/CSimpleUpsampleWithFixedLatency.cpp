@@ -1,19 +1,14 @@
 #include "dsp/framework/CSimpleUpsampleWithFixedLatency.h"
 
+#include "dsp/framework/InstructionSets.h"
 #include "dsp/framework/UpsamplerPrototypes.h"
 #include "dsp/framework/VectorOperations.h"
 
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-    #include <immintrin.h>
-    #define TULMAR_UPSAMPLER_X86 1
-#endif
-
-// No compiler flag raises the instruction set of the build; the wider kernels are chosen at run
-// time. This file is compiled with -ffp-contract=off (dsp/framework/CMakeLists.txt) so that no
-// multiply and add are ever fused: every kernel rounds the product and the sum separately, as the
-// portable dot product does.
+// The wider kernels are chosen at run time (InstructionSets.h). This file is compiled with
+// -ffp-contract=off (dsp/framework/CMakeLists.txt) so that no multiply and add are ever fused:
+// every kernel rounds the product and the sum separately, as the portable dot product does.
 
 namespace tulmar
 {
@@ -23,98 +18,38 @@ namespace
 
     using ChannelKernel = void (*) (const float* history, const float* const* rowOfPhase, float* output, std::int32_t numSamples);
 
-#if ! TULMAR_UPSAMPLER_X86
-    /** Plain C++ lanes: the fallback where no SIMD set is known. */
-    namespace lanes
-    {
-        #define TULMAR_UPSAMPLER_TARGET
-        constexpr int width = 8;
-        struct V
-        {
-            float x[width];
-        };
-        inline V loadu (const float* p)
-        {
-            V v;
-            for (int j = 0; j < width; ++j)
-                v.x[j] = p[j];
-            return v;
-        }
-        inline void storeu (float* p, const V& v)
-        {
-            for (int j = 0; j < width; ++j)
-                p[j] = v.x[j];
-        }
-        inline V add (const V& a, const V& b)
-        {
-            V v;
-            for (int j = 0; j < width; ++j)
-                v.x[j] = a.x[j] + b.x[j];
-            return v;
-        }
-        inline V mul (const V& a, const V& b)
-        {
-            V v;
-            for (int j = 0; j < width; ++j)
-                v.x[j] = a.x[j] * b.x[j];
-            return v;
-        }
-        inline V splat (float s)
-        {
-            V v;
-            for (int j = 0; j < width; ++j)
-                v.x[j] = s;
-            return v;
-        }
-        inline V zero() { return splat (0.0f); }
-        #include "dsp/framework/UpsamplerKernels.inc"
-        #undef TULMAR_UPSAMPLER_TARGET
-    } // namespace lanes
-#else
+#if TULMAR_X86
     namespace sse2
     {
-        #define TULMAR_UPSAMPLER_TARGET
-        using V = __m128;
-        constexpr int width = 4;
-        inline V loadu (const float* p) { return _mm_loadu_ps (p); }
-        inline void storeu (float* p, V x) { _mm_storeu_ps (p, x); }
-        inline V add (V a, V b) { return _mm_add_ps (a, b); }
-        inline V mul (V a, V b) { return _mm_mul_ps (a, b); }
-        inline V splat (float x) { return _mm_set1_ps (x); }
-        inline V zero() { return _mm_setzero_ps(); }
+        using namespace simd::sse2;
+        #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_SSE2
         #include "dsp/framework/UpsamplerKernels.inc"
-        #undef TULMAR_UPSAMPLER_TARGET
+        #undef TULMAR_SIMD_TARGET
     } // namespace sse2
 
     namespace avx
     {
-        #define TULMAR_UPSAMPLER_TARGET __attribute__ ((target ("avx")))
-        using V = __m256;
-        constexpr int width = 8;
-        TULMAR_UPSAMPLER_TARGET inline V loadu (const float* p) { return _mm256_loadu_ps (p); }
-        TULMAR_UPSAMPLER_TARGET inline void storeu (float* p, V x) { _mm256_storeu_ps (p, x); }
-        TULMAR_UPSAMPLER_TARGET inline V add (V a, V b) { return _mm256_add_ps (a, b); }
-        TULMAR_UPSAMPLER_TARGET inline V mul (V a, V b) { return _mm256_mul_ps (a, b); }
-        TULMAR_UPSAMPLER_TARGET inline V splat (float x) { return _mm256_set1_ps (x); }
-        TULMAR_UPSAMPLER_TARGET inline V zero() { return _mm256_setzero_ps(); }
+        using namespace simd::avx;
+        #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_AVX
         #include "dsp/framework/UpsamplerKernels.inc"
-        #undef TULMAR_UPSAMPLER_TARGET
+        #undef TULMAR_SIMD_TARGET
     } // namespace avx
 
     namespace avx512
     {
-        #define TULMAR_UPSAMPLER_TARGET __attribute__ ((target ("avx512f")))
-        using V = __m512;
-        constexpr int width = 16;
-        TULMAR_UPSAMPLER_TARGET inline V loadu (const float* p) { return _mm512_loadu_ps (p); }
-        TULMAR_UPSAMPLER_TARGET inline void storeu (float* p, V x) { _mm512_storeu_ps (p, x); }
-        TULMAR_UPSAMPLER_TARGET inline V add (V a, V b) { return _mm512_add_ps (a, b); }
-        TULMAR_UPSAMPLER_TARGET inline V mul (V a, V b) { return _mm512_mul_ps (a, b); }
-        TULMAR_UPSAMPLER_TARGET inline V splat (float x) { return _mm512_set1_ps (x); }
-        TULMAR_UPSAMPLER_TARGET inline V zero() { return _mm512_setzero_ps(); }
+        using namespace simd::avx512;
+        #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_AVX512
         #include "dsp/framework/UpsamplerKernels.inc"
-        #undef TULMAR_UPSAMPLER_TARGET
+        #undef TULMAR_SIMD_TARGET
     } // namespace avx512
+#else
+    namespace portable
+    {
+        using namespace simd::portable;
+        #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_PORTABLE
+        #include "dsp/framework/UpsamplerKernels.inc"
+        #undef TULMAR_SIMD_TARGET
+    } // namespace portable
 #endif
 
     struct KernelPair
@@ -125,15 +60,15 @@ namespace
 
     KernelPair chooseKernels()
     {
-#if TULMAR_UPSAMPLER_X86
-        __builtin_cpu_init();
-        if (__builtin_cpu_supports ("avx512f"))
-            return { avx512::upsampleChannel<4, 24>, avx512::upsampleChannel<6, 16> };
-        if (__builtin_cpu_supports ("avx"))
-            return { avx::upsampleChannel<4, 24>, avx::upsampleChannel<6, 16> };
-        return { sse2::upsampleChannel<4, 24>, sse2::upsampleChannel<6, 16> };
+#if TULMAR_X86
+        switch (widestInstructionSet())
+        {
+            case InstructionSet::avx512: return { avx512::upsampleChannel<4, 24>, avx512::upsampleChannel<6, 16> };
+            case InstructionSet::avx: return { avx::upsampleChannel<4, 24>, avx::upsampleChannel<6, 16> };
+            default: return { sse2::upsampleChannel<4, 24>, sse2::upsampleChannel<6, 16> };
+        }
 #else
-        return { lanes::upsampleChannel<4, 24>, lanes::upsampleChannel<6, 16> };
+        return { portable::upsampleChannel<4, 24>, portable::upsampleChannel<6, 16> };
 #endif
     }
 

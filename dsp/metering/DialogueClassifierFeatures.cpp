@@ -4,13 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__x86_64__) || defined(__i386__)
-    #include <immintrin.h>
-    #define TULMAR_FEATURES_X86 1
-#else
-    #define TULMAR_FEATURES_X86 0
-#endif
-
 namespace tulmar::Metering::DialogueClassifierFeatures
 {
 namespace
@@ -164,34 +157,14 @@ void transform (float* re, float* im, int n, int log2n)
 }
 } // namespace plain
 
-#if TULMAR_FEATURES_X86
+#if TULMAR_X86
 
 namespace sse2
 {
-// A stage whose half span is a multiple of 4, from the source arrays into the destination ones
-// (which may be the same).
-inline void butterflies (const float* sourceRe, const float* sourceIm, float* re, float* im, int n, int span)
-{
-    const int half = span / 2;
-    const float* const wRe = fftTables.spanRe (span);
-    const float* const wIm = fftTables.spanIm (span);
-    for (int a = 0; a < n; a += span)
-    {
-        const int b = a + half;
-        for (int t = 0; t < half; t += 4)
-        {
-            const __m128 xr = _mm_loadu_ps (sourceRe + a + t), xi = _mm_loadu_ps (sourceIm + a + t);
-            const __m128 yr = _mm_loadu_ps (sourceRe + b + t), yi = _mm_loadu_ps (sourceIm + b + t);
-            const __m128 wr = _mm_loadu_ps (wRe + t), wi = _mm_loadu_ps (wIm + t);
-            const __m128 ar = _mm_sub_ps (xr, yr);
-            const __m128 ai = _mm_sub_ps (xi, yi);
-            _mm_storeu_ps (re + a + t, _mm_add_ps (xr, yr));
-            _mm_storeu_ps (im + a + t, _mm_add_ps (xi, yi));
-            _mm_storeu_ps (re + b + t, _mm_sub_ps (_mm_mul_ps (ar, wr), _mm_mul_ps (ai, wi)));
-            _mm_storeu_ps (im + b + t, _mm_add_ps (_mm_mul_ps (ar, wi), _mm_mul_ps (ai, wr)));
-        }
-    }
-}
+using namespace simd::sse2;
+    #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_SSE2
+    #include "dsp/metering/FftButterflies.inc"
+    #undef TULMAR_SIMD_TARGET
 
 // The results of the last two stages for a group of eight elements: elements 0..3 in the low
 // vectors, 4..7 in the high ones.
@@ -301,33 +274,11 @@ void transform (float* re, float* im, int n, int log2n)
 
 namespace avx
 {
-    #define TULMAR_FFT_AVX __attribute__ ((target ("avx")))
+using namespace simd::avx;
+    #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_AVX
+    #include "dsp/metering/FftButterflies.inc"
 
-// A stage whose half span is a multiple of 8, as the 4-wide one.
-TULMAR_FFT_AVX void butterflies (const float* sourceRe, const float* sourceIm, float* re, float* im, int n, int span)
-{
-    const int half = span / 2;
-    const float* const wRe = fftTables.spanRe (span);
-    const float* const wIm = fftTables.spanIm (span);
-    for (int a = 0; a < n; a += span)
-    {
-        const int b = a + half;
-        for (int t = 0; t < half; t += 8)
-        {
-            const __m256 xr = _mm256_loadu_ps (sourceRe + a + t), xi = _mm256_loadu_ps (sourceIm + a + t);
-            const __m256 yr = _mm256_loadu_ps (sourceRe + b + t), yi = _mm256_loadu_ps (sourceIm + b + t);
-            const __m256 wr = _mm256_loadu_ps (wRe + t), wi = _mm256_loadu_ps (wIm + t);
-            const __m256 ar = _mm256_sub_ps (xr, yr);
-            const __m256 ai = _mm256_sub_ps (xi, yi);
-            _mm256_storeu_ps (re + a + t, _mm256_add_ps (xr, yr));
-            _mm256_storeu_ps (im + a + t, _mm256_add_ps (xi, yi));
-            _mm256_storeu_ps (re + b + t, _mm256_sub_ps (_mm256_mul_ps (ar, wr), _mm256_mul_ps (ai, wi)));
-            _mm256_storeu_ps (im + b + t, _mm256_add_ps (_mm256_mul_ps (ar, wi), _mm256_mul_ps (ai, wr)));
-        }
-    }
-}
-
-TULMAR_FFT_AVX void transform (float* re, float* im, int n, int log2n)
+TULMAR_SIMD_TARGET void transform (float* re, float* im, int n, int log2n)
 {
     if (n < 32)
     {
@@ -342,30 +293,11 @@ TULMAR_FFT_AVX void transform (float* re, float* im, int n, int log2n)
     sse2::lastTwoStagesBitReversed (workRe, workIm, re, im, n);
 }
 
-    #undef TULMAR_FFT_AVX
+    #undef TULMAR_SIMD_TARGET
 } // namespace avx
 
 #endif
 
-// The instruction sets of this processor, read once (possibly from a static initialiser, before
-// the run-time library has read the processor's features; the check includes the operating
-// system's saving of the wide registers).
-struct FftKernels
-{
-    bool hasAvx = false;
-    FftInstructionSet widest = FftInstructionSet::plain;
-
-    FftKernels()
-    {
-#if TULMAR_FEATURES_X86
-        __builtin_cpu_init();
-        hasAvx = __builtin_cpu_supports ("avx") != 0;
-        widest = hasAvx ? FftInstructionSet::avx : FftInstructionSet::sse2;
-#endif
-    }
-};
-
-const FftKernels fftKernels;
 
 // Hamming windows with the half-sample offset, rounded from double precision once at start-up.
 struct Windows
@@ -419,7 +351,7 @@ float largestMagnitude (const float* x, int n)
 {
     float peak = 0.0f;
     int i = 0;
-#if TULMAR_FEATURES_X86
+#if TULMAR_X86
     if (n >= 4)
     {
         const __m128 signBit = _mm_set1_ps (-0.0f);
@@ -451,7 +383,7 @@ bool negativeSampleMasks (const float* x, std::uint64_t (&words)[quarterHopSize 
     {
         const float* const samples = x + 64 * k;
         std::uint64_t word = 0;
-#if TULMAR_FEATURES_X86
+#if TULMAR_X86
         const __m128 zero = _mm_setzero_ps();
         int unsignedLanes = 0;
         for (int i = 0; i < 64; i += 4)
@@ -479,7 +411,7 @@ bool negativeSampleMasks (const float* x, std::uint64_t (&words)[quarterHopSize 
 void magnitudesInPlace (float* re, const float* im, int n)
 {
     int k = 0;
-#if TULMAR_FEATURES_X86
+#if TULMAR_X86
     const __m128 zero = _mm_setzero_ps();
     for (; k + 4 <= n; k += 4)
     {
@@ -499,7 +431,7 @@ void magnitudesInPlace (float* re, const float* im, int n)
 void scaledDifferenceSquares (const float* a, const float* b, float d, float* squares, int n)
 {
     int k = 0;
-#if TULMAR_FEATURES_X86
+#if TULMAR_X86
     const __m128 divisor = _mm_set1_ps (d);
     for (; k + 4 <= n; k += 4)
     {
@@ -529,10 +461,12 @@ void powerSpectrumInPlace (float* re, float* im, int n)
 
 int fft (float* re, float* im, int n)
 {
-    return fftWith (fftKernels.widest, re, im, n);
+    // The widest set with kernels of the transform.
+    static const InstructionSet set = canRun (InstructionSet::avx) ? InstructionSet::avx : widestInstructionSet();
+    return fftWith (set, re, im, n);
 }
 
-int fftWith (FftInstructionSet set, float* re, float* im, int n)
+int fftWith (InstructionSet set, float* re, float* im, int n)
 {
     int log2n = 0;
     while ((1 << log2n) < n && log2n < 11)
@@ -542,15 +476,15 @@ int fftWith (FftInstructionSet set, float* re, float* im, int n)
 
     switch (set)
     {
-        case FftInstructionSet::plain:
+        case InstructionSet::portable:
             plain::transform (re, im, n, log2n);
             return 0;
-#if TULMAR_FEATURES_X86
-        case FftInstructionSet::sse2:
+#if TULMAR_X86
+        case InstructionSet::sse2:
             sse2::transform (re, im, n, log2n);
             return 0;
-        case FftInstructionSet::avx:
-            if (! fftKernels.hasAvx)
+        case InstructionSet::avx:
+            if (! canRun (InstructionSet::avx))
                 return -1;
             avx::transform (re, im, n, log2n);
             return 0;

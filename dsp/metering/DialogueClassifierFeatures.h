@@ -12,6 +12,8 @@
 //
 // Plain functions and plain data: no allocation, no locks, no framework types.
 
+#include "dsp/framework/InstructionSets.h"
+
 #include <cstdint>
 
 namespace tulmar::Metering::DialogueClassifierFeatures
@@ -114,18 +116,10 @@ static_assert (sizeof (EnergyPeriodicityState) == 5124);
     allocation, 8 KB of stack for work arrays. */
 int fft (float* re, float* im, int n);
 
-/** The instruction sets `fft` can run on; it takes the widest this processor has. Every one gives
-    the same floats to the bit. */
-enum class FftInstructionSet
-{
-    plain,    // plain loops, on every processor
-    sse2,     // 4-wide, every x86-64 processor
-    avx       // 8-wide, x86 processors with AVX
-};
-
-/** `fft` on the given instruction set, for tests and benchmarks; -1 as well when this processor
-    (or this build) lacks it. */
-int fftWith (FftInstructionSet set, float* re, float* im, int n);
+/** `fft` on the given instruction set, for tests and benchmarks; `fft` takes the widest this
+    processor has (AVX at most). Every set gives the same floats to the bit. -1 as well when this
+    processor (or this build) lacks the set, or the transform has no kernels for it (AVX-512). */
+int fftWith (InstructionSet set, float* re, float* im, int n);
 
 /** The 512- and 1024-point Hamming windows, w[n] = 0.54 - 0.46 cos (2 pi (n + 0.5) / size). */
 const float* window512();

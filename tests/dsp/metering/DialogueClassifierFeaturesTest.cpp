@@ -215,9 +215,9 @@ TEST (DialogueClassifierFeatures, FftGivesTheReferenceTransformToTheBit)
         const char* name;
         int (*transform) (float*, float*, int);
     };
-    std::vector<Variant> variants { { "plain", [] (float* re, float* im, int n) { return fftWith (FftInstructionSet::plain, re, im, n); } },
-                                    { "sse2", [] (float* re, float* im, int n) { return fftWith (FftInstructionSet::sse2, re, im, n); } },
-                                    { "avx", [] (float* re, float* im, int n) { return fftWith (FftInstructionSet::avx, re, im, n); } },
+    std::vector<Variant> variants { { "plain", [] (float* re, float* im, int n) { return fftWith (tulmar::InstructionSet::portable, re, im, n); } },
+                                    { "sse2", [] (float* re, float* im, int n) { return fftWith (tulmar::InstructionSet::sse2, re, im, n); } },
+                                    { "avx", [] (float* re, float* im, int n) { return fftWith (tulmar::InstructionSet::avx, re, im, n); } },
                                     { "fft", fft } };
     float probeRe[2] = {}, probeIm[2] = {};
     variants.erase (std::remove_if (variants.begin(), variants.end(),
@@ -392,8 +392,9 @@ TEST (DialogueClassifierFeatures, FftRefusesOtherSizesAndLeavesTheArrays)
     {
         std::vector<float> re (2048, 1.5f), im (2048, -2.5f);
         EXPECT_EQ (fft (re.data(), im.data(), n), -1) << n;
-        for (const auto set : { FftInstructionSet::plain, FftInstructionSet::sse2, FftInstructionSet::avx })
+        for (const auto set : { tulmar::InstructionSet::portable, tulmar::InstructionSet::sse2, tulmar::InstructionSet::avx })
             EXPECT_EQ (fftWith (set, re.data(), im.data(), n), -1) << n;
+        EXPECT_EQ (fftWith (tulmar::InstructionSet::avx512, re.data(), im.data(), 512), -1) << "no kernels of its own";
         EXPECT_EQ (re, std::vector<float> (2048, 1.5f));
         EXPECT_EQ (im, std::vector<float> (2048, -2.5f));
     }
