@@ -11,6 +11,7 @@
 #include "profiles/DialogAwareChecker.h"
 #include "profiles/identifiers/ParameterIdentifiers.h"
 #include "profiles/ProfileKeys.h"
+#include "engine/base/FailureReport.h"
 
 #include <algorithm>
 #include <cmath>
@@ -103,16 +104,8 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
 
     Processing::addBuiltInProfiles (profileManager);
 
-    profileManager.otherProfileActiveEvent.subscribe (Events::EventSubscription<> ([this] {
-        try
-        {
-            onOtherProfileActive();
-        }
-        catch (...)
-        {
-            reportFailure ("profile change");
-        }
-    }));
+    // The profile manager reports a failing subscriber and calls the others all the same.
+    profileManager.otherProfileActiveEvent.subscribe (Events::EventSubscription<> ([this] { onOtherProfileActive(); }));
 
     engineState.removeProperty (EngineKeys::resetAllSignal, nullptr);
     propertyListener.listenTo (ValueTreeProperty { engineState, EngineKeys::resetAllSignal }, [this] { connectionChanged(); },
@@ -129,16 +122,7 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
     propertyListener.listenTo (timelineGenerationType, [this] { connectionChanged(); },
                                ValueTreePropertyListener::whenChanged);
 
-    profileManager.otherProfileActiveEvent.subscribe (Events::EventSubscription<> ([this] {
-        try
-        {
-            replaceReportChecker();
-        }
-        catch (...)
-        {
-            reportFailure ("report checker");
-        }
-    }));
+    profileManager.otherProfileActiveEvent.subscribe (Events::EventSubscription<> ([this] { replaceReportChecker(); }));
 
     registerLogColumns();
 
@@ -215,14 +199,7 @@ void PluginProcessor::Impl::requestReset()
         return;
     }
 
-    try
-    {
-        resetHoldingTheWorkerLock (true);
-    }
-    catch (...)
-    {
-        reportFailure ("engine reset");
-    }
+    Audio::guarded ("engine reset", [this] { resetHoldingTheWorkerLock (true); });
 }
 
 void PluginProcessor::Impl::resetHoldingTheWorkerLock (bool signalReset)
@@ -304,7 +281,7 @@ void PluginProcessor::Impl::writeShouldMeasure (bool value)
 
 void PluginProcessor::Impl::handleAsyncUpdate()
 {
-    shouldMeasure = shouldMeasureNow.load();
+    Audio::guarded ("measure switch", [this] { shouldMeasure = shouldMeasureNow.load(); });
 }
 
 void PluginProcessor::Impl::valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property)
@@ -316,7 +293,7 @@ void PluginProcessor::Impl::valueTreePropertyChanged (juce::ValueTree& tree, con
     else if (property == EngineKeys::syncToHostMode)
         syncToHostModeNow.store ((bool) engineState.getProperty (property, true));
     else if (property == EngineKeys::timelineGenerationType)
-        refreshMirrors();
+        Audio::guarded ("time line setting", [this] { refreshMirrors(); });
 }
 
 void PluginProcessor::Impl::refreshMirrors()

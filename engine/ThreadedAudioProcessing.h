@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/AudioSampleBufferWithMetaData.h"
+#include "engine/base/FailureReport.h"
 
 #include <juce_core/juce_core.h>
 
@@ -8,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
-#include <iostream>
 #include <type_traits>
 #include <vector>
 
@@ -218,25 +218,7 @@ private:
             return;
 
         if (! threadShouldExit() && processingFunction)
-        {
-            try
-            {
-                processingFunction (local);
-            }
-            catch (const std::exception& e)
-            {
-                std::cerr << "ThreadedAudioProcessing: block failed: " << e.what() << "\n" << std::flush;
-            }
-            catch (const char* text)
-            {
-                std::cerr << "ThreadedAudioProcessing: block failed: " << (text != nullptr ? text : "") << "\n"
-                          << std::flush;
-            }
-            catch (...)
-            {
-                std::cerr << "ThreadedAudioProcessing: block failed\n" << std::flush;
-            }
-        }
+            Audio::guardedOnce ("ThreadedAudioProcessing block", [this] { processingFunction (local); });
         processedCount.fetch_add (1);
         processedEvent.signal();
     }

@@ -1,8 +1,8 @@
 #include "profiles/ProfileManager.h"
 
 #include "profiles/ProfileKeys.h"
+#include "engine/base/FailureReport.h"
 
-#include <iostream>
 
 namespace Processing
 {
@@ -40,25 +40,7 @@ void ProfileManager::dispatch (ProfileManagerChangeListener::ChangeType change)
     auto& event = change == ProfileManagerChangeListener::ChangeType::otherProfileActive ? otherProfileActiveEvent
                                                                                          : activeProfileEditedEvent;
     // One failing subscriber must not keep the change from the others.
-    event.notifyCatching ([] (std::exception_ptr error)
-    {
-        try
-        {
-            std::rethrow_exception (error);
-        }
-        catch (const std::exception& e)
-        {
-            std::cerr << "ProfileManager: subscriber failed: " << e.what() << "\n" << std::flush;
-        }
-        catch (const char* text)
-        {
-            std::cerr << "ProfileManager: subscriber failed: " << text << "\n" << std::flush;
-        }
-        catch (...)
-        {
-            std::cerr << "ProfileManager: subscriber failed\n" << std::flush;
-        }
-    });
+    event.notifyCatching ([] (std::exception_ptr error) { Audio::reportFailure ("profile subscriber", error); });
 }
 
 void ProfileManager::addProfile (const Profile& profile, bool makeActive)

@@ -1,8 +1,7 @@
 #include "profiles/ProfileManagerChangeListener.h"
 
 #include "profiles/ProfileManager.h"
-
-#include <iostream>
+#include "engine/base/FailureReport.h"
 
 namespace Processing
 {
@@ -24,45 +23,30 @@ public:
 
     void poll()
     {
-        try
-        {
-            if (manager.getProfiles().empty())
-                return;
-
-            const auto& active = manager.getActiveProfile();
-            ChangeType change;
-            if (active.identifier == lastSeenProfile.identifier)
-            {
-                if (! (active != lastSeenProfile))
-                    return;
-                change = ChangeType::activeProfileEdited;
-            }
-            else
-            {
-                change = ChangeType::otherProfileActive;
-            }
-
-            lastSeenProfile = active;
-            if (callback)
-                callback (change);
-        }
-        catch (const std::exception& e)
-        {
-            report (e.what());
-        }
-        catch (const char* text)
-        {
-            report (text);
-        }
-        catch (...)
-        {
-            report ("unknown exception");
-        }
+        Audio::guardedOnce ("ProfileManagerChangeListener", [this] { reportChange(); });
     }
 
-    static void report (const char* text)
+    void reportChange()
     {
-        std::cerr << "ProfileManagerChangeListener: " << text << "\n" << std::flush;
+        if (manager.getProfiles().empty())
+            return;
+
+        const auto& active = manager.getActiveProfile();
+        ChangeType change;
+        if (active.identifier == lastSeenProfile.identifier)
+        {
+            if (! (active != lastSeenProfile))
+                return;
+            change = ChangeType::activeProfileEdited;
+        }
+        else
+        {
+            change = ChangeType::otherProfileActive;
+        }
+
+        lastSeenProfile = active;
+        if (callback)
+            callback (change);
     }
 
     ProfileManager& manager;

@@ -1,5 +1,7 @@
 #include "engine/interface/IOManager.h"
 
+#include "engine/base/FailureReport.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -270,7 +272,7 @@ void IOManager::notify (juce::NotificationType notification, bool noneMeansNone)
 
 void IOManager::handleAsyncUpdate()
 {
-    notifyListeners();
+    Audio::guarded ("IOManager notification", [this] { notifyListeners(); });
 }
 
 // JUCE's listener list keeps the address of its on-stack iterator while it calls, so that a

@@ -2,6 +2,7 @@
 
 #include "engine/base/ProductInfo.h"
 #include "engine/base/RealtimeParameters.h"
+#include "engine/base/FailureReport.h"
 
 #include <cmath>
 #include <cstdio>
@@ -73,7 +74,7 @@ ConstantLogger::ConstantLogger (TimeSource timeLineToUse, bool writesLogFileToUs
     : timeLine (std::move (timeLineToUse)),
       writesLogFile (writesLogFileToUse),
       clock ([] { return juce::Time::getCurrentTime(); }),
-      timer ([this] { checkDue(); }),
+      timer ([this] { Audio::guardedOnce ("constant log timer", [this] { checkDue(); }); }),
       pool (1)
 {
     if (writesLogFile)

@@ -1,6 +1,7 @@
 #include "ui/toolkit/base/ValueTreePropertyListener.h"
 
-#include <iostream>
+#include "engine/base/FailureReport.h"
+
 #include <vector>
 
 /** Listens on its own copies of the registered trees and delivers the recorded changes later. */
@@ -112,25 +113,9 @@ private:
     /** The delivery runs from the message loop, where nobody could catch. */
     static void invoke (Entry& entry, const ValueTreeProperty& change, const juce::var& value)
     {
-        try
-        {
-            entry.callback (change, value);
-        }
-        catch (const std::exception& e)
-        {
-            std::cerr << "ValueTreePropertyListener: handler of '" << change.property.toString() << "' failed: "
-                      << e.what() << "\n" << std::flush;
-        }
-        catch (const char* text)
-        {
-            std::cerr << "ValueTreePropertyListener: handler of '" << change.property.toString() << "' failed: "
-                      << (text != nullptr ? text : "") << "\n" << std::flush;
-        }
-        catch (...)
-        {
-            std::cerr << "ValueTreePropertyListener: handler of '" << change.property.toString()
-                      << "' failed\n" << std::flush;
-        }
+        Audio::guarded (
+            ("ValueTreePropertyListener: handler of '" + change.property.toString() + "'").toRawUTF8(),
+            [&] { entry.callback (change, value); });
     }
 
     std::vector<std::unique_ptr<Entry>> entries;
