@@ -79,6 +79,20 @@ private:
 };
 } // namespace detail
 
+/** What a unit does with each value it publishes, whatever the value's type (see
+    `CachedForwardingValue`). */
+class ForwardedValue
+{
+public:
+    virtual ~ForwardedValue() = default;
+
+    /** Asks the source now and caches its answer. */
+    virtual void refresh() = 0;
+
+    /** Caches the default value. */
+    virtual void resetToDefault() = 0;
+};
+
 /** A measured value that a unit publishes. The unit's worker refreshes it from its source
     after each block with new results; any thread reads it with `get` and always sees a value
     refreshed whole (never half of a range or of a per-channel vector).
@@ -90,7 +104,7 @@ private:
     engine may set it while the unit is not processing. Per-channel vectors keep at most
     `Audio::maxNumChannels` values. */
 template <typename T>
-class CachedForwardingValue
+class CachedForwardingValue : public ForwardedValue
 {
 public:
     explicit CachedForwardingValue (const T& initialDefault)
@@ -118,15 +132,14 @@ public:
         return cachedValue.load();
     }
 
-    /** Asks the source now and caches its answer. */
-    void refresh()
+    void refresh() override
     {
         pending.store (false);
         cachedValue.store (source());
     }
 
     /** Caches `defaultValue`. */
-    void resetToDefault()
+    void resetToDefault() override
     {
         pending.store (false);
         cachedValue.store (defaultValue);

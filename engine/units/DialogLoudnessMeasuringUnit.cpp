@@ -19,33 +19,22 @@ namespace FrameworkKeys = tulmar::Keys;
 } // namespace
 
 DialogLoudnessMeasuringUnit::DialogLoudnessMeasuringUnit()
-    : channelLayout (UnitSupport::makeCustomChannelLayout ({}))
+    : UnitWithHistoryBase ({ [] (Meter& meter, tulmar::BinaryData::Stream& stream) { return meter.saveState (stream, nullptr); },
+                             [this] (Meter& meter, const tulmar::BinaryData::Stream& reader)
+                             { return meter.restoreState (reader, channelLayout, &tulmar::Metering::DialogueClassifier::create, nullptr); },
+                             "The saved dialogue measurement could not be restored." }),
+      channelLayout (UnitSupport::makeCustomChannelLayout ({}))
 {
     UnitSupport::forwardAuxOutputAtLeast (dialogueLoudness, *this, Keys::integratedLoudnessInLUFS, -120.0f);
     UnitSupport::forwardAuxOutputAtLeast (speechContent, *this, Keys::speechContentInPercent, -120.0f);
     UnitSupport::forwardAuxOutput (loudnessRange, *this, Keys::loudnessRangeInLUFS);
     UnitSupport::forwardRangeWidth (loudnessRangeWidth, loudnessRange);
 
-    resetValuesToDefault(); // nothing pending: readers on other threads never ask a source
+    publish ({ &dialogueLoudness, &speechContent, &loudnessRange, &loudnessRangeWidth }); // nothing pending: readers on other threads never ask a source
 }
 
 DialogLoudnessMeasuringUnit::~DialogLoudnessMeasuringUnit() = default;
 
-void DialogLoudnessMeasuringUnit::resetValuesToDefault()
-{
-    dialogueLoudness.resetToDefault();
-    speechContent.resetToDefault();
-    loudnessRange.resetToDefault();
-    loudnessRangeWidth.resetToDefault();
-}
-
-void DialogLoudnessMeasuringUnit::refreshValues()
-{
-    dialogueLoudness.refresh();
-    speechContent.refresh();
-    loudnessRange.refresh();
-    loudnessRangeWidth.refresh();
-}
 
 //==================================================================================================
 bool DialogLoudnessMeasuringUnit::onInit (const tulmar::AudioStreamDescription& d, const juce::NamedValueSet& p)
@@ -96,20 +85,15 @@ bool DialogLoudnessMeasuringUnit::onInit (const tulmar::AudioStreamDescription& 
     sampleCache.resize (numChannels, static_cast<int> (std::min<long long> (delay, 1 << 30)));
     primingSilence.setSize (std::max (1, numChannels), std::max (1, d.maxBlockSize));
     primingSilence.clear();
-    hasProcessed = false;
-    primingPending = true;
+    startMeasurement();
     return true;
-}
-
-void DialogLoudnessMeasuringUnit::setCurrentTime (std::int64_t position, double sampleRate)
-{
-    runAsOwner ([&] { applyCurrentTime (position, sampleRate); });
 }
 
 void DialogLoudnessMeasuringUnit::applyCurrentTime (std::int64_t position, double sampleRate)
 {
-    currentTimeSent = position == currentTime.samples && sampleRate == currentTime.sampleRate;
-    currentTime = { position, sampleRate };
+    const auto previous = getCurrentTime().value_or (Time {});
+    currentTimeSent = position == previous.samples && sampleRate == previous.sampleRate;
+    storeCurrentTime ({ position, sampleRate });
     sampleCache.setPosition (position);
 }
 
@@ -133,18 +117,17 @@ int DialogLoudnessMeasuringUnit::onProcess (const ProcessingBlock& block)
     if (meter == nullptr || block.buffer == nullptr)
         return block.numSamples;
 
-    hasProcessed = true;
     const auto fs = static_cast<double> (description.sampleRate);
+    const bool prime = takePriming();
     meter->setParallelRunner (parallelRunner.load());
 
     try
     {
-        if (primingPending)
+        if (prime)
         {
             // Anchor the meter's grid at time 0 and fill its classifier up to time 0 before the
             // first real sample.
-            primingPending = false;
-            const auto remembered = currentTime;
+            const auto remembered = getCurrentTime().value_or (Time {});
             const auto delay = meter->getResultDelayInSamples (0);
 
             applyCurrentTime (0, fs);
@@ -177,7 +160,7 @@ int DialogLoudnessMeasuringUnit::onProcess (const ProcessingBlock& block)
         if (! currentTimeSent)
         {
             meter->setRuntimeParameter (FrameworkKeys::startTimeOfNextInputInSamples,
-                                        tulmar::any (static_cast<tulmar::Keys::SampleTime> (currentTime.samples)));
+                                        tulmar::any (static_cast<tulmar::Keys::SampleTime> (getCurrentTime().value_or (Time {}).samples)));
             currentTimeSent = true;
         }
 
@@ -193,68 +176,10 @@ int DialogLoudnessMeasuringUnit::onProcess (const ProcessingBlock& block)
     return block.numSamples;
 }
 
-void DialogLoudnessMeasuringUnit::onReset (InstanceHolder& holder)
+void DialogLoudnessMeasuringUnit::discardMeasurement()
 {
-    takeInstanceInto (holder);
     resetValuesToDefault();
-
-    if (holder.instance != nullptr)
-        holder.instance->reset();
-
     applyCurrentTime (0, static_cast<double> (description.sampleRate));
-    hasProcessed = false;
-    primingPending = true;
-}
-
-//==================================================================================================
-int DialogLoudnessMeasuringUnit::save (juce::ValueTree tree)
-{
-    const ScopedExclusiveAccess access (*this);
-
-    if (! hasProcessed)
-        return nothingToSave;
-
-    return UnitSupport::saveMeter (tree, getInstance(), sampleCache, [] (Meter& meter, tulmar::BinaryData::Stream& stream)
-    {
-        return meter.saveState (stream, nullptr);
-    });
-}
-
-int DialogLoudnessMeasuringUnit::restore (const juce::ValueTree& tree, juce::NotificationType)
-{
-    const ScopedExclusiveAccess access (*this);
-    resetValuesToDefault();
-
-    const auto snapshot = UnitSupport::readSnapshot (tree);
-
-    if (snapshot.isEmpty())
-        return nothingFound;
-
-    primingPending = false;
-
-    if (getInstance() == nullptr)
-    {
-        refreshValues();
-        return restored;
-    }
-
-    auto fresh = UnitSupport::restoreIntoFreshMeter<Meter> (snapshot, "The saved dialogue measurement could not be restored.",
-                                                            [this] (Meter& m, const tulmar::BinaryData::Stream& reader)
-                                                            { return m.restoreState (reader, channelLayout, &tulmar::Metering::DialogueClassifier::create, nullptr); });
-
-    if (fresh == nullptr)
-    {
-        refreshValues();
-        return nothingFound;
-    }
-
-    replaceInstance (fresh.release());
-
-    if (! replayCachedAudio (tree, [this] (std::int64_t position, double fs) { applyCurrentTime (position, fs); }))
-        return madeForOtherFormat;
-
-    refreshValues();
-    return restored;
 }
 
 } // namespace Audio

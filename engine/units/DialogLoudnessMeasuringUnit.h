@@ -2,12 +2,9 @@
 
 #include "dsp/framework/Range.h"
 #include "dsp/metering/SpeechGatedLoudnessMeterWithHistory.h"
-#include "engine/base/Restorable.h"
-#include "engine/base/SeqLockValue.h"
 #include "engine/base/Time.h"
 #include "engine/units/CachedForwardingValue.h"
-#include "engine/units/ContiniousAudioSampleCache.h"
-#include "engine/units/MeasuringUnitBase.h"
+#include "engine/units/UnitWithHistoryBase.h"
 
 #include <atomic>
 #include <optional>
@@ -26,17 +23,11 @@ namespace Audio
     are control operations (see the base class); the forwarded values' `get` from any thread.
 
     Saved state: "DATA" and the child "RestorableContiniousAudioSampleCache". */
-class DialogLoudnessMeasuringUnit
-    : public MeasuringUnitBase<tulmar::Metering::SpeechGatedLoudnessMeterWithHistory>,
-      public Restorable
+class DialogLoudnessMeasuringUnit : public UnitWithHistoryBase<tulmar::Metering::SpeechGatedLoudnessMeterWithHistory>
 {
 public:
     DialogLoudnessMeasuringUnit();
     ~DialogLoudnessMeasuringUnit() override;
-
-    /** The time line position of the next input. Worker thread, before a block (skipped, like
-        the block, while a control operation holds the unit). */
-    void setCurrentTime (std::int64_t position, double sampleRate);
 
     /** When the first result covering audio from `startInSamples` is complete, at the meter's
         sample rate; nothing without a meter or while a control operation holds the unit.
@@ -47,9 +38,6 @@ public:
         on `runner` (null: one after the other). Any thread; takes effect with the next block. The
         runner must outlive its use. */
     void setParallelRunner (tulmar::ParallelRunner* runner) noexcept { parallelRunner.store (runner); }
-
-    int save (juce::ValueTree tree) override;
-    int restore (const juce::ValueTree& tree, juce::NotificationType notification) override;
 
     /** Dialogue-gated integrated loudness, LUFS. */
     tulmar::CachedForwardingValue<float> dialogueLoudness { -120.0f };
@@ -63,18 +51,14 @@ public:
 protected:
     bool onInit (const tulmar::AudioStreamDescription& description, const juce::NamedValueSet& properties) override;
     int onProcess (const ProcessingBlock& block) override;
-    void onReset (InstanceHolder& holder) override;
+
+    /** The meter hears of a new position with its next block. */
+    void applyCurrentTime (std::int64_t position, double sampleRate) override;
+    /** Published values back to their defaults, the time line at 0. */
+    void discardMeasurement() override;
 
 private:
-    void applyCurrentTime (std::int64_t position, double sampleRate);
-    void resetValuesToDefault();
-    void refreshValues();
-
-    Time currentTime;
     bool currentTimeSent = true;
-    bool hasProcessed = false;
-    bool primingPending = false;
-    ContiniousAudioSampleCache sampleCache;
     std::vector<float*> channelPointers;
     tulmar::SurroundChannelLayout channelLayout; // handed to the meter by reference
     tulmar::MultiChannel<Vector<float>> inputView;

@@ -31,7 +31,11 @@ std::int64_t wallClockInMs()
 } // namespace
 
 LoudnessMeasuringWithHistoryUnit::LoudnessMeasuringWithHistoryUnit()
-    : channelLayout (UnitSupport::makeCustomChannelLayout ({}))
+    : UnitWithHistoryBase ({ [] (Meter& meter, tulmar::BinaryData::Stream& stream) { return meter.saveState (stream, nullptr); },
+                             [this] (Meter& meter, const tulmar::BinaryData::Stream& reader)
+                             { return meter.restoreState (reader, channelLayout, nullptr); },
+                             "The saved loudness measurement could not be restored." }),
+      channelLayout (UnitSupport::makeCustomChannelLayout ({}))
 {
     UnitSupport::forwardAuxOutputAtLeast (latestLoudness, *this, Keys::latestInstantaneousLoudnessInLUFS, -120.0f);
     UnitSupport::forwardAuxOutputAtLeast (maxLoudness, *this, Keys::maxInstantaneousLoudnessInLUFS, -120.0f);
@@ -53,50 +57,18 @@ LoudnessMeasuringWithHistoryUnit::LoudnessMeasuringWithHistoryUnit()
 
     // Readers on other threads must never ask a source (only the meter's owner may): start from
     // the defaults with nothing pending.
-    resetValuesToDefault();
+    publish ({ &latestLoudness, &maxLoudness, &integratedLoudness, &latestBlockIsGated, &loudnessRange, &loudnessRangeWidth });
 }
 
 LoudnessMeasuringWithHistoryUnit::~LoudnessMeasuringWithHistoryUnit() = default;
 
 //==================================================================================================
-void LoudnessMeasuringWithHistoryUnit::resetValuesToDefault()
-{
-    latestLoudness.resetToDefault();
-    maxLoudness.resetToDefault();
-    integratedLoudness.resetToDefault();
-    latestBlockIsGated.resetToDefault();
-    loudnessRange.resetToDefault();
-    loudnessRangeWidth.resetToDefault();
-}
-
-void LoudnessMeasuringWithHistoryUnit::refreshValues()
-{
-    latestLoudness.refresh();
-    maxLoudness.refresh();
-    integratedLoudness.refresh();
-    latestBlockIsGated.refresh();
-    loudnessRange.refresh();
-    loudnessRangeWidth.refresh();
-}
-
-void LoudnessMeasuringWithHistoryUnit::requestHistoryClear()
-{
-    historyDirty.store (true);
-    historyGeneration.fetch_add (1);
-}
-
 void LoudnessMeasuringWithHistoryUnit::clearHistory()
 {
     modifiedRanges.clear();
     publishedBlocks.clear();
     lastModificationTimeInMs.store (0);
-    requestHistoryClear();
-}
-
-std::optional<Time> LoudnessMeasuringWithHistoryUnit::getCurrentTime() const
-{
-    const auto t = currentTime.load();
-    return t.present ? std::optional<Time> (t.time) : std::nullopt;
+    historyCopy.startOver();
 }
 
 //==================================================================================================
@@ -150,8 +122,7 @@ bool LoudnessMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
     sampleCache.resize (numChannels, static_cast<int> (juce::jlimit<std::int64_t> (0, 1 << 30, hop.samples)));
     primingSilence.setSize (std::max (1, numChannels), 1);
     primingSilence.clear();
-    primingPending = true;
-    hasProcessed = false;
+    startMeasurement();
 
     // A new meter starts a new history: nothing of the previous one may survive.
     clearHistory();
@@ -159,17 +130,12 @@ bool LoudnessMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
     return meter->isPrepared() || UnitSupport::prepareMeter (*meter, map);
 }
 
-void LoudnessMeasuringWithHistoryUnit::setCurrentTime (std::int64_t position, double sampleRate)
-{
-    runAsOwner ([&] { applyCurrentTime (position, sampleRate); });
-}
-
 void LoudnessMeasuringWithHistoryUnit::applyCurrentTime (std::int64_t position, double sampleRate)
 {
     if (sampleRate < 1.0)
         return;
 
-    currentTime.store ({ Time { position, sampleRate }, true });
+    storeCurrentTime ({ position, sampleRate });
     sampleCache.setPosition (position);
 
     if (auto* meter = getInstance())
@@ -183,13 +149,11 @@ int LoudnessMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
     if (meter == nullptr || block.buffer == nullptr)
         return block.numSamples;
 
-    hasProcessed = true;
     const auto fs = static_cast<double> (description.sampleRate);
 
-    if (primingPending)
+    if (takePriming())
     {
         // One silent sample at time 0 anchors the meter's block grid to the start of the time line.
-        primingPending = false;
         const auto remembered = getCurrentTime().value_or (Time { 0, fs });
         applyCurrentTime (0, fs);
         onProcess ({ &primingSilence, 0, 1 });
@@ -241,17 +205,10 @@ int LoudnessMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
     return block.numSamples;
 }
 
-void LoudnessMeasuringWithHistoryUnit::onReset (InstanceHolder& holder)
+void LoudnessMeasuringWithHistoryUnit::discardMeasurement()
 {
-    takeInstanceInto (holder);
     resetValuesToDefault();
-
-    if (holder.instance != nullptr)
-        holder.instance->reset();
-
     applyCurrentTime (0, static_cast<double> (description.sampleRate));
-    primingPending = true;
-    hasProcessed = false;
 
     // No curve or duration of the discarded measurement survives the reset.
     clearHistory();
@@ -294,19 +251,21 @@ std::int64_t LoudnessMeasuringWithHistoryUnit::blockEndInSamples (const Publishe
 //==================================================================================================
 LoudnessHistorySlice LoudnessMeasuringWithHistoryUnit::readHistory (const TimeRange& range)
 {
-    bool changed = false;
-    historyLock.enterWrite();
+    return historyCopy.read (
+        range, 0.0f, [this] (auto& history, bool startedOver) { return updateHistory (history, startedOver); },
+        [&range] (const LoudnessHistoryEntry& e) { return atOrAfter (e.time, range.start); },
+        [&range] (const LoudnessHistoryEntry& e) { return e.time.samples > range.end.samples; });
+}
 
-    if (historyGeneration.load() != historyGenerationSeen)
+bool LoudnessMeasuringWithHistoryUnit::updateHistory (std::vector<LoudnessHistoryEntry>& history, bool startedOver)
+{
+    bool changed = false;
+
+    if (startedOver)
     {
-        // A reset or a new meter: the copy starts over.
-        historyGenerationSeen = historyGeneration.load();
-        history.clear();
         // One entry per hop: a day's worth at once, so the copy does not grow by reallocation.
         history.reserve (entriesPerDay (hopTime.load()));
-        lastQuery = {};
         historyUpdateTimeInMs = 0;
-        changed = true;
     }
 
     if (getInstance() != nullptr)
@@ -325,9 +284,8 @@ LoudnessHistorySlice LoudnessMeasuringWithHistoryUnit::readHistory (const TimeRa
         const auto f = Time { c.samples + std::llround (block.getSeconds() * c.sampleRate), c.sampleRate }.convertedTo (h);
         const auto modification = lastModificationTimeInMs.load();
 
-        historyDirty.store (enclosing.has_value() && enclosing->contains (f.samples) && historyUpdateTimeInMs != modification);
-
-        if (historyDirty.exchange (false))
+        // The meter re-measured the block being written (a jump back): the copy starts over.
+        if (enclosing.has_value() && enclosing->contains (f.samples) && historyUpdateTimeInMs != modification)
         {
             history.clear();
             history.reserve (entriesPerDay (hop));
@@ -394,77 +352,15 @@ LoudnessHistorySlice LoudnessMeasuringWithHistoryUnit::readHistory (const TimeRa
         }
     }
 
-    if (! changed && lastQuery.valid && range == lastQuery.range)
-        return LoudnessHistorySlice::afterWriting (history, lastQuery.first, lastQuery.end, true, historyLock);
-
-    lastQuery = {};
-
-    const auto firstEntry = std::find_if (history.begin(), history.end(),
-                                          [&range] (const LoudnessHistoryEntry& e) { return atOrAfter (e.time, range.start); });
-
-    if (firstEntry == history.end())
-        return LoudnessHistorySlice::afterWriting (history, 0, 0, false, historyLock);
-
-    const auto endEntry = std::find_if (firstEntry, history.end(),
-                                        [&range] (const LoudnessHistoryEntry& e) { return e.time.samples > range.end.samples; });
-
-    lastQuery = { range, static_cast<std::size_t> (firstEntry - history.begin()), static_cast<std::size_t> (endEntry - history.begin()), true };
-    return LoudnessHistorySlice::afterWriting (history, lastQuery.first, lastQuery.end, true, historyLock);
+    return changed;
 }
 
 //==================================================================================================
-int LoudnessMeasuringWithHistoryUnit::save (juce::ValueTree tree)
+void LoudnessMeasuringWithHistoryUnit::mirrorRestoredHistory (Meter& meter)
 {
-    const ScopedExclusiveAccess access (*this);
-
-    if (! hasProcessed)
-        return nothingToSave;
-
-    return UnitSupport::saveMeter (tree, getInstance(), sampleCache, [] (Meter& meter, tulmar::BinaryData::Stream& stream)
-    {
-        return meter.saveState (stream, nullptr);
-    });
-}
-
-int LoudnessMeasuringWithHistoryUnit::restore (const juce::ValueTree& tree, juce::NotificationType)
-{
-    const ScopedExclusiveAccess access (*this);
-    resetValuesToDefault();
-
-    const auto snapshot = UnitSupport::readSnapshot (tree);
-
-    if (snapshot.isEmpty())
-        return nothingFound;
-
-    primingPending = false;
-
-    if (getInstance() != nullptr)
-    {
-        auto fresh = UnitSupport::restoreIntoFreshMeter<Meter> (snapshot, "The saved loudness measurement could not be restored.",
-                                                                [this] (Meter& m, const tulmar::BinaryData::Stream& reader)
-                                                                { return m.restoreState (reader, channelLayout, nullptr); });
-
-        if (fresh == nullptr)
-        {
-            refreshValues();
-            return nothingFound;
-        }
-
-        replaceInstance (fresh.release());
-        auto* meter = getInstance();
-
-        // The restored history replaces whatever the copy held.
-        mirrorAllBlocksAndRebuildRanges (*meter);
-        requestHistoryClear();
-
-        if (! replayCachedAudio (tree, [this] (std::int64_t position, double fs) { applyCurrentTime (position, fs); }))
-            return madeForOtherFormat;
-
-        mirrorAllBlocksAndRebuildRanges (*meter);
-    }
-
-    refreshValues();
-    return restored;
+    // The restored history replaces whatever the copy held.
+    mirrorAllBlocksAndRebuildRanges (meter);
+    historyCopy.startOver();
 }
 
 } // namespace Audio

@@ -2,15 +2,12 @@
 
 #include "dsp/framework/Range.h"
 #include "dsp/metering/LoudnessMeterWithHistory.h"
-#include "engine/base/Restorable.h"
 #include "engine/base/SeqLockValue.h"
 #include "engine/base/TimeRange.h"
 #include "engine/units/CachedForwardingValue.h"
-#include "engine/units/ContiniousAudioSampleCache.h"
-#include "engine/units/LockedHistorySlice.h"
-#include "engine/units/MeasuringUnitBase.h"
-#include "engine/units/ModifiedRanges.h"
+#include "engine/units/HistoryCopy.h"
 #include "engine/units/PublishedBlockHistory.h"
+#include "engine/units/UnitWithHistoryBase.h"
 
 #include <juce_core/juce_core.h>
 
@@ -43,28 +40,18 @@ using LoudnessHistorySlice = LockedHistorySlice<LoudnessHistoryEntry>;
     are control operations (see the base class); `readHistory`, `getEnclosingModifiedRange`,
     `getCurrentTime`, `getHopTime`, `getBlockTime` and the forwarded values' `get` from any
     thread. History readers never touch the meter: the worker mirrors the blocks it changes
-    into a lock-free table, and readers build their copy from that table under `historyLock`.
+    into a lock-free table, and readers build their copy from that table (`HistoryCopy`).
 
     Saved state: "DATA" (the meter snapshot as `juce::MemoryBlock::toBase64Encoding` text) and
     the child "RestorableContiniousAudioSampleCache". */
-class LoudnessMeasuringWithHistoryUnit
-    : public MeasuringUnitBase<tulmar::Metering::LoudnessMeterWithHistory>,
-      public Restorable
+class LoudnessMeasuringWithHistoryUnit : public UnitWithHistoryBase<tulmar::Metering::LoudnessMeterWithHistory>
 {
 public:
     LoudnessMeasuringWithHistoryUnit();
     ~LoudnessMeasuringWithHistoryUnit() override;
 
-    /** The time line position (samples at `sampleRate`) of the next input; a rate below 1 is
-        ignored. Worker thread, before a block (skipped, like the block, while a control
-        operation holds the unit). */
-    void setCurrentTime (std::int64_t position, double sampleRate);
-
     /** The history entries whose time lies in `range` (both ends included). Any thread. */
     LoudnessHistorySlice readHistory (const TimeRange& range);
-
-    int save (juce::ValueTree tree) override;
-    int restore (const juce::ValueTree& tree, juce::NotificationType notification) override;
 
     //==============================================================================================
     /** Loudness of the meter's latest block, LUFS. */
@@ -80,72 +67,39 @@ public:
     /** High end minus low end of `loudnessRange`, LU; its default while an end is missing. */
     tulmar::CachedForwardingValue<float> loudnessRangeWidth { -1.0f };
 
-    /** The position given to the next input. Any thread. */
-    std::optional<Time> getCurrentTime() const;
-
     /** Length of one hop and of one measurement block (zero before the first `init`). Any thread. */
     Time getHopTime() const { return hopTime.load(); }
     Time getBlockTime() const { return blockTime.load(); }
 
-    /** Spans of the time line whose loudness the meter has written (owner thread). */
-    const std::vector<TimeRange>& getModifiedRanges() const noexcept { return modifiedRanges.getRanges(); }
-
-    /** The enclosing range of `getModifiedRanges` (the measured span). Any thread. */
-    std::optional<TimeRange> getEnclosingModifiedRange() const { return modifiedRanges.getEnclosingRange(); }
-
-    /** A copy of `getModifiedRanges` (the measured spans, in time order). Any thread. */
-    std::vector<TimeRange> copyModifiedRanges() const { return modifiedRanges.copyRanges(); }
-
 protected:
     bool onInit (const tulmar::AudioStreamDescription& description, const juce::NamedValueSet& properties) override;
     int onProcess (const ProcessingBlock& block) override;
-    void onReset (InstanceHolder& holder) override;
+
+    /** A rate below 1 is ignored. */
+    void applyCurrentTime (std::int64_t position, double sampleRate) override;
+    /** Published values back to their defaults, the history cleared, the time line at 0. */
+    void discardMeasurement() override;
+    void mirrorRestoredHistory (Meter& meter) override;
 
 private:
-    struct OptionalTime
-    {
-        Time time;
-        bool present = false;
-    };
-
-    void applyCurrentTime (std::int64_t position, double sampleRate);
-    void resetValuesToDefault();
-    void refreshValues();
     void mirrorRecentBlocks (Meter& meter, int numSamples);
     void mirrorAllBlocksAndRebuildRanges (Meter& meter);
-    void requestHistoryClear();
     void clearHistory();
+    bool updateHistory (std::vector<LoudnessHistoryEntry>& history, bool startedOver);
     std::int64_t blockEndInSamples (const PublishedBlockHistory::Grid& grid, std::int64_t index) const;
 
     SeqLockValue<Time> blockTime;
     SeqLockValue<Time> hopTime;
-    SeqLockValue<OptionalTime> currentTime;
-    bool hasProcessed = false;
 
-    std::vector<LoudnessHistoryEntry> history;
-    std::int64_t historyUpdateTimeInMs = 0;
-    std::atomic<bool> historyDirty { false };
-    std::atomic<std::uint32_t> historyGeneration { 0 };
-    std::uint32_t historyGenerationSeen = 0;
+    HistoryCopy<LoudnessHistoryEntry> historyCopy;
+    std::int64_t historyUpdateTimeInMs = 0; ///< the latest modification the copy holds
 
-    bool primingPending = false;
-    ContiniousAudioSampleCache sampleCache;
     std::vector<float*> channelPointers;
     tulmar::SurroundChannelLayout channelLayout;  // handed to the meter by reference
     tulmar::MultiChannel<Vector<float>> inputView;
     juce::AudioBuffer<float> primingSilence;
 
-    struct Query
-    {
-        TimeRange range;
-        std::size_t first = 0, end = 0;
-        bool valid = false;
-    };
-    Query lastQuery;
-    juce::ReadWriteLock historyLock;
-
     std::atomic<std::int64_t> lastModificationTimeInMs { 0 };
-    ModifiedRanges modifiedRanges;
     PublishedBlockHistory publishedBlocks;
     std::atomic<float> publishedSampleRate { -1.0f };
 };

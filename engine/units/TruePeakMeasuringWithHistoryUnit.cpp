@@ -48,14 +48,20 @@ const auto& gridOf (const tulmar::Metering::TruePeakMeterWithHistory& meter) { r
 } // namespace
 
 TruePeakMeasuringWithHistoryUnit::TruePeakMeasuringWithHistoryUnit()
-    : channelBlocks (std::make_unique<std::array<PublishedBlockHistory, maxNumChannels>>())
+    : UnitWithHistoryBase ({ [] (Meter& meter, tulmar::BinaryData::Stream& stream) { return meter.saveState (stream); },
+                             [this] (Meter& meter, const tulmar::BinaryData::Stream& reader)
+                             {
+                                 const auto numChannels = static_cast<unsigned int> (std::max (1, description.getNumChannels()));
+                                 return meter.restoreState (reader, tulmar::MultiChannelLayout::getGenericLayout (numChannels));
+                             },
+                             "The saved true-peak measurement could not be restored." }),
+      channelBlocks (std::make_unique<std::array<PublishedBlockHistory, maxNumChannels>>())
 {
     latestBlockTruePeaks.setSource ([this] { return linearTruePeaks (Keys::truePeaksOfLatestBlockInDBTP); });
     maxTruePeaks.setSource ([this] { return linearTruePeaks (Keys::maxTruePeakInDBTP); });
 
     // Readers on other threads must never ask a source (only the meter's owner may).
-    latestBlockTruePeaks.resetToDefault();
-    maxTruePeaks.resetToDefault();
+    publish ({ &latestBlockTruePeaks, &maxTruePeaks });
 }
 
 TruePeakMeasuringWithHistoryUnit::~TruePeakMeasuringWithHistoryUnit() = default;
@@ -74,18 +80,6 @@ std::vector<float> TruePeakMeasuringWithHistoryUnit::linearTruePeaks (const char
     return linear;
 }
 
-std::optional<Time> TruePeakMeasuringWithHistoryUnit::getCurrentTime() const
-{
-    const auto t = currentTime.load();
-    return t.present ? std::optional<Time> (t.time) : std::nullopt;
-}
-
-void TruePeakMeasuringWithHistoryUnit::requestHistoryClear()
-{
-    overListDirty.store (true);
-    historyGeneration.fetch_add (1);
-}
-
 void TruePeakMeasuringWithHistoryUnit::clearHistory()
 {
     modifiedRanges.clear();
@@ -94,7 +88,7 @@ void TruePeakMeasuringWithHistoryUnit::clearHistory()
     for (auto& channel : *channelBlocks)
         channel.clear();
 
-    requestHistoryClear();
+    overListCopy.startOver();
 }
 
 //==================================================================================================
@@ -123,9 +117,8 @@ bool TruePeakMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
     sampleCache.resize (numChannels, blockLength);
     channelPointers.assign (static_cast<std::size_t> (std::max (0, numChannels)), nullptr);
 
-    currentTime.store ({ Time { 0, sampleRate }, true });
-    hasProcessed = false;
-    primingPending = true;
+    storeCurrentTime ({ 0, sampleRate });
+    startMeasurement();
 
     // A new meter starts a new history: nothing of the previous one may survive.
     clearHistory();
@@ -144,19 +137,13 @@ bool TruePeakMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
     if (! UnitSupport::prepareMeter (*meter, map))
         return false;
 
-    latestBlockTruePeaks.refresh();
-    maxTruePeaks.refresh();
+    refreshValues();
     return true;
-}
-
-void TruePeakMeasuringWithHistoryUnit::setCurrentTime (std::int64_t position, double sampleRate)
-{
-    runAsOwner ([&] { applyCurrentTime (position, sampleRate); });
 }
 
 void TruePeakMeasuringWithHistoryUnit::applyCurrentTime (std::int64_t position, double sampleRate)
 {
-    currentTime.store ({ Time { position, sampleRate }, true });
+    storeCurrentTime ({ position, sampleRate });
 
     // Like the loudness units' caches, this one only ever holds audio contiguous on the time line.
     sampleCache.setPosition (position);
@@ -191,16 +178,15 @@ int TruePeakMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
     if (meter == nullptr || block.buffer == nullptr || block.numSamples <= 0)
         return block.numSamples;
 
-    hasProcessed = true;
     const auto fs = static_cast<double> (description.sampleRate);
+    const bool prime = takePriming();
 
     try
     {
-        if (primingPending)
+        if (prime)
         {
             // Silence up to time 0 anchors the meter's grid at the start of the time line; silence
             // up to the first block's time fills the meter's latency before it.
-            primingPending = false;
             const auto c = getCurrentTime().value_or (Time { 0, fs }).samples;
             feedSilence (meter->getCurrentLatency (0), 0, fs);
             feedSilence (meter->getCurrentLatency (c), c, fs);
@@ -227,8 +213,7 @@ int TruePeakMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
 
         if (modified.hasValue())
         {
-            latestBlockTruePeaks.refresh();
-            maxTruePeaks.refresh();
+            refreshValues();
 
             modifiedRanges.merge (UnitSupport::modifiedBlockEnds (*modified, fs, internalBlockTime.load().samples));
         }
@@ -241,16 +226,9 @@ int TruePeakMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
     return block.numSamples;
 }
 
-void TruePeakMeasuringWithHistoryUnit::onReset (InstanceHolder& holder)
+void TruePeakMeasuringWithHistoryUnit::discardMeasurement()
 {
-    currentTime.store ({});
-    takeInstanceInto (holder);
-
-    if (holder.instance != nullptr)
-        holder.instance->reset();
-
-    hasProcessed = false;
-    primingPending = true;
+    forgetCurrentTime();
 
     // No over of the discarded measurement survives the reset.
     clearHistory();
@@ -340,17 +318,15 @@ std::optional<double> TruePeakMeasuringWithHistoryUnit::getChannelMaximum (const
 //==================================================================================================
 TruePeakOverSlice TruePeakMeasuringWithHistoryUnit::readHistory (const TimeRange& range, float threshold)
 {
-    bool changed = false;
-    historyLock.enterWrite();
+    return overListCopy.read (
+        range, threshold, [this, threshold] (auto& overList, bool) { return updateOverList (overList, threshold); },
+        [&range] (const TruePeakOver& o) { return o.time.samples >= range.start.samples; },
+        [&range] (const TruePeakOver& o) { return o.time.samples >= range.end.samples; });
+}
 
-    if (historyGeneration.load() != historyGenerationSeen)
-    {
-        // A reset or a new meter: the list starts over.
-        historyGenerationSeen = historyGeneration.load();
-        overList.clear();
-        lastQuery = {};
-        changed = true;
-    }
+bool TruePeakMeasuringWithHistoryUnit::updateOverList (std::vector<TruePeakOver>& overList, float threshold)
+{
+    bool changed = false;
 
     if (getInstance() != nullptr)
     {
@@ -361,9 +337,8 @@ TruePeakOverSlice TruePeakMeasuringWithHistoryUnit::readHistory (const TimeRange
         const auto c = getCurrentTime().value_or (Time { 0, sampleRate });
         const auto f = Time { c.samples + l.convertedTo (c.sampleRate).samples, c.sampleRate }.convertedTo (rate);
 
-        overListDirty.store (enclosing.has_value() && enclosing->contains (f.samples));
-
-        if (threshold != lastQuery.threshold || overListDirty.exchange (false))
+        // Another threshold, or the meter re-measures blocks of the list (a jump back): start over.
+        if (threshold != overListCopy.getLastQuestion() || (enclosing.has_value() && enclosing->contains (f.samples)))
         {
             overList.clear();
             overList.reserve (UnitSupport::entriesPerDay (l));
@@ -416,75 +391,15 @@ TruePeakOverSlice TruePeakMeasuringWithHistoryUnit::readHistory (const TimeRange
         }
     }
 
-    if (! changed && lastQuery.valid && range == lastQuery.range && threshold == lastQuery.threshold)
-        return TruePeakOverSlice::afterWriting (overList, lastQuery.first, lastQuery.end, true, historyLock);
-
-    lastQuery = {};
-    lastQuery.threshold = threshold;
-
-    const auto firstEntry = std::find_if (overList.begin(), overList.end(),
-                                          [&range] (const TruePeakOver& o) { return o.time.samples >= range.start.samples; });
-
-    if (firstEntry == overList.end())
-        return TruePeakOverSlice::afterWriting (overList, 0, 0, false, historyLock);
-
-    const auto endEntry = std::find_if (firstEntry, overList.end(),
-                                        [&range] (const TruePeakOver& o) { return o.time.samples >= range.end.samples; });
-
-    lastQuery.range = range;
-    lastQuery.first = static_cast<std::size_t> (firstEntry - overList.begin());
-    lastQuery.end = static_cast<std::size_t> (endEntry - overList.begin());
-    lastQuery.valid = true;
-    return TruePeakOverSlice::afterWriting (overList, lastQuery.first, lastQuery.end, true, historyLock);
+    return changed;
 }
 
 //==================================================================================================
-int TruePeakMeasuringWithHistoryUnit::save (juce::ValueTree tree)
+void TruePeakMeasuringWithHistoryUnit::mirrorRestoredHistory (Meter& meter)
 {
-    const ScopedExclusiveAccess access (*this);
-
-    if (! hasProcessed)
-        return nothingToSave;
-
-    return UnitSupport::saveMeter (tree, getInstance(), sampleCache, [] (Meter& meter, tulmar::BinaryData::Stream& stream)
-    {
-        return meter.saveState (stream);
-    });
-}
-
-int TruePeakMeasuringWithHistoryUnit::restore (const juce::ValueTree& tree, juce::NotificationType)
-{
-    const ScopedExclusiveAccess access (*this);
-    const auto snapshot = UnitSupport::readSnapshot (tree);
-
-    if (snapshot.isEmpty())
-        return nothingFound;
-
-    primingPending = false;
-
-    if (getInstance() == nullptr)
-        return restored;
-
-    const auto numChannels = static_cast<unsigned int> (std::max (1, description.getNumChannels()));
-    auto fresh = UnitSupport::restoreIntoFreshMeter<Meter> (snapshot, "The saved true-peak measurement could not be restored.",
-                                                            [numChannels] (Meter& m, const tulmar::BinaryData::Stream& reader)
-                                                            { return m.restoreState (reader, tulmar::MultiChannelLayout::getGenericLayout (numChannels)); });
-
-    if (fresh == nullptr)
-        return nothingFound;
-
-    replaceInstance (fresh.release());
-    auto* meter = getInstance();
-    mirrorAllBlocksAndRebuildRanges (*meter);
-    requestHistoryClear();
-
-    if (! replayCachedAudio (tree, [this] (std::int64_t position, double fs) { applyCurrentTime (position, fs); }))
-        return madeForOtherFormat;
-
-    mirrorAllBlocksAndRebuildRanges (*meter);
-    latestBlockTruePeaks.refresh();
-    maxTruePeaks.refresh();
-    return restored;
+    // The restored history replaces whatever the list held.
+    mirrorAllBlocksAndRebuildRanges (meter);
+    overListCopy.startOver();
 }
 
 } // namespace Audio
