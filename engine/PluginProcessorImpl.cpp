@@ -567,9 +567,8 @@ void PluginProcessor::Impl::updateFromProfileAndLayout (bool signalReset)
 //==============================================================================
 void PluginProcessor::Impl::internalProcessing (Record& block)
 {
-    auto& rp = realtimeParameters;
-
-    // 1. The reset request, and the signal flip at the end of the step (also when it throws).
+    // A pending reset runs first; "hasBeenResetSignal" flips for it at the end of the step, also
+    // when the step throws.
     const int resetRequest = pendingReset.exchange (0);
     struct SignalAtEnd
     {
@@ -577,19 +576,37 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
         bool flip;
         bool before = signal.value.load();
         ~SignalAtEnd() { signal.value = before != flip; }
-    } signalAtEnd { rp.hasBeenResetSignal, resetRequest != 0 };
+    } signalAtEnd { realtimeParameters.hasBeenResetSignal, resetRequest != 0 };
 
     lastBlockTimeMs = nowMs();
 
     if (resetRequest != 0)
         updateFromProfileAndLayout (false);
 
-    // 4. Transport.
-    const auto& position = block.metaData;
+    const bool playing = followTransport (block.metaData);
+    const auto state = decideMeasurementState (playing);
+    advanceTimeLine (block.metaData);
+    const auto measured = copyRoutedInput (block);
+    const bool correlationUpdated = measureUnits (state, measured);
+
+    publishLoudness();
+    publishLoudnessDisplays (state);
+    publishCorrelation (state, correlationUpdated, measured.numSamples);
+    publishTruePeaks (state);
+    publishTimes (resetRequest != 0);
+    stopAtTheTimeLimit();
+}
+
+bool PluginProcessor::Impl::followTransport (const PositionInfo& position)
+{
+    // Starting and stopping the host's transport switches the measurement in "syncToHostMode";
+    // on the system-clock time line a paused measurement is not resumed by the transport.
+    auto& rp = realtimeParameters;
     const bool playing = position.getIsPlaying() || position.getIsRecording() || offlineInstance;
     const bool wasPlaying = rp.hostIsPlaying.value.load();
     rp.hostIsPlaying.value = playing;
     const bool systemTimeLine = timelineKindNow.load() == 2;
+
     if (playing && ! wasPlaying)
     {
         if (systemTimeLine && rp.measurementState.value.load() == RealtimeParameters::paused)
@@ -602,87 +619,128 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
         writeShouldMeasure (false);
     }
 
-    // 5. Measurement state.
-    RealtimeParameters::MeasurementState state = RealtimeParameters::idle;
+    return playing;
+}
+
+RealtimeParameters::MeasurementState PluginProcessor::Impl::decideMeasurementState (bool playing)
+{
+    auto state = RealtimeParameters::idle;
+
     if (playing && shouldMeasureNow.load() && ! measuringSuspended.load())
         state = RealtimeParameters::measuring;
     else if (auto range = timeLine.getRange(); range && range->start.samples != range->end.samples)
         state = RealtimeParameters::paused;
-    rp.measurementState.value = state;
 
-    // 6. Time positions and the time line.
+    realtimeParameters.measurementState.value = state;
+    return state;
+}
+
+void PluginProcessor::Impl::advanceTimeLine (const PositionInfo& position)
+{
     const std::optional<PositionInfo> info (position);
+
     for (const auto& p : timeLinePositionManager.getPositions())
         p->update ((double) preparedSampleRate, info);
-    timeLine.update();
 
-    // 7. The routed copy that the units measure.
+    timeLine.update();
+}
+
+ProcessingBlock PluginProcessor::Impl::copyRoutedInput (const Record& block)
+{
+    // Each measured channel gets the host channel routed to it, scaled by the input gain.
     const int numSamples = std::clamp (block.numSamples, 0, measurementBuffer.getNumSamples());
+
     if (! measurementBuffer.hasBeenCleared())
         measurementBuffer.clear();
+
     const auto& source = *block.buffer;
+
     for (int channel = 0; channel < measurementBuffer.getNumChannels(); ++channel)
     {
         const int input = ioManager.getInputFor (channel);
+
         if (input < 0 || input >= source.getNumChannels() || numSamples <= 0 || source.hasBeenCleared())
             continue;
+
         measurementBuffer.copyFrom (channel, 0, source, input, block.startSample, numSamples);
     }
+
     const float gain = inputGain.load();
+
     if (gain != 1.0f && ! measurementBuffer.hasBeenCleared())
         measurementBuffer.applyGain (0, numSamples, gain);
-    const ProcessingBlock measured { &measurementBuffer, 0, numSamples };
 
-    // 8. The units the state calls for.
-    bool correlationUpdated = false;
+    return { &measurementBuffer, 0, numSamples };
+}
+
+bool PluginProcessor::Impl::measureUnits (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured)
+{
+    // Idle, the plain true-peak unit alone shows the level; measuring, the units with history
+    // measure the block at the time line's position. Returns whether the correlation was updated.
     if (state == RealtimeParameters::idle)
     {
         truePeakUnit.process (measured);
+        return false;
     }
-    else if (state == RealtimeParameters::measuring)
+
+    if (state != RealtimeParameters::measuring)
+        return false;
+
+    auto& rp = realtimeParameters;
+    timeLine.update();
+
+    if (const auto now = timeLine.getCurrentTime())
     {
-        timeLine.update();
-        if (const auto now = timeLine.getCurrentTime())
-        {
-            integratedMomentaryUnit.setCurrentTime (now->samples, now->sampleRate);
-            rangeShortTermUnit.setCurrentTime (now->samples, now->sampleRate);
-            dialogUnit.setCurrentTime (now->samples, now->sampleRate);
-            truePeakWithHistoryUnit.setCurrentTime (now->samples, now->sampleRate);
-        }
-
-        // The units (and the correlation) share nothing but the block, which they only read.
-        if (unitHelpers.getNumHelpers() > 0 && rp.isOfflineMode.value.load())
-        {
-            dialogUnit.setParallelRunner (dialogHelpers.getNumHelpers() > 0 ? &dialogHelpers : nullptr);
-            unitBlock = measured;
-            unitHelpers.run (unitTasks.data(), (int) unitTasks.size());
-            correlationUpdated = true;
-        }
-        else
-        {
-            dialogUnit.setParallelRunner (nullptr);
-            integratedMomentaryUnit.process (measured);
-            rangeShortTermUnit.process (measured);
-            dialogUnit.process (measured);
-            truePeakWithHistoryUnit.process (measured);
-        }
-
-        for (const auto& p : timeLinePositionManager.getPositions())
-            p->advance (numSamples);
-        const double sampleRate = processor.getSampleRate();
-        if (sampleRate > 0.0)
-            rp.totalAggregatedTimeInSeconds.value = rp.totalAggregatedTimeInSeconds.value.load() + numSamples / sampleRate;
+        integratedMomentaryUnit.setCurrentTime (now->samples, now->sampleRate);
+        rangeShortTermUnit.setCurrentTime (now->samples, now->sampleRate);
+        dialogUnit.setCurrentTime (now->samples, now->sampleRate);
+        truePeakWithHistoryUnit.setCurrentTime (now->samples, now->sampleRate);
     }
 
-    // 9. The units' results. A missing end of a loudness range is published as no measurement.
+    // The units (and the correlation) share nothing but the block, which they only read.
+    bool correlationUpdated = false;
+
+    if (unitHelpers.getNumHelpers() > 0 && rp.isOfflineMode.value.load())
+    {
+        dialogUnit.setParallelRunner (dialogHelpers.getNumHelpers() > 0 ? &dialogHelpers : nullptr);
+        unitBlock = measured;
+        unitHelpers.run (unitTasks.data(), (int) unitTasks.size());
+        correlationUpdated = true;
+    }
+    else
+    {
+        dialogUnit.setParallelRunner (nullptr);
+        integratedMomentaryUnit.process (measured);
+        rangeShortTermUnit.process (measured);
+        dialogUnit.process (measured);
+        truePeakWithHistoryUnit.process (measured);
+    }
+
+    for (const auto& p : timeLinePositionManager.getPositions())
+        p->advance (measured.numSamples);
+
+    const double sampleRate = processor.getSampleRate();
+
+    if (sampleRate > 0.0)
+        rp.totalAggregatedTimeInSeconds.value = rp.totalAggregatedTimeInSeconds.value.load() + measured.numSamples / sampleRate;
+
+    return correlationUpdated;
+}
+
+void PluginProcessor::Impl::publishLoudness()
+{
+    // A missing end of a loudness range is published as no measurement.
+    auto& rp = realtimeParameters;
     rp.integrated.value = integratedMomentaryUnit.integratedLoudness.get();
     rp.dialogIntegrated.value = dialogUnit.dialogueLoudness.get();
     rp.dialogRatio.value = dialogUnit.speechContent.get();
     rp.momentary.value = integratedMomentaryUnit.latestLoudness.get();
     rp.momentaryMax.value = integratedMomentaryUnit.maxLoudness.get();
     rp.lastLoudnessBlockIsGated.value = integratedMomentaryUnit.latestBlockIsGated.get();
+
     if (auto measuredRange = integratedMomentaryUnit.getEnclosingModifiedRange())
         rp.measuredTimeRange.value = *measuredRange;
+
     rp.shortTerm.value = rangeShortTermUnit.latestLoudness.get();
     rp.shortTermMax.value = rangeShortTermUnit.maxLoudness.get();
 
@@ -697,8 +755,12 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
                   rp.lraUpper, rp.lraLower);
     publishRange (dialogUnit.loudnessRange.get(), dialogUnit.loudnessRangeWidth.get(), rp.dialogLra,
                   rp.dialogLraUpper, rp.dialogLraLower);
+}
 
-    // 10, 11. Peak-programme displays of momentary and short-term loudness.
+void PluginProcessor::Impl::publishLoudnessDisplays (RealtimeParameters::MeasurementState state)
+{
+    // Peak-programme displays of momentary and short-term loudness.
+    auto& rp = realtimeParameters;
     const auto runLoudnessDisplay = [state] (tulmar::Metering::PeakProgrammeBallistics& ppm, float loudness, RealtimeParameter<float>& target) {
         const float floor = target.defaultValue.load();
         const float x = state == RealtimeParameters::measuring && loudness > noLoudness ? std::pow (10.0f, 0.05f * loudness)
@@ -708,25 +770,26 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
     };
     runLoudnessDisplay (momentaryPPM, rp.momentary.value.load(), rp.momentaryPPMValue);
     runLoudnessDisplay (shortTermPPM, rp.shortTerm.value.load(), rp.shortTermPPMValue);
+}
 
-    // 12. Left/right correlation.
-    if (state != RealtimeParameters::paused && ! correlationUpdated)
+void PluginProcessor::Impl::publishCorrelation (RealtimeParameters::MeasurementState state, bool alreadyUpdated, int numSamples)
+{
+    if (state != RealtimeParameters::paused && ! alreadyUpdated)
         updateCorrelation (numSamples);
-    rp.lrCorrelation.value = correlation.getCorrelation();
 
-    // 13, 14. True peaks.
-    publishTruePeaks (state);
+    realtimeParameters.lrCorrelation.value = correlation.getCorrelation();
+}
 
-    // 15. Time values.
-    publishTimes (resetRequest != 0);
-
-    // 16. The 24-hour limit.
+void PluginProcessor::Impl::stopAtTheTimeLimit()
+{
+    // Beyond 24 hours of measured time line nothing more is measured.
     if (auto measuredRange = integratedMomentaryUnit.getEnclosingModifiedRange())
     {
         const double seconds = (double) (measuredRange->end.samples - measuredRange->start.samples) / measuredRange->end.sampleRate;
+
         if (seconds > timeLimitInSeconds)
         {
-            rp.errorId.value = EngineErrors::timeLimitReached;
+            realtimeParameters.errorId.value = EngineErrors::timeLimitReached;
             measuringSuspended.store (true);
         }
     }

@@ -137,8 +137,18 @@ private:
     void refreshMirrors();
     tulmar::AudioStreamDescription getPreparedDescription() const;
     const juce::NamedValueSet& findPropertySet (const char* setIdentifier) const;
+    // The steps of `internalProcessing`, in order.
+    bool followTransport (const PositionInfo& position);
+    RealtimeParameters::MeasurementState decideMeasurementState (bool playing);
+    void advanceTimeLine (const PositionInfo& position);
+    ProcessingBlock copyRoutedInput (const Record& block);
+    bool measureUnits (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured);
+    void publishLoudness();
+    void publishLoudnessDisplays (RealtimeParameters::MeasurementState state);
+    void publishCorrelation (RealtimeParameters::MeasurementState state, bool alreadyUpdated, int numSamples);
     void publishTruePeaks (RealtimeParameters::MeasurementState state);
     void publishTimes (bool resetTaken);
+    void stopAtTheTimeLimit();
     void updateCorrelation (int numSamples);
     std::int64_t nowMs() const;
 
