@@ -20,6 +20,9 @@ if(ORVALA_SANITIZE STREQUAL "address")
     add_link_options(-fsanitize=address,undefined)
 elseif(ORVALA_SANITIZE STREQUAL "thread")
     add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    # GCC cannot instrument a standalone fence and warns (an error with ORVALA_WERROR); the fences
+    # in engine/base/SeqLockValue.h only order atomic words, whose accesses TSan does check.
+    target_compile_options(orvala_warnings INTERFACE -Wno-tsan)
     add_link_options(-fsanitize=thread)
 elseif(NOT ORVALA_SANITIZE STREQUAL "")
     message(FATAL_ERROR "ORVALA_SANITIZE must be empty, 'address' or 'thread'")
