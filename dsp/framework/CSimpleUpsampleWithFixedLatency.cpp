@@ -18,39 +18,8 @@ namespace
 
     using ChannelKernel = void (*) (const float* history, const float* const* rowOfPhase, float* output, std::int32_t numSamples);
 
-#if TULMAR_X86
-    namespace sse2
-    {
-        using namespace simd::sse2;
-        #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_SSE2
-        #include "dsp/framework/UpsamplerKernels.inc"
-        #undef TULMAR_SIMD_TARGET
-    } // namespace sse2
-
-    namespace avx
-    {
-        using namespace simd::avx;
-        #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_AVX
-        #include "dsp/framework/UpsamplerKernels.inc"
-        #undef TULMAR_SIMD_TARGET
-    } // namespace avx
-
-    namespace avx512
-    {
-        using namespace simd::avx512;
-        #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_AVX512
-        #include "dsp/framework/UpsamplerKernels.inc"
-        #undef TULMAR_SIMD_TARGET
-    } // namespace avx512
-#else
-    namespace portable
-    {
-        using namespace simd::portable;
-        #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_PORTABLE
-        #include "dsp/framework/UpsamplerKernels.inc"
-        #undef TULMAR_SIMD_TARGET
-    } // namespace portable
-#endif
+    #define TULMAR_KERNELS_FILE "dsp/framework/UpsamplerKernels.inc"
+    #include "dsp/framework/KernelsPerInstructionSet.inc"
 
     struct KernelPair
     {

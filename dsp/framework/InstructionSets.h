@@ -6,15 +6,10 @@
 //
 // No compiler flag raises the instruction set of the build: binaries run on any x86-64, and the
 // wider kernels are compiled with a target attribute and chosen at run time. A file with kernels
-// compiles them once per set:
+// compiles them once per set (KernelsPerInstructionSet.inc):
 //
-//     namespace avx
-//     {
-//         using namespace tulmar::simd::avx;
-//         #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_AVX
-//         #include "dsp/framework/SomeKernels.inc" // written over V, width, load, add, ...
-//         #undef TULMAR_SIMD_TARGET
-//     }
+//     #define TULMAR_KERNELS_FILE "dsp/framework/SomeKernels.inc" // written over V, width, load, add, ...
+//     #include "dsp/framework/KernelsPerInstructionSet.inc"         // namespaces sse2, avx, avx512
 //
 // and calls the kernels of `tulmar::widestInstructionSet()`.
 

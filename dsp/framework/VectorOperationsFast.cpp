@@ -15,43 +15,12 @@ namespace tulmar
 {
 namespace
 {
-#if TULMAR_X86
+#define TULMAR_KERNELS_FILE "dsp/framework/VectorKernels.inc"
+#include "dsp/framework/KernelsPerInstructionSet.inc"
 
-namespace sse2
-{
-using namespace simd::sse2;
-    #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_SSE2
-    #include "dsp/framework/VectorKernels.inc"
-    #undef TULMAR_SIMD_TARGET
-} // namespace sse2
-
-namespace avx
-{
-using namespace simd::avx;
-    #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_AVX
-    #include "dsp/framework/VectorKernels.inc"
-    #undef TULMAR_SIMD_TARGET
-} // namespace avx
-
-namespace avx512
-{
-using namespace simd::avx512;
-    #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_AVX512
-    #include "dsp/framework/VectorKernels.inc"
-    #undef TULMAR_SIMD_TARGET
-} // namespace avx512
-
-#else
-
-// Other processors: the same kernels over single floats.
-namespace sse2
-{
-using namespace simd::portable;
-    #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_PORTABLE
-    #include "dsp/framework/VectorKernels.inc"
-    #undef TULMAR_SIMD_TARGET
-} // namespace sse2
-
+#if !TULMAR_X86
+// Other processors: the same kernels over single floats stand in for the narrowest set.
+namespace sse2 = portable;
 #endif
 
 /** Arrays start on a cache line, so that the widest vectors never straddle two lines. */
