@@ -1,5 +1,6 @@
 #include "engine/PluginProcessorImpl.h"
 
+#include "dsp/metering/MeasurableSamples.h"
 #include "engine/HostTimePosition.h"
 #include "engine/ProcessedSamplesTimePosition.h"
 #include "engine/SystemTimePosition.h"
@@ -542,6 +543,8 @@ void PluginProcessor::Impl::updateFromProfileAndLayout (bool signalReset)
                              &rp.dialogRatio, &rp.lrCorrelation, &rp.overallMaxTruePeak })
         parameter->resetToDefault();
     rp.lastLoudnessBlockIsGated.resetToDefault();
+    rp.nonFiniteSamples.resetToDefault();
+    rp.samplesBeyondRange.resetToDefault();
     for (auto* vector : { &rp.truePeaks, &rp.truePeaksPPM, &rp.truePeaksHold, &rp.truePeaksHoldPPM, &rp.maxTruePeaks })
         for (auto& entry : *vector)
             entry.resetToDefault();
@@ -587,14 +590,16 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
     const auto state = decideMeasurementState (playing);
     advanceTimeLine (block.metaData);
     const auto measured = copyRoutedInput (block);
+    keepSamplesMeasurable (state, measured);
     const bool correlationUpdated = measureUnits (state, measured);
 
     publishLoudness();
     publishLoudnessDisplays (state);
     publishCorrelation (state, correlationUpdated, measured.numSamples);
-    publishTruePeaks (state);
+    publishTruePeakDisplays (state);
+    publishMaxTruePeaks (state);
     publishTimes (resetRequest != 0);
-    stopAtTheTimeLimit();
+    stopAtTheTimeLimit (state, measured.numSamples);
 }
 
 bool PluginProcessor::Impl::followTransport (const PositionInfo& position)
@@ -671,6 +676,27 @@ ProcessingBlock PluginProcessor::Impl::copyRoutedInput (const Record& block)
         measurementBuffer.applyGain (0, numSamples, gain);
 
     return { &measurementBuffer, 0, numSamples };
+}
+
+void PluginProcessor::Impl::keepSamplesMeasurable (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured)
+{
+    // Once for every unit: non-finite samples become silence and finite ones beyond what every
+    // meter measures alike are limited; a measurement counts them.
+    if (state == RealtimeParameters::paused || measurementBuffer.hasBeenCleared())
+        return;
+
+    tulmar::Metering::MeasurableSamples::Counts changed;
+
+    for (int channel = 0; channel < measurementBuffer.getNumChannels(); ++channel)
+        changed += tulmar::Metering::MeasurableSamples::makeMeasurable (measurementBuffer.getWritePointer (channel), measured.numSamples);
+
+    auto& rp = realtimeParameters;
+
+    if (state == RealtimeParameters::measuring && (changed.nonFinite > 0 || changed.beyondRange > 0))
+    {
+        rp.nonFiniteSamples.value = rp.nonFiniteSamples.value.load() + changed.nonFinite;
+        rp.samplesBeyondRange.value = rp.samplesBeyondRange.value.load() + changed.beyondRange;
+    }
 }
 
 bool PluginProcessor::Impl::measureUnits (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured)
@@ -780,35 +806,49 @@ void PluginProcessor::Impl::publishCorrelation (RealtimeParameters::MeasurementS
     realtimeParameters.lrCorrelation.value = correlation.getCorrelation();
 }
 
-void PluginProcessor::Impl::stopAtTheTimeLimit()
+void PluginProcessor::Impl::stopAtTheTimeLimit (RealtimeParameters::MeasurementState state, int numSamples)
 {
-    // Beyond 24 hours of measured time line nothing more is measured.
-    if (auto measuredRange = integratedMomentaryUnit.getEnclosingModifiedRange())
-    {
-        const double seconds = (double) (measuredRange->end.samples - measuredRange->start.samples) / measuredRange->end.sampleRate;
+    // Beyond 24 hours of measured time line nothing more is measured: the span the time line
+    // covers with this block decides, so the block that crosses the limit is the last one the
+    // units took in.
+    const auto range = timeLine.getRange();
+    const auto now = timeLine.getCurrentTime();
 
-        if (seconds > timeLimitInSeconds)
-        {
-            realtimeParameters.errorId.value = EngineErrors::timeLimitReached;
-            measuringSuspended.store (true);
-        }
+    if (state != RealtimeParameters::measuring || ! range || ! now || ! (range->start.sampleRate >= 1.0))
+        return;
+
+    const auto end = std::max (range->end.samples, now->samples + numSamples);
+    const double seconds = (double) (end - range->start.samples) / range->start.sampleRate;
+
+    if (seconds > timeLimitInSeconds)
+    {
+        realtimeParameters.errorId.value = EngineErrors::timeLimitReached;
+        measuringSuspended.store (true);
     }
 }
 
-void PluginProcessor::Impl::publishTruePeaks (RealtimeParameters::MeasurementState state)
+void PluginProcessor::Impl::flushMeasurement()
+{
+    // The units with history go on from their last block; no block is measured meanwhile.
+    const juce::ScopedLock sl (worker.getLock());
+
+    if (realtimeParameters.measurementState.value.load() != RealtimeParameters::measuring)
+        return;
+
+    truePeakWithHistoryUnit.flush();
+    publishMaxTruePeaks (RealtimeParameters::measuring);
+}
+
+void PluginProcessor::Impl::publishTruePeakDisplays (RealtimeParameters::MeasurementState state)
 {
     auto& rp = realtimeParameters;
     const int numChannels = truePeakWithHistoryUnit.getNumChannels();
 
-    std::vector<float> latestWithHistory, maxWithHistory;
+    std::vector<float> latestWithHistory;
     if (state == RealtimeParameters::measuring)
         latestWithHistory = truePeakWithHistoryUnit.latestBlockTruePeaks.get();
-    if (state != RealtimeParameters::idle)
-        maxWithHistory = truePeakWithHistoryUnit.maxTruePeaks.get();
     const auto& latestIdle = truePeakUnit.getLatestTruePeaks();
-    const auto& maxIdle = truePeakUnit.getMaxTruePeaks();
 
-    float overall = noLoudness;
     for (int i = 0; i < numChannels; ++i)
     {
         const auto index = (size_t) i;
@@ -824,7 +864,23 @@ void PluginProcessor::Impl::publishTruePeaks (RealtimeParameters::MeasurementSta
         ppmValue.value = toDisplayDb (ppm.stageA.state, ppmValue.defaultValue.load());
         auto& holdValue = rp.truePeaksHoldPPM.at (i);
         holdValue.value = toDisplayDb (ppm.stageB.state, holdValue.defaultValue.load());
+    }
+}
 
+void PluginProcessor::Impl::publishMaxTruePeaks (RealtimeParameters::MeasurementState state)
+{
+    auto& rp = realtimeParameters;
+    const int numChannels = truePeakWithHistoryUnit.getNumChannels();
+
+    std::vector<float> maxWithHistory;
+    if (state != RealtimeParameters::idle)
+        maxWithHistory = truePeakWithHistoryUnit.maxTruePeaks.get();
+    const auto& maxIdle = truePeakUnit.getMaxTruePeaks();
+
+    float overall = noLoudness;
+    for (int i = 0; i < numChannels; ++i)
+    {
+        const auto index = (size_t) i;
         float v = truePeakFloorInDb;
         const bool haveMax = state == RealtimeParameters::idle ? i < maxIdle.size() : index < maxWithHistory.size();
         if (haveMax)

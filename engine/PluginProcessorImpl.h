@@ -122,6 +122,7 @@ public:
     std::optional<TimeRange> getMeasuredRange() const override;
     juce::BigInteger getActiveChannels() const override;
     juce::StringArray getChannelNames() const override;
+    void flushMeasurement() override;
 
 private:
     void handleAsyncUpdate() override;
@@ -142,13 +143,15 @@ private:
     RealtimeParameters::MeasurementState decideMeasurementState (bool playing);
     void advanceTimeLine (const PositionInfo& position);
     ProcessingBlock copyRoutedInput (const Record& block);
+    void keepSamplesMeasurable (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured);
     bool measureUnits (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured);
     void publishLoudness();
     void publishLoudnessDisplays (RealtimeParameters::MeasurementState state);
     void publishCorrelation (RealtimeParameters::MeasurementState state, bool alreadyUpdated, int numSamples);
-    void publishTruePeaks (RealtimeParameters::MeasurementState state);
+    void publishTruePeakDisplays (RealtimeParameters::MeasurementState state);
+    void publishMaxTruePeaks (RealtimeParameters::MeasurementState state);
     void publishTimes (bool resetTaken);
-    void stopAtTheTimeLimit();
+    void stopAtTheTimeLimit (RealtimeParameters::MeasurementState state, int numSamples);
     void updateCorrelation (int numSamples);
     std::int64_t nowMs() const;
 

@@ -11,6 +11,7 @@
 // Exit codes: 0 measured, 1 the file could not be read or measured, 2 bad arguments or a
 // missing or unknown profile.
 
+#include "dsp/metering/MeasurableSamples.h"
 #include "engine/base/EngineKeys.h"
 #include "engine/files/AudioFileSource.h"
 #include "engine/offline/FileFeeder.h"
@@ -101,14 +102,27 @@ int measure (const juce::File& file, const juce::String& profileName)
     juce::StringArray warnings;
     const bool timeLimitReached = feeder.feed ({}, {}) == Audio::FileFeeder::Outcome::timeLimitReached;
 
+    // The file's last samples are measured too (the last, partial true-peak block).
+    engine.flushMeasurement();
+
     const auto length = source->getLengthInSamples();
     const auto seconds = (double) length / sampleRate;
+    const auto nonFinite = published.nonFiniteSamples.value.load();
+    const auto beyondRange = published.samplesBeyondRange.value.load();
 
     for (const auto& problem : source->getProblems())
         warn (warnings, file.getFullPathName() + ": " + problem);
     if (timeLimitReached)
         warn (warnings, "the measurement stopped at its 24-hour limit; the rest of "
                             + file.getFullPathName() + " was not measured");
+    const auto samples = [] (juce::int64 n) { return juce::String (n) + (n == 1 ? " sample was" : " samples were"); };
+    if (nonFinite > 0)
+        warn (warnings, file.getFullPathName() + ": " + samples (nonFinite) + " not a number or infinite, measured as silence");
+    if (beyondRange > 0)
+    {
+        const auto limit = "+" + juce::String (juce::Decibels::gainToDecibels (tulmar::Metering::MeasurableSamples::maxMagnitude), 0) + " dBFS";
+        warn (warnings, file.getFullPathName() + ": " + samples (beyondRange) + " beyond " + limit + ", measured at " + limit);
+    }
 
     const auto& profile = engine.getProfileManager().getActiveProfile();
 
@@ -169,6 +183,8 @@ int measure (const juce::File& file, const juce::String& profileName)
               << ",\"speechPercent\":" << number (speech >= 0.0f ? std::optional<double> (speech) : std::nullopt)
               << ",\"compliant\":" << (compliant ? "true" : "false")
               << ",\"timeLimitReached\":" << (timeLimitReached ? "true" : "false")
+              << ",\"nonFiniteSamples\":" << nonFinite
+              << ",\"samplesBeyondRange\":" << beyondRange
               << ",\"warnings\":" << juce::JSON::toString (juce::var (warnings), true).toStdString()
               << ",\"wallSeconds\":" << number (wallSeconds)
               << ",\"realtimeFactor\":" << number (wallSeconds > 0.0 ? std::optional<double> (seconds / wallSeconds) : std::nullopt)

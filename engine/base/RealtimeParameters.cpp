@@ -43,7 +43,9 @@ RealtimeParameters::RealtimeParameters()
       blocksPerSecond ({}, 0),
       isOfflineMode (id::isOfflineMode(), false),
       isRestoringState (id::isRestoringState(), false),
-      errorId (id::errorId(), 0)
+      errorId (id::errorId(), 0),
+      nonFiniteSamples ({}, 0),
+      samplesBeyondRange ({}, 0)
 {
 }
 

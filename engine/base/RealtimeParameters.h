@@ -68,6 +68,12 @@ struct RealtimeParameters
     /** True while a saved session is being restored (`PluginProcessor::restoreSession`). */
     RealtimeParameter<bool> isRestoringState;
     RealtimeParameter<std::int32_t> errorId;
+    /** Samples of the measurement that were NaN or infinite and were measured as silence, since
+        the last reset. */
+    RealtimeParameter<std::int64_t> nonFiniteSamples;
+    /** Finite samples of the measurement beyond the magnitude every meter measures alike (+300
+        dBFS), measured limited to it, since the last reset. */
+    RealtimeParameter<std::int64_t> samplesBeyondRange;
 };
 
 } // namespace Audio

@@ -102,6 +102,12 @@ public:
 
     /** The names of the measured channels, in channel order. */
     virtual juce::StringArray getChannelNames() const = 0;
+
+    /** The end of a stream, after its last block: the meters measure what they still hold (the
+        last samples, up to the last, partial true-peak block) and publish it. For the file
+        meter, on the thread that feeds the processor, once its last `processBlock` has returned;
+        nothing happens unless the last block was measured. */
+    virtual void flushMeasurement() = 0;
 };
 
 } // namespace Audio

@@ -206,17 +206,7 @@ int TruePeakMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
 
         tulmar::NoInputOrOutput_t noOutput;
         meter->processOrThrow (inputView, noOutput);
-        mirrorRecentBlocks (*meter, block.numSamples);
-
-        const auto modified = auxOutputOr<tulmar::optional<tulmar::Range<double>>> (
-            *meter, Keys::timeStampRangeOfContinuousModifiedTruePeakOversInS, {});
-
-        if (modified.hasValue())
-        {
-            refreshValues();
-
-            modifiedRanges.merge (UnitSupport::modifiedBlockEnds (*modified, fs, internalBlockTime.load().samples));
-        }
+        takeResults (*meter, block.numSamples);
     }
     catch (const std::exception& e)
     {
@@ -224,6 +214,44 @@ int TruePeakMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
     }
 
     return block.numSamples;
+}
+
+void TruePeakMeasuringWithHistoryUnit::flush()
+{
+    this->runAsOwner ([this]
+    {
+        auto* meter = getInstance();
+
+        if (meter == nullptr)
+            return;
+
+        try
+        {
+            meter->flush();
+            // The meter measured at most two internal blocks and its latency more.
+            takeResults (*meter, 3 * (int) internalBlockTime.load().samples);
+        }
+        catch (const std::exception& e)
+        {
+            UnitSupport::reportError (e.what());
+        }
+    });
+}
+
+void TruePeakMeasuringWithHistoryUnit::takeResults (Meter& meter, int numSamples)
+{
+    mirrorRecentBlocks (meter, numSamples);
+
+    const auto modified = auxOutputOr<tulmar::optional<tulmar::Range<double>>> (
+        meter, Keys::timeStampRangeOfContinuousModifiedTruePeakOversInS, {});
+
+    if (modified.hasValue())
+    {
+        refreshValues();
+
+        modifiedRanges.merge (UnitSupport::modifiedBlockEnds (*modified, static_cast<double> (description.sampleRate),
+                                                              internalBlockTime.load().samples));
+    }
 }
 
 void TruePeakMeasuringWithHistoryUnit::discardMeasurement()

@@ -62,6 +62,11 @@ public:
     /** Length of one internal block of the meter (0.1 s). Any thread. */
     Time getInternalBlockTime() const { return internalBlockTime.load(); }
 
+    /** The end of a stream: measures the input that the meter still holds, up to its last sample
+        (the last, partial internal block included), and publishes it like a block. Where
+        `process` runs, after the last block. */
+    void flush();
+
     /** The largest true peak (dBTP) of `channel` over the internal blocks whose end lies in
         [range.start, range.end); nothing when no block of that channel ends there. The
         per-channel columns of the constant log read it. Any thread. */
@@ -82,6 +87,9 @@ protected:
 
 private:
     void feedSilence (int numSamples, std::int64_t endTime, double sampleRate);
+    /** Takes in what the meter measured over the last `numSamples` of input: the history
+        mirrors, the published values and the modified ranges. */
+    void takeResults (Meter& meter, int numSamples);
     std::vector<float> linearTruePeaks (const char* auxOutputKey);
     void mirrorRecentBlocks (Meter& meter, int numSamples);
     void mirrorAllBlocksAndRebuildRanges (Meter& meter);

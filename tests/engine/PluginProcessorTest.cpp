@@ -14,6 +14,8 @@
 #include <cmath>
 #include <deque>
 #include <iostream>
+#include <limits>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -81,6 +83,22 @@ public:
                         buffer.setSample (ch, i, (float) (gain * std::sin (2.0 * orvala::test::pi * 1000.0 * (double) (sinePhase + i) / rate)));
             sinePhase += n;
             processor.processBlock (buffer, midi);
+            if (playHead.playing)
+                playHead.timeInSamples += n;
+        }
+    }
+
+    /** Feeds `audio` in blocks of the prepared size, advancing the transport. */
+    void feed (const juce::AudioBuffer<float>& audio)
+    {
+        juce::MidiBuffer midi;
+        for (int done = 0; done < audio.getNumSamples(); done += blockSize)
+        {
+            const int n = std::min (blockSize, audio.getNumSamples() - done);
+            juce::AudioBuffer<float> block (audio.getNumChannels(), n);
+            for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+                block.copyFrom (ch, 0, audio, ch, done, n);
+            processor.processBlock (block, midi);
             if (playHead.playing)
                 playHead.timeInSamples += n;
         }
@@ -781,6 +799,130 @@ TEST (PluginProcessorThreaded, AudioThreadMessageThreadAndReadersRunTogether)
     running = false;
     audio.join();
     reader.join();
+}
+
+TEST_F (PluginProcessorTest, TwentyFourHourLimitTakesInNoMoreThanTheBlockThatCrossesIt)
+{
+    Engine engine;
+    engine.prepare (48000.0, 9600); // blocks of 0.2 s, two whole true-peak blocks each
+    engine.playHead.playing = true;
+    engine.feedSine (1.0, -30.0);
+
+    // The host clock jumps to 0.4 s before the limit: exactly 24 hours are within it.
+    engine.playHead.timeInSamples = (juce::int64) 48000 * 86400 - 19200;
+    engine.feedSine (0.4, -20.0);
+    auto& rp = engine.parameters();
+    EXPECT_EQ (rp.errorId.value.load(), 0);
+
+    // The next block crosses the limit: it is measured, and it is the last one.
+    engine.feedSine (0.2, -10.0);
+    EXPECT_EQ (rp.errorId.value.load(), 1);
+    EXPECT_NEAR (rp.overallMaxTruePeak.value.load(), -10.0f, 0.3f) << "the crossing block was measured";
+
+    engine.feedSine (1.0, -3.0);
+    EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::paused);
+    EXPECT_NEAR (rp.overallMaxTruePeak.value.load(), -10.0f, 0.3f) << "nothing after it was";
+    EXPECT_LT (rp.momentaryMax.value.load(), -8.0f);
+    EXPECT_LT (rp.shortTermMax.value.load(), -8.0f);
+}
+
+TEST_F (PluginProcessorTest, NonFiniteAndHugeSamplesAreMeasuredAlikeByEveryUnit)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const auto tone = orvala::test::sine (48000.0, 2.0, 1000.0, -20.0);
+
+    // Non-finite samples are silence to every unit: the results equal those of a signal with
+    // zeros in their places.
+    const auto measure = [&tone] (std::initializer_list<std::pair<int, float>> changes)
+    {
+        auto engine = std::make_unique<Engine>();
+        engine->prepare();
+        engine->playHead.playing = true;
+        juce::AudioBuffer<float> audio (2, (int) tone.size());
+        for (int ch = 0; ch < 2; ++ch)
+            audio.copyFrom (ch, 0, tone.data(), (int) tone.size());
+        for (const auto& [at, value] : changes)
+            audio.setSample (0, at, value);
+        engine->feed (audio);
+        return engine;
+    };
+
+    const auto withNonFinite = measure ({ { 1000, std::numeric_limits<float>::quiet_NaN() }, { 20000, inf }, { 30000, -inf } });
+    const auto withZeros = measure ({ { 1000, 0.0f }, { 20000, 0.0f }, { 30000, 0.0f } });
+    auto& a = withNonFinite->parameters();
+    auto& b = withZeros->parameters();
+    EXPECT_EQ (a.nonFiniteSamples.value.load(), 3);
+    EXPECT_EQ (a.samplesBeyondRange.value.load(), 0);
+    EXPECT_EQ (b.nonFiniteSamples.value.load(), 0);
+    for (auto parameter : { &RealtimeParameters::integrated, &RealtimeParameters::momentaryMax, &RealtimeParameters::shortTermMax,
+                            &RealtimeParameters::overallMaxTruePeak })
+        EXPECT_EQ ((a.*parameter).value.load(), (b.*parameter).value.load());
+    EXPECT_EQ (a.maxTruePeaks[0].value.load(), b.maxTruePeaks[0].value.load());
+    EXPECT_GT (a.maxTruePeaks[0].value.load(), -21.0f) << "the channel keeps its true peak";
+
+    // A sample far beyond full scale is one very loud sample to the loudness and the true-peak
+    // units alike (it used to leave the loudness untouched and the true peak at +400 dBTP).
+    const auto withHuge = measure ({ { 24000, 1.0e20f } });
+    auto& c = withHuge->parameters();
+    EXPECT_EQ (c.samplesBeyondRange.value.load(), 1);
+    EXPECT_NEAR (c.maxTruePeaks[0].value.load(), 300.0f, 1.0f);
+    EXPECT_GT (c.momentaryMax.value.load(), 200.0f);
+
+    // A reset starts the counts afresh.
+    const juce::ScopedLock sl (withNonFinite->impl().worker.getLock());
+    withNonFinite->impl().updateFromProfileAndLayout (true);
+    EXPECT_EQ (a.nonFiniteSamples.value.load(), 0);
+}
+
+TEST_F (PluginProcessorTest, FlushMeasuresTheLastPartialTruePeakBlock)
+{
+    Engine engine (true);
+    engine.prepare (48000.0, 2048);
+    engine.playHead.playing = true;
+
+    // 20 ms of silence with a click in its last sample: shorter than one true-peak block.
+    juce::AudioBuffer<float> audio (2, 960);
+    audio.clear();
+    audio.setSample (1, 959, 0.5f);
+    engine.feed (audio);
+    auto& rp = engine.parameters();
+    EXPECT_LT (rp.overallMaxTruePeak.value.load(), -90.0f);
+
+    auto& face = engine.processor.getEngine();
+    face.flushMeasurement();
+    EXPECT_NEAR (rp.maxTruePeaks[1].value.load(), -6.0f, 0.4f);
+    EXPECT_EQ (rp.overallMaxTruePeak.value.load(), rp.maxTruePeaks[1].value.load());
+    EXPECT_LT (rp.maxTruePeaks[0].value.load(), -90.0f);
+
+    face.flushMeasurement(); // nothing more waits
+    EXPECT_NEAR (rp.maxTruePeaks[1].value.load(), -6.0f, 0.4f);
+}
+
+TEST_F (PluginProcessorTest, EveryOfferedLayoutMeasuresEveryChannelAndItsDialogue)
+{
+    auto layouts = Audio::IOManager::getSupportedLayouts();
+    layouts.push_back (CS::mono());
+
+    for (const auto& layout : layouts)
+    {
+        if (layout.size() > 10)
+            continue; // the processor takes up to ten channels
+
+        SCOPED_TRACE (layout.getDescription().toStdString());
+        Engine engine (false, layout);
+        engine.prepare();
+        EXPECT_EQ (engine.impl().ioManager.getInternalLayout(), layout);
+        EXPECT_NE (engine.impl().dialogUnit.getInstance(), nullptr) << "the dialogue is measured";
+
+        engine.playHead.playing = true;
+        juce::AudioBuffer<float> audio (layout.size(), 24000);
+        for (int ch = 0; ch < layout.size(); ++ch)
+            audio.copyFrom (ch, 0, orvala::test::sine (48000.0, 0.5, 1000.0, -10.0 - 2.0 * ch).data(), 24000);
+        engine.feed (audio);
+
+        for (int ch = 0; ch < layout.size(); ++ch)
+            EXPECT_NEAR (engine.parameters().maxTruePeaks[ch].value.load(), -10.0f - 2.0f * (float) ch, 0.3f) << ch;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
+#include <limits>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -141,7 +142,8 @@ TEST (MeasureFileProgram, PrintsTheMeasurementAsOneLineOfJson)
     const char* const keys[] = { "file", "sampleRate", "channels", "seconds", "integratedLUFS", "loudnessRangeLU",
                                  "maxMomentaryLUFS", "maxShortTermLUFS", "maxTruePeakDBTP", "truePeakPerChannelDBTP",
                                  "dialogIntegratedLUFS", "dialogLoudnessRangeLU", "speechPercent", "compliant",
-                                 "timeLimitReached", "warnings", "wallSeconds", "realtimeFactor" };
+                                 "timeLimitReached", "nonFiniteSamples", "samplesBeyondRange", "warnings", "wallSeconds",
+                                 "realtimeFactor" };
 
     for (const auto* key : keys)
         EXPECT_TRUE (json.hasProperty (key)) << key;
@@ -169,6 +171,8 @@ TEST (MeasureFileProgram, PrintsTheMeasurementAsOneLineOfJson)
     EXPECT_TRUE (json["speechPercent"].isVoid() || (double) json["speechPercent"] < 5.0) << run.output;
 
     EXPECT_FALSE ((bool) json["timeLimitReached"]);
+    EXPECT_EQ ((int) json["nonFiniteSamples"], 0);
+    EXPECT_EQ ((int) json["samplesBeyondRange"], 0);
     ASSERT_TRUE (json["warnings"].isArray());
     EXPECT_EQ (json["warnings"].size(), 0);
     EXPECT_TRUE (run.errors.isEmpty() || ! run.errors.contains ("warning")) << run.errors;
@@ -287,4 +291,38 @@ TEST (MeasureFileProgram, NothingMeasuredIsNeverCompliant)
         EXPECT_TRUE (json["integratedLUFS"].isVoid()) << file.getFileName();
         EXPECT_FALSE ((bool) json["compliant"]) << file.getFileName();
     }
+}
+
+TEST (MeasureFileProgram, MeasuresTheLastSamplesOfEveryFile)
+{
+    // A click in the last sample of a file counts, however short the file.
+    orvala::test::ScratchFolder scratch;
+    for (const double seconds : { 0.02, 3.0 })
+    {
+        std::vector<float> samples ((size_t) std::llround (seconds * 48000.0), 0.0f);
+        samples.back() = 0.5f;
+        const auto file = scratch.folder.getChildFile ("click.wav");
+        writeWav (file, { samples });
+
+        const auto json = measure (file);
+        EXPECT_NEAR ((double) json["maxTruePeakDBTP"], -6.0, 0.5) << seconds;
+    }
+}
+
+TEST (MeasureFileProgram, CountsSamplesThatAreNoNumbers)
+{
+    orvala::test::ScratchFolder scratch;
+    auto samples = sine (48000.0, 2.0, 1000.0, -20.0);
+    samples[100] = std::numeric_limits<float>::quiet_NaN();
+    samples[50000] = -std::numeric_limits<float>::infinity();
+    const auto file = scratch.folder.getChildFile ("float.wav");
+    juce::WavAudioFormat wav;
+    writeAudioFile (wav, file, { samples }, 48000.0, 32);
+
+    ProgramRun run;
+    const auto json = measure (file, &run);
+    EXPECT_EQ ((int) json["nonFiniteSamples"], 2);
+    EXPECT_FALSE (json["maxTruePeakDBTP"].isVoid());
+    ASSERT_EQ (json["warnings"].size(), 1);
+    EXPECT_TRUE (run.errors.contains ("2 samples were not a number or infinite")) << run.errors;
 }
