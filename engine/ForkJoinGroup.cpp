@@ -4,57 +4,97 @@
 #include <chrono>
 #include <utility>
 
+#if defined(__linux__)
+ #include <linux/futex.h>
+ #include <sys/syscall.h>
+ #include <unistd.h>
+#else
+ #include <condition_variable>
+ #include <mutex>
+#endif
+
 namespace Audio
 {
 
 namespace
 {
-/** How long a waiting thread spins before it sleeps: several block periods of an offline
-    measurement, so that helpers catch the next block without being woken (a wake-up costs tens
-    of microseconds, a good part of a block's measuring time). */
-constexpr auto spinTime = std::chrono::milliseconds (2);
+/** How long a thread looks for what it waits for before it sleeps: long enough to catch tasks
+    that end a few microseconds apart, far shorter than a block. */
+constexpr auto lookTime = std::chrono::microseconds (4);
 
-/** Spinning turns from CPU pauses to giving the core away after this long, so that spinning
-    threads never keep threads with work (ours or others') off a busy machine's cores. */
-constexpr auto pauseTime = std::chrono::microseconds (50);
+void pause() noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#else
+    std::this_thread::yield();
+#endif
+}
+
+/** Whether `ready` becomes true within `lookTime`. */
+template <typename Condition>
+bool lookFor (Condition ready)
+{
+    const auto end = std::chrono::steady_clock::now() + lookTime;
+
+    for (int i = 1;; ++i)
+    {
+        if (ready())
+            return true;
+
+        pause();
+
+        if (i % 16 == 0 && std::chrono::steady_clock::now() >= end)
+            return ready();
+    }
+}
+
+#if defined(__linux__)
+int* address (std::atomic<std::uint32_t>& word) noexcept
+{
+    static_assert (sizeof (std::atomic<std::uint32_t>) == sizeof (int), "a futex is one 32-bit word");
+    return reinterpret_cast<int*> (&word);
+}
+
+/** Sleeps while `word` holds `value` (returns at once when it does not; may return early). */
+void sleepWhile (std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept
+{
+    syscall (SYS_futex, address (word), FUTEX_WAIT_PRIVATE, (int) value, nullptr, nullptr, 0);
+}
+
+void wakeAll (std::atomic<std::uint32_t>& word) noexcept
+{
+    syscall (SYS_futex, address (word), FUTEX_WAKE_PRIVATE, 0x7fffffff, nullptr, nullptr, 0);
+}
+#else
+std::mutex sleepMutex;
+std::condition_variable sleepCondition;
+
+void sleepWhile (std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept
+{
+    std::unique_lock<std::mutex> lock (sleepMutex);
+    sleepCondition.wait (lock, [&] { return word.load() != value; });
+}
+
+void wakeAll (std::atomic<std::uint32_t>&) noexcept
+{
+    {
+        const std::lock_guard<std::mutex> lock (sleepMutex);
+    }
+    sleepCondition.notify_all();
+}
+#endif
 } // namespace
+
+// Waiting without lost wake-ups: a sleeper first counts itself (`sleepingHelpers`,
+// `callerSleeping`) and then reads the word it sleeps on; the waker first changes the word and
+// then reads the count. All four are sequentially consistent, so either the sleeper sees the new
+// word and does not sleep, or the waker sees the sleeper and wakes it; the kernel's own check of
+// the word covers the moment between the sleeper's read and its sleep.
 
 ForkJoinGroup::~ForkJoinGroup()
 {
     stop();
-}
-
-template <typename Condition>
-bool ForkJoinGroup::spinUntil (Condition condition)
-{
-    const auto start = std::chrono::steady_clock::now();
-    bool yielding = false;
-    for (int i = 1;; ++i)
-    {
-        if (condition())
-            return true;
-
-        if (yielding)
-        {
-            std::this_thread::yield();
-        }
-        else
-        {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#else
-            std::this_thread::yield();
-#endif
-        }
-
-        if (i % 32 == 0)
-        {
-            const auto spent = std::chrono::steady_clock::now() - start;
-            if (spent >= spinTime)
-                return condition();
-            yielding = spent >= pauseTime;
-        }
-    }
 }
 
 void ForkJoinGroup::start (int count)
@@ -83,10 +123,8 @@ void ForkJoinGroup::stop()
         return;
 
     stopping = true;
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-    }
-    helpersWake.notify_all();
+    generation.fetch_add (1);
+    wakeAll (generation);
 
     for (auto& helper : helpers)
         helper.join();
@@ -119,26 +157,20 @@ void ForkJoinGroup::run (const Task* tasks, int numTasks)
     }
     else
     {
-        pending = numHelpers;
+        pending = (std::uint32_t) numHelpers;
         generation.fetch_add (1); // publishes the tasks
 
-        // A helper that went to sleep counted itself first (under the mutex), so it either sees
-        // the new generation before it sleeps or is woken here.
         if (sleepingHelpers.load() > 0)
-        {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-            }
-            helpersWake.notify_all();
-        }
+            wakeAll (generation);
 
         runTask (0);
 
-        if (! spinUntil ([this] { return pending.load() == 0; }))
+        const auto done = [this] { return pending.load() == 0; };
+        if (! lookFor (done))
         {
-            std::unique_lock<std::mutex> lock (mutex);
             callerSleeping = true;
-            callerWake.wait (lock, [this] { return pending.load() == 0; });
+            for (auto left = pending.load(); left != 0; left = pending.load())
+                sleepWhile (pending, left);
             callerSleeping = false;
         }
     }
@@ -155,34 +187,27 @@ void ForkJoinGroup::run (const Task* tasks, int numTasks)
     }
 }
 
-void ForkJoinGroup::helperLoop (int index, std::uint64_t seen)
+void ForkJoinGroup::helperLoop (int index, std::uint32_t seen)
 {
     for (;;)
     {
-        const auto ready = [this, &seen] { return generation.load() != seen || stopping.load(); };
-
-        if (! spinUntil (ready))
+        if (! lookFor ([this, seen] { return generation.load() != seen; }))
         {
-            std::unique_lock<std::mutex> lock (mutex);
             sleepingHelpers.fetch_add (1);
-            helpersWake.wait (lock, ready);
+            while (generation.load() == seen)
+                sleepWhile (generation, seen);
             sleepingHelpers.fetch_sub (1);
         }
 
+        seen = generation.load();
         if (stopping.load())
             return;
 
-        seen = generation.load();
         for (int task = index + 1; task < currentNumTasks; task += numHelpers)
             runTask (task);
 
         if (pending.fetch_sub (1) == 1 && callerSleeping.load())
-        {
-            {
-                const std::lock_guard<std::mutex> lock (mutex);
-            }
-            callerWake.notify_one();
-        }
+            wakeAll (pending);
     }
 }
 

@@ -4,11 +4,9 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -20,9 +18,10 @@ namespace Audio
     itself and returns once every task has finished.
 
     The helpers are started by `start` (at preparation, never per block) and stopped by `stop`
-    or the destructor. Between blocks they first spin for a short while, since an offline
-    measurement sends the next block at once, and then sleep until the next `run`. The caller
-    of `run` waits only for its own helpers.
+    or the destructor. A helper with nothing to do sleeps in the kernel until the next `run` wakes
+    it; the caller of `run` sleeps the same way until its helpers are done. Either first looks
+    for a few microseconds whether what it waits for is already there, which spares the wake-up
+    when tasks end close together, but never spins longer.
 
     Threads: `start` and `stop` from one thread while no `run` is in progress (the engine calls
     them under the worker's lock); `run` from one thread at a time. */
@@ -49,6 +48,9 @@ public:
 
     int getNumHelpers() const noexcept { return numHelpers; }
 
+    /** How many helpers sleep at this moment, waiting for work (any thread; for tests). */
+    int getNumSleepingHelpers() const noexcept { return sleepingHelpers.load(); }
+
     /** Runs tasks[0] on the calling thread and the others on the helpers (task i on helper
         (i - 1) modulo the helper count), and returns when all have finished. Without helpers
         the tasks run one after the other here. The array must stay valid for the call. When
@@ -57,12 +59,8 @@ public:
     void run (const Task* tasks, int numTasks) override;
 
 private:
-    void helperLoop (int index, std::uint64_t seenGeneration);
+    void helperLoop (int index, std::uint32_t seenGeneration);
     void runTask (int index) noexcept;
-
-    /** Spins briefly while `condition` is false; returns whether it became true. */
-    template <typename Condition>
-    static bool spinUntil (Condition condition);
 
     std::vector<std::thread> helpers;
     int numHelpers = 0;                 // set before the helpers start, cleared after they stopped
@@ -70,14 +68,12 @@ private:
     int currentNumTasks = 0;
     std::array<std::exception_ptr, maxTasks> errors {};
 
-    std::atomic<std::uint64_t> generation { 0 };
-    std::atomic<int> pending { 0 };
+    // Both words are slept on (see the source): helpers on `generation`, the caller on `pending`.
+    std::atomic<std::uint32_t> generation { 0 };
+    std::atomic<std::uint32_t> pending { 0 };
     std::atomic<bool> stopping { false };
     std::atomic<int> sleepingHelpers { 0 };
     std::atomic<bool> callerSleeping { false };
-    std::mutex mutex;
-    std::condition_variable helpersWake;
-    std::condition_variable callerWake;
 };
 
 } // namespace Audio

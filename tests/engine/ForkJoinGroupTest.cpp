@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -63,6 +64,47 @@ TEST (ForkJoinGroupThreaded, EveryTaskRunsOncePerRoundAndIsDoneWhenRunReturns)
             EXPECT_EQ (distinct.size(), 4u) << "each task on a thread of its own";
         }
     }
+}
+
+/** Processor time of the whole process, in seconds. */
+double processCpuSeconds()
+{
+    timespec t {};
+    clock_gettime (CLOCK_PROCESS_CPUTIME_ID, &t);
+    return (double) t.tv_sec + 1.0e-9 * (double) t.tv_nsec;
+}
+
+TEST (ForkJoinGroupThreaded, IdleHelpersSleepAndWakeForTheNextRound)
+{
+    // Between rounds the helpers sleep: with gaps of half a millisecond between rounds (the
+    // feeder reading the next block) they take a small share of the time the caller spends
+    // asleep, where helpers that spin would take all of it.
+    ForkJoinGroup group;
+    group.start (3);
+    CountingTasks work (4);
+
+    constexpr int rounds = 200;
+    const auto start = std::chrono::steady_clock::now();
+    const auto cpuAtStart = processCpuSeconds();
+
+    for (int round = 0; round < rounds; ++round)
+    {
+        group.run (work.tasks.data(), 4);
+        std::this_thread::sleep_for (std::chrono::microseconds (500));
+    }
+
+    const auto cpu = processCpuSeconds() - cpuAtStart;
+    const auto wall = std::chrono::duration<double> (std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT (cpu, 0.25 * 3 * wall) << "the helpers wait busily";
+
+    // Long after a round every helper is asleep, and the next round still runs every task.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    while (group.getNumSleepingHelpers() < 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_EQ (group.getNumSleepingHelpers(), 3);
+
+    group.run (work.tasks.data(), 4);
+    EXPECT_EQ (work.sums, (std::vector<long long> { rounds + 1, 2 * (rounds + 1), 3 * (rounds + 1), 4 * (rounds + 1) }));
 }
 
 TEST (ForkJoinGroupThreaded, TheFirstFailureInTaskOrderIsRethrownAfterAllTasksFinished)
