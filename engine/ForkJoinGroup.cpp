@@ -107,7 +107,7 @@ void ForkJoinGroup::start (int count)
         // A helper may start running after the first `run`: it counts from the generation of now.
         const auto startGeneration = generation.load();
         for (int i = 0; i < numHelpers; ++i)
-            helpers.emplace_back ([this, i, startGeneration] { helperLoop (i, startGeneration); });
+            helpers.emplace_back ([this, startGeneration] { helperLoop (startGeneration); });
     }
     catch (...)
     {
@@ -123,7 +123,7 @@ void ForkJoinGroup::stop()
         return;
 
     stopping = true;
-    generation.fetch_add (1);
+    generation.fetch_add (1); // a round of no tasks
     wakeAll (generation);
 
     for (auto& helper : helpers)
@@ -144,11 +144,36 @@ void ForkJoinGroup::runTask (int index) noexcept
     }
 }
 
+bool ForkJoinGroup::takeTasks (std::uint32_t round) noexcept
+{
+    bool tookAny = false;
+
+    for (auto word = work.load();;)
+    {
+        const auto next = (int) ((word >> 16) & 0xffff);
+        const auto count = (int) (word & 0xffff);
+
+        if ((std::uint32_t) (word >> 32) != round || next >= count)
+            return tookAny;
+
+        if (! work.compare_exchange_weak (word, word + (1u << 16)))
+            continue;
+
+        // The caller does not start another round before this task finished.
+        runTask (next);
+        tookAny = true;
+
+        if (pending.fetch_sub (1) == 1 && callerSleeping.load())
+            wakeAll (pending);
+
+        word = work.load();
+    }
+}
+
 void ForkJoinGroup::run (const Task* tasks, int numTasks)
 {
     numTasks = std::min (numTasks, maxTasks);
     currentTasks = tasks;
-    currentNumTasks = numTasks;
 
     if (numHelpers == 0 || numTasks <= 1)
     {
@@ -157,13 +182,16 @@ void ForkJoinGroup::run (const Task* tasks, int numTasks)
     }
     else
     {
-        pending = (std::uint32_t) numHelpers;
-        generation.fetch_add (1); // publishes the tasks
+        const auto round = generation.load() + 1;
+        pending = (std::uint32_t) (numTasks - 1);
+        work = ((std::uint64_t) round << 32) | (1u << 16) | (std::uint64_t) numTasks;
+        generation.store (round); // publishes the tasks
 
         if (sleepingHelpers.load() > 0)
             wakeAll (generation);
 
         runTask (0);
+        takeTasks (round);
 
         const auto done = [this] { return pending.load() == 0; };
         if (! lookFor (done))
@@ -187,7 +215,7 @@ void ForkJoinGroup::run (const Task* tasks, int numTasks)
     }
 }
 
-void ForkJoinGroup::helperLoop (int index, std::uint32_t seen)
+void ForkJoinGroup::helperLoop (std::uint32_t seen)
 {
     for (;;)
     {
@@ -203,11 +231,7 @@ void ForkJoinGroup::helperLoop (int index, std::uint32_t seen)
         if (stopping.load())
             return;
 
-        for (int task = index + 1; task < currentNumTasks; task += numHelpers)
-            runTask (task);
-
-        if (pending.fetch_sub (1) == 1 && callerSleeping.load())
-            wakeAll (pending);
+        takeTasks (seen);
     }
 }
 

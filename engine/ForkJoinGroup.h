@@ -19,9 +19,11 @@ namespace Audio
 
     The helpers are started by `start` (at preparation, never per block) and stopped by `stop`
     or the destructor. A helper with nothing to do sleeps in the kernel until the next `run` wakes
-    it; the caller of `run` sleeps the same way until its helpers are done. Either first looks
-    for a few microseconds whether what it waits for is already there, which spares the wake-up
-    when tasks end close together, but never spins longer.
+    it. Tasks go to whoever takes them first: once the caller has done its own task it takes the
+    tasks no helper has started yet, so that a helper that is slow to get a core (a busy machine)
+    never holds the caller up; the caller waits only for tasks in progress, sleeping like the
+    helpers. Either first looks for a few microseconds whether what it waits for is already
+    there, which spares the wake-up when tasks end close together, but never spins longer.
 
     Threads: `start` and `stop` from one thread while no `run` is in progress (the engine calls
     them under the worker's lock); `run` from one thread at a time. */
@@ -51,24 +53,31 @@ public:
     /** How many helpers sleep at this moment, waiting for work (any thread; for tests). */
     int getNumSleepingHelpers() const noexcept { return sleepingHelpers.load(); }
 
-    /** Runs tasks[0] on the calling thread and the others on the helpers (task i on helper
-        (i - 1) modulo the helper count), and returns when all have finished. Without helpers
-        the tasks run one after the other here. The array must stay valid for the call. When
+    /** Runs tasks[0] on the calling thread and the others on whichever thread takes them first
+        (the helpers, or the caller once it is done with its own), and returns when all have
+        finished. Without helpers the tasks run one after the other here. The array must stay valid for the call. When
         tasks throw, the exception of the first of them in task order is rethrown after all
         tasks have finished. At most `maxTasks` tasks. */
     void run (const Task* tasks, int numTasks) override;
 
 private:
-    void helperLoop (int index, std::uint32_t seenGeneration);
+    void helperLoop (std::uint32_t seenGeneration);
     void runTask (int index) noexcept;
+
+    /** Takes and runs the untaken tasks of the round `round`; false when none was left. */
+    bool takeTasks (std::uint32_t round) noexcept;
 
     std::vector<std::thread> helpers;
     int numHelpers = 0;                 // set before the helpers start, cleared after they stopped
     const Task* currentTasks = nullptr; // published by `generation`
-    int currentNumTasks = 0;
     std::array<std::exception_ptr, maxTasks> errors {};
 
-    // Both words are slept on (see the source): helpers on `generation`, the caller on `pending`.
+    /** The round (high 32 bits), its next untaken task (bits 16 to 31) and its task count (low
+        16 bits): a task is taken by advancing the next task in the word of its own round. */
+    std::atomic<std::uint64_t> work { 0 };
+
+    // Both words are slept on (see the source): helpers on `generation`, the caller on `pending`,
+    // the count of tasks of the round that have not finished (besides the caller's own).
     std::atomic<std::uint32_t> generation { 0 };
     std::atomic<std::uint32_t> pending { 0 };
     std::atomic<bool> stopping { false };

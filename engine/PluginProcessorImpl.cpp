@@ -66,10 +66,12 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
     constantLogger.setFile (ConstantLogger::getDefaultFile());
 
     unitTasks = { [this] { dialogUnit.process (unitBlock); },
-                  [this] { integratedMomentaryUnit.process (unitBlock); },
-                  [this] { rangeShortTermUnit.process (unitBlock); },
-                  [this] { truePeakWithHistoryUnit.process (unitBlock); },
-                  [this] { updateCorrelation (unitBlock.numSamples); } };
+                  [this] {
+                      integratedMomentaryUnit.process (unitBlock);
+                      rangeShortTermUnit.process (unitBlock);
+                      truePeakWithHistoryUnit.process (unitBlock);
+                      updateCorrelation (unitBlock.numSamples);
+                  } };
 
     truePeakPPMs.reserve ((size_t) maxNumChannels);
 
@@ -142,7 +144,6 @@ PluginProcessor::Impl::~Impl()
     ioManager.removeListener (this);
     worker.stop();
     unitHelpers.stop();
-    dialogHelpers.stop();
     engineState.removeListener (this);
     cancelPendingUpdate();
     lifecycleState = destroyed;
@@ -365,7 +366,6 @@ void PluginProcessor::Impl::releaseResources()
     worker.stop();
     const juce::ScopedLock sl (worker.getLock());
     unitHelpers.stop();
-    dialogHelpers.stop();
 }
 
 //==============================================================================
@@ -409,17 +409,15 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
     worker.configure ((double) rate, blockSize, numChannels, hostChannels);
     worker.setProcessingFunction ([this] (Record& record) { internalProcessing (record); });
 
-    // Offline, the units of a block are measured side by side: one helper per unit besides the
-    // dialogue unit, which the worker measures itself, as far as the machine has cores for them
-    // beside the worker and the thread that feeds the blocks.
+    // Offline, the units of a block are measured side by side: the worker measures the dialogue
+    // unit, one helper the others (about as much work), when the machine has a core for it beside
+    // the worker and the thread that feeds the blocks. More helpers would cost more in hand-over
+    // than they save, since the dialogue unit alone takes half of a block's measuring time.
     const int helpersWanted = processor.isNonRealtime() && measureUnitsInParallel.load()
                                   ? std::min ((int) unitTasks.size() - 1, (int) std::thread::hardware_concurrency() - 2)
                                   : 0;
     if (helpersWanted != unitHelpers.getNumHelpers())
         unitHelpers.start (helpersWanted);
-    const int dialogHelpersWanted = helpersWanted > 0 && (int) std::thread::hardware_concurrency() - 2 - helpersWanted >= 1 ? 1 : 0;
-    if (dialogHelpersWanted != dialogHelpers.getNumHelpers())
-        dialogHelpers.start (dialogHelpersWanted);
 
     if (rate == preparedSampleRate && blockSize == preparedBlockSize && kinds == preparedChannels
         && layout == preparedLayout && prepared.load())
@@ -728,14 +726,12 @@ bool PluginProcessor::Impl::measureUnits (RealtimeParameters::MeasurementState s
 
     if (unitHelpers.getNumHelpers() > 0 && rp.isOfflineMode.value.load())
     {
-        dialogUnit.setParallelRunner (dialogHelpers.getNumHelpers() > 0 ? &dialogHelpers : nullptr);
         unitBlock = measured;
         unitHelpers.run (unitTasks.data(), (int) unitTasks.size());
         correlationUpdated = true;
     }
     else
     {
-        dialogUnit.setParallelRunner (nullptr);
         integratedMomentaryUnit.process (measured);
         rangeShortTermUnit.process (measured);
         dialogUnit.process (measured);

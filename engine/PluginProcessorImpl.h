@@ -186,11 +186,7 @@ private:
         renders offline; started by preparation in offline rendering, stopped with the worker.
         Real-time rendering measures on the worker alone. */
     ForkJoinGroup unitHelpers;
-    /** A helper with which the dialogue unit runs its classifier channels and its two loudness
-        meters side by side while `unitHelpers` measure the other units. */
-    ForkJoinGroup dialogHelpers;
-    /** Whether offline preparation starts `unitHelpers` and `dialogHelpers` (tests switch it off
-        to compare). */
+    /** Whether offline preparation starts `unitHelpers` (tests switch it off to compare). */
     std::atomic<bool> measureUnitsInParallel { true };
     std::atomic<int> lifecycleState { destroyed };
     std::atomic<std::int64_t> lastBlockTimeMs { 0 };
@@ -219,9 +215,9 @@ private:
     StandalonePlayHead standalonePlayHead;
 
     // What `unitHelpers` run for a measured block: the dialogue unit on the worker, the other
-    // units and the left/right correlation on the helpers, all reading `unitBlock`.
+    // units and the left/right correlation on the helper, all reading `unitBlock`.
     ProcessingBlock unitBlock;
-    std::array<ForkJoinGroup::Task, 5> unitTasks;
+    std::array<ForkJoinGroup::Task, 2> unitTasks;
 };
 
 } // namespace Audio

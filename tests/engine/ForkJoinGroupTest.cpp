@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -58,11 +57,6 @@ TEST (ForkJoinGroupThreaded, EveryTaskRunsOncePerRoundAndIsDoneWhenRunReturns)
         }
 
         EXPECT_EQ (work.threads[0], std::this_thread::get_id()) << "the first task runs on the caller";
-        if (helpers >= 3)
-        {
-            const std::set<std::thread::id> distinct (work.threads.begin(), work.threads.end());
-            EXPECT_EQ (distinct.size(), 4u) << "each task on a thread of its own";
-        }
     }
 }
 
