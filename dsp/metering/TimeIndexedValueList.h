@@ -4,8 +4,9 @@
 #include "dsp/framework/Range.h"
 
 #include <cstddef>
+#include <deque>
+#include <iterator>
 #include <limits>
-#include <list>
 #include <stdexcept>
 #include <utility>
 
@@ -20,8 +21,12 @@ namespace tulmar::Metering
     records the hull of all indices written (`getModifiedRange`) and the latest run of adjacent
     written indices (`getContinuousModifiedRange`) until the owner clears them.
 
+    The entries lie side by side (eight bytes each for a float value; a day of 100 ms hops takes
+    under 7 MB), not one allocation each. Iterators stay valid until the next change of the list.
+
     Used from one thread at a time. Moving the next index is linear in the distance moved; writing
-    at the cursor is O(1). */
+    at the cursor is O(1) when it replaces an entry or appends, and otherwise moves the entries on
+    the shorter side of the cursor. */
 template <typename ValueType>
 class TimeIndexedValueList
 {
@@ -32,7 +37,7 @@ public:
         ValueType value;
     };
 
-    using Entries = std::list<Entry>;
+    using Entries = std::deque<Entry>;
     using const_iterator = typename Entries::const_iterator;
 
     TimeIndexedValueList() = default;
@@ -48,9 +53,7 @@ public:
             nextTimeIndex = other.nextTimeIndex;
             modifiedRange = other.modifiedRange;
             continuousModifiedRange = other.continuousModifiedRange;
-            cursor = entries.begin();
-            while (cursor != entries.end() && cursor->timeIndex < nextTimeIndex)
-                ++cursor;
+            placeCursor();
         }
         return *this;
     }
@@ -63,9 +66,7 @@ public:
             return;
         entries = other.entries;
         nextTimeIndex = other.nextTimeIndex;
-        cursor = entries.begin();
-        while (cursor != entries.end() && cursor->timeIndex < nextTimeIndex)
-            ++cursor;
+        placeCursor();
     }
 
     const_iterator begin() const noexcept { return entries.begin(); }
@@ -76,7 +77,7 @@ public:
     int getNextTimeIndex() const noexcept { return nextTimeIndex; }
 
     /** Position of the first entry whose index is >= the next time index (or the end). */
-    const_iterator getCursor() const noexcept { return cursor; }
+    const_iterator getCursor() const noexcept { return entries.begin() + (std::ptrdiff_t) cursor; }
 
     const optional<Range<int>>& getModifiedRange() const noexcept { return modifiedRange; }
     const optional<Range<int>>& getContinuousModifiedRange() const noexcept { return continuousModifiedRange; }
@@ -92,10 +93,10 @@ public:
         if (entries.empty())
             return;
 
-        while (cursor != entries.end() && cursor->timeIndex < t)
+        while (cursor < entries.size() && entries[cursor].timeIndex < t)
             ++cursor;
 
-        while (cursor != entries.begin() && std::prev (cursor)->timeIndex >= t)
+        while (cursor > 0 && entries[cursor - 1].timeIndex >= t)
             --cursor;
     }
 
@@ -106,16 +107,20 @@ public:
         const int t = nextTimeIndex;
         optional<ValueType> replaced;
 
-        if (cursor != entries.end() && cursor->timeIndex == t)
+        if (cursor < entries.size() && entries[cursor].timeIndex == t)
         {
-            replaced = std::move (cursor->value);
-            cursor->value = std::move (value);
-            ++cursor;
+            replaced = std::move (entries[cursor].value);
+            entries[cursor].value = std::move (value);
+        }
+        else if (cursor == entries.size())
+        {
+            entries.push_back (Entry { t, std::move (value) });
         }
         else
         {
-            entries.insert (cursor, Entry { t, std::move (value) });
+            entries.insert (entries.begin() + (std::ptrdiff_t) cursor, Entry { t, std::move (value) });
         }
+        ++cursor; // past the entry written
 
         updateRanges (t);
         nextTimeIndex = t == std::numeric_limits<int>::max() ? t : t + 1;
@@ -126,12 +131,12 @@ public:
         following entry, the next index stays. Throws std::runtime_error when there is no entry. */
     ValueType erase()
     {
-        if (cursor == entries.end() || cursor->timeIndex != nextTimeIndex)
+        if (cursor >= entries.size() || entries[cursor].timeIndex != nextTimeIndex)
             throw std::runtime_error ("No point exists at next write index.");
 
-        ValueType value = std::move (cursor->value);
-        const int t = cursor->timeIndex;
-        cursor = entries.erase (cursor);
+        ValueType value = std::move (entries[cursor].value);
+        const int t = entries[cursor].timeIndex;
+        entries.erase (entries.begin() + (std::ptrdiff_t) cursor);
         updateRanges (t);
         return value;
     }
@@ -146,9 +151,9 @@ public:
         if (toIndexOffset < 0)
             throw std::runtime_error ("toIndexOffset must be >= 0");
 
-        const_iterator last = cursor;
+        const_iterator last = getCursor();
 
-        if (cursor == entries.begin())
+        if (last == entries.begin())
             return { last, last };
 
         const_iterator reference = std::prev (last);
@@ -184,7 +189,8 @@ public:
     void clear() noexcept
     {
         entries.clear();
-        cursor = entries.end();
+        entries.shrink_to_fit();
+        cursor = 0;
         nextTimeIndex = 0;
     }
 
@@ -225,8 +231,16 @@ private:
             continuousModifiedRange = Range<int> (t, t);
     }
 
+    /** The cursor at the first entry whose index is >= the next time index. */
+    void placeCursor() noexcept
+    {
+        cursor = 0;
+        while (cursor < entries.size() && entries[cursor].timeIndex < nextTimeIndex)
+            ++cursor;
+    }
+
     Entries entries;
-    typename Entries::iterator cursor = entries.end();
+    std::size_t cursor = 0; ///< position of the first entry whose index is >= the next time index
     int nextTimeIndex = 0;
     optional<Range<int>> modifiedRange;
     optional<Range<int>> continuousModifiedRange;
