@@ -356,6 +356,11 @@ bool TruePeakMeasuringWithHistoryUnit::updateOverList (std::vector<TruePeakOver>
 {
     bool changed = false;
 
+    // One entry per block: a day's worth reserved at once spares a long history the copies (and
+    // the memory of old and new) of every growth step.
+    if (overList.capacity() == 0)
+        overList.reserve (UnitSupport::entriesPerDay (internalBlockTime.load()));
+
     if (getInstance() != nullptr)
     {
         const auto enclosing = modifiedRanges.getEnclosingRange();
