@@ -102,9 +102,6 @@ int measure (const juce::File& file, const juce::String& profileName)
     juce::StringArray warnings;
     const bool timeLimitReached = feeder.feed ({}, {}) == Audio::FileFeeder::Outcome::timeLimitReached;
 
-    // The file's last samples are measured too (the last, partial true-peak block).
-    engine.flushMeasurement();
-
     const auto length = source->getLengthInSamples();
     const auto seconds = (double) length / sampleRate;
     const auto nonFinite = published.nonFiniteSamples.value.load();

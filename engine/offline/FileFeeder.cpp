@@ -128,6 +128,18 @@ juce::String FileFeeder::prepare()
 
 FileFeeder::Outcome FileFeeder::feed (const std::function<bool()>& shouldStop, const std::function<void (const Block&)>& afterBlock)
 {
+    const auto outcome = feedBlocks (shouldStop, afterBlock);
+
+    // The end of the file (or of what the 24-hour limit let in): the meters measure what they
+    // still hold, the last, partial true-peak block included.
+    if (outcome != Outcome::stopped)
+        processor.getEngine().flushMeasurement();
+
+    return outcome;
+}
+
+FileFeeder::Outcome FileFeeder::feedBlocks (const std::function<bool()>& shouldStop, const std::function<void (const Block&)>& afterBlock)
+{
     const auto& published = processor.getEngine().getRealtimeParameters();
     ReadAhead readAhead (source);
     juce::MidiBuffer midi;

@@ -67,10 +67,13 @@ public:
     /** Feeds the file from its start. `shouldStop` is asked before every block; `afterBlock` (may
         be empty) is called on this thread after every block. The source is read on another thread
         meanwhile: ask the block, not the source, for lengths and positions. A `std::exception` that the
-        processor raises is written to standard error and feeding goes on. */
+        processor raises is written to standard error and feeding goes on. Unless stopped, the
+        meters then measure the file's last samples (`Engine::flushMeasurement`). */
     Outcome feed (const std::function<bool()>& shouldStop, const std::function<void (const Block&)>& afterBlock);
 
 private:
+    Outcome feedBlocks (const std::function<bool()>& shouldStop, const std::function<void (const Block&)>& afterBlock);
+
     class ReadAhead;
 
     PluginProcessor& processor;

@@ -1,5 +1,6 @@
-// Feeding a file into a private offline processor: whole blocks, silence after the end, an early
-// stop, and files the engine cannot measure refused before anything is fed.
+// Feeding a file into a private offline processor: whole blocks, silence after the end, the last
+// samples measured, an early stop, and files the engine cannot measure refused before anything is
+// fed.
 
 #include "engine/offline/FileFeeder.h"
 #include "support/AudioFileWriting.h"
@@ -20,6 +21,7 @@ struct Fed
 {
     FileFeeder::Outcome outcome = FileFeeder::Outcome::stopped;
     std::vector<FileFeeder::Block> blocks;
+    float maxTruePeak = 0.0f;
 };
 
 /** Writes a 48 kHz WAV of `numSamples` per channel and feeds it, stopping after `stopAfter` blocks. */
@@ -44,7 +46,9 @@ Fed feedWav (const juce::File& file, int numChannels, int numSamples, double rat
 
     fed.outcome = feeder.feed ([&] { return stopAfter >= 0 && (int) fed.blocks.size() >= stopAfter; },
                                [&] (const FileFeeder::Block& block) { fed.blocks.push_back (block); });
-    const auto state = processor.getEngine().getRealtimeParameters().measurementState.value.load();
+    const auto& published = processor.getEngine().getRealtimeParameters();
+    fed.maxTruePeak = published.overallMaxTruePeak.value.load();
+    const auto state = published.measurementState.value.load();
     EXPECT_EQ (state != Audio::RealtimeParameters::idle, ! fed.blocks.empty());
     return fed;
 }
@@ -59,6 +63,8 @@ TEST (FileFeeder, FeedsWholeBlocksPaddedWithSilence)
     ASSERT_EQ (short1000.blocks.size(), 1u);
     EXPECT_EQ (short1000.blocks[0].end, 2048);
     EXPECT_EQ (short1000.blocks[0].fileLength, 1000);
+    // Shorter than one true-peak block: its level (-12 dBFS) is measured all the same.
+    EXPECT_NEAR (short1000.maxTruePeak, -12.0f, 1.5f);
 
     const auto empty = feedWav (scratch.get().getChildFile ("empty.wav"), 2, 0);
     EXPECT_EQ (empty.outcome, FileFeeder::Outcome::finished);
