@@ -93,15 +93,24 @@ juce::String PluginProcessor::prepareForOffline (const juce::AudioChannelSet& la
     if (layout.size() < 1 || layout.size() > maxNumChannels)
         return refusal;
 
-    // A bus that refuses the layout keeps its own; it still serves when it has as many channels,
-    // which then reach the measured channels of the layout one by one.
-    auto candidate = getBusesLayout();
-    candidate.getChannelSet (true, 0) = layout;
-    candidate.getChannelSet (false, 0) = layout;
-    if (! isBusesLayoutSupported (candidate) && getMainBusNumInputChannels() != layout.size())
+    // A bus that refuses the layout (a decoded 6.1 or 7.1 file names its speakers in WAV order,
+    // which no named set has) serves with another set of as many channels, its own or the
+    // canonical one, whose channels then reach the measured channels of the layout one by one.
+    const auto busTakes = [this] (const juce::AudioChannelSet& set)
+    {
+        auto candidate = getBusesLayout();
+        candidate.getChannelSet (true, 0) = set;
+        candidate.getChannelSet (false, 0) = set;
+        return isBusesLayoutSupported (candidate);
+    };
+    const auto sameCount = juce::AudioChannelSet::canonicalChannelSet (layout.size());
+    const bool takesLayout = busTakes (layout);
+    if (! takesLayout && getMainBusNumInputChannels() != layout.size() && ! busTakes (sameCount))
         return refusal;
 
     setRateAndBufferSizeDetails (sampleRate, blockSize);
+    if (! takesLayout && getMainBusNumInputChannels() != layout.size())
+        setChannelLayoutOfBus (true, 0, sameCount);
     setChannelLayoutOfBus (true, 0, layout);
     if (getMainBusNumInputChannels() != layout.size())
         return refusal;

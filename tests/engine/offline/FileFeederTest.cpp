@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 namespace
@@ -77,6 +78,36 @@ TEST (FileFeeder, FeedsWholeBlocksPaddedWithSilence)
     const auto stopped = feedWav (scratch.get().getChildFile ("long.wav"), 2, 100 * 2048, 48000.0, 3);
     EXPECT_EQ (stopped.outcome, FileFeeder::Outcome::stopped);
     EXPECT_EQ (stopped.blocks.size(), 3u);
+}
+
+TEST (FileFeeder, SurroundFilesOfEveryDecoderAreMeasuredOnEveryChannel)
+{
+    // FLAC and Ogg Vorbis 6.1 and 7.1 are read in WAV order, whose speakers no named layout has.
+    orvala::test::ensureJuceStarted();
+    ScratchFolder scratch;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    juce::WavAudioFormat wav;
+
+    for (auto* format : std::initializer_list<juce::AudioFormat*> { &flac, &ogg, &wav })
+    {
+        for (const int numChannels : { 7, 8 })
+        {
+            SCOPED_TRACE (format->getFormatName() + " " + juce::String (numChannels));
+            const auto file = scratch.get().getChildFile ("surround" + format->getFileExtensions()[0]);
+            orvala::test::writeAudioFile (*format, file, orvala::test::Channels ((size_t) numChannels, std::vector<float> (4800, 0.25f)),
+                                          48000.0, 16);
+            juce::String error;
+            auto source = Audio::AudioFileSource::open (file, error);
+            ASSERT_NE (source, nullptr) << error;
+
+            Audio::PluginProcessor processor (true);
+            FileFeeder feeder (processor, *source);
+            EXPECT_EQ (feeder.prepare(), juce::String());
+            EXPECT_EQ (processor.getEngine().getActiveChannels().countNumberOfSetBits(), numChannels);
+            EXPECT_EQ (processor.getEngine().getIOManager().getInternalLayout(), source->getChannelLayout());
+        }
+    }
 }
 
 TEST (FileFeeder, FilesTheEngineCannotMeasureAreRefused)
