@@ -1,5 +1,6 @@
 // The main view of the editor: the column of controls and read-outs beside the history.
 
+#include "editor/CommandButton.h"
 #include "editor/ComponentEventHook.h"
 #include "editor/Peer.h"
 #include "editor/ValueInScopedView.h"
@@ -8,6 +9,8 @@
 #include "engine/base/FailureReport.h"
 #include "profiles/identifiers/ParameterIdentifiers.h"
 #include "ui/controllers/MeasurementStateButtonController.h"
+#include "ui/controllers/TimeViewController.h"
+#include "ui/history/TimeView.h"
 #include "ui/toolkit/ComponentOwnedLookAndFeelDeleteHelper.h"
 #include "ui/toolkit/ProductConstants.h"
 
@@ -46,16 +49,6 @@ private:
 std::unique_ptr<juce::Component> createRowBackground()
 {
     return std::make_unique<BackgroundComponent> (juce::FillType (Palette::background), 0);
-}
-
-/** A text button bound to a command, without the command's automatic tooltip. */
-std::unique_ptr<juce::TextButton> createCommandButton (const juce::String& text, const juce::String& tooltip,
-                                                       juce::ApplicationCommandManager& commands, juce::CommandID command)
-{
-    auto button = std::make_unique<juce::TextButton> (text);
-    button->setTooltip (tooltip);
-    button->setCommandToTrigger (&commands, command, false);
-    return button;
 }
 
 /** The status-light colours both lights start with. */
@@ -205,6 +198,11 @@ void Peer::setupMainView()
         button->setClickingTogglesState (false);
         tulmar::ComponentOwnedLookAndFeelDeleteHelper::install (*button, std::make_unique<SwitchableTextButtonLookAndFeel> ("REL", "ABS"));
         row->addSection (button.release(), true)->setRelativeWidth (0.4f);
+
+        auto clock = std::make_unique<TimeView>();
+        timeViewController = std::make_unique<TimeViewController> (*clock, uiTree, engine);
+        clock->setColour (TimeView::textColourId, juce::Colours::white);
+        row->addSection (clock.release(), true);
     }
 
     // Start/stop, lock to host, reset.

@@ -8,11 +8,17 @@
 #include "ui/controllers/ComponentViewFactory.h"
 #include "ui/controllers/ComponentViewInSectionPlacementManager.h"
 #include "ui/controllers/FollowPlayHeadController.h"
+#include "ui/controllers/HistoryViewController.h"
+#include "ui/controllers/HistoryViewLayerVisibilityController.h"
+#include "ui/controllers/LayeredTimeLineViewFrequentUpdateController.h"
 #include "ui/controllers/LoudnessViewScaleController.h"
 #include "ui/controllers/MeasurementStateButtonController.h"
 #include "ui/controllers/NumericViewComplianceController.h"
 #include "ui/controllers/TimeLineGeneratorController.h"
+#include "ui/controllers/TimeViewController.h"
 #include "ui/controllers/TruePeakViewController.h"
+#include "ui/controllers/ViewPortController.h"
+#include "ui/toolkit/EventOnComponentMouseActivity.h"
 #include "ui/views/BarMeterCollection.h"
 #include "ui/toolkit/ComponentOwnedObjectDeleteHelper.h"
 #include "ui/toolkit/ProductConstants.h"
@@ -80,6 +86,8 @@ Peer::~Peer()
 {
     engine.getIOManager().removeListener (this);
     overlayManager.closeAllOverlays();
+    timeViewController.reset();
+    historyMouseActivity.reset();
     // The views go before the controllers that style them (which hold them weakly).
     layoutRoot.getContentRoot()->deleteAllChildSections();
 #if ORVALA_EDITOR_OPENGL
@@ -112,7 +120,15 @@ void Peer::createControllers()
 {
     loudnessScales = std::make_unique<LoudnessViewScaleController> (*this);
     truePeakScales = std::make_unique<TruePeakViewController> (*this);
+    const auto& published = engine.getRealtimeParameters();
+    historyView = std::make_unique<LayeredTimeLineView>();
+    overview = std::make_unique<LayeredTimeLineView>();
+    historyViewController = std::make_unique<HistoryViewController> (*historyView, uiTree, engine.getState(), published);
+    viewPortController = std::make_unique<ViewPortController> (*overview, uiTree, published);
     measurementButtons = std::make_unique<MeasurementStateButtonController> (*this);
+    layerVisibility = std::make_unique<HistoryViewLayerVisibilityController>();
+    historyMouseActivity = std::make_unique<EventOnComponentMouseActivity> (*historyView);
+    frequentUpdate = std::make_unique<LayeredTimeLineViewFrequentUpdateController> (published.measurementState);
     followPlayHead = std::make_unique<FollowPlayHeadController> (uiTree, engine.getRealtimeParameters());
     timeLineGenerator = std::make_unique<TimeLineGeneratorController> (engine);
     placement = std::make_unique<ComponentViewInSectionPlacementManager> (

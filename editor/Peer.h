@@ -44,12 +44,19 @@
     @endcode */
 class BarMeterCollection;
 class ComponentViewInSectionPlacementManager;
+class EventOnComponentMouseActivity;
 class FollowPlayHeadController;
+class HistoryViewController;
+class HistoryViewLayerVisibilityController;
+class LayeredTimeLineView;
+class LayeredTimeLineViewFrequentUpdateController;
 class LoudnessViewScaleController;
 class MeasurementStateButtonController;
 class NumericViewComplianceController;
 class TimeLineGeneratorController;
+class TimeViewController;
 class TruePeakViewController;
+class ViewPortController;
 
 class Peer : public juce::AudioProcessorEditor,
              public Audio::IOManager::Listener,
@@ -109,6 +116,11 @@ public:
     NumericViewComplianceController& getNumericViewComplianceController() override { return *compliance; }
     MeasurementStateButtonController& getMeasurementStateButtonController() noexcept { return *measurementButtons; }
     TimeLineGeneratorController& getTimeLineGeneratorController() noexcept { return *timeLineGenerator; }
+    /** The loudness history and its overview (zoom and scroll bar); the editor owns both. */
+    LayeredTimeLineView& getHistoryView() noexcept { return *historyView; }
+    LayeredTimeLineView& getHistoryOverview() noexcept { return *overview; }
+    /** The controller of the clock read-out; null until the main view is built. */
+    TimeViewController* getTimeViewController() noexcept { return timeViewController.get(); }
 
     /** The tooltip window that every open editor shares. */
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
@@ -164,7 +176,14 @@ private:
     void setupLoudnessBarMeterCollection (tulmar::Layout::Section& leftPanel);
     void setupViewSlots();
     void setupTruePeakView();
+    /** Builds the history panel anew: both views' layers, the loudness-range bar, the time
+        window and the row of layer buttons with the time mode. Runs at construction and after
+        every connection change. */
     void setupHistoryView();
+    /** Adds a button for `command` to the section at `sectionPath` that highlights the history
+        layer `layerKey` while the mouse rests on it ("NONE": no layer). */
+    void addCommandButton (const juce::String& sectionPath, const juce::String& text, const juce::String& tooltip,
+                           const juce::Identifier& layerKey, juce::CommandID command);
     void setupColorManager();
     void registerCommands();
     void watchRestoringState();
@@ -188,11 +207,19 @@ private:
     juce::ValueTree uiTree;
     juce::ApplicationCommandManager commandManager;
     CommandTarget commandTarget { *this };
+    std::unique_ptr<TimeViewController> timeViewController;
     tulmar::Layout::LayoutRoot layoutRoot { this };
     std::unique_ptr<UI::ResizersAndConstrainer> resizers;
     std::unique_ptr<LoudnessViewScaleController> loudnessScales;
     std::unique_ptr<TruePeakViewController> truePeakScales;
+    std::unique_ptr<LayeredTimeLineView> historyView;
+    std::unique_ptr<LayeredTimeLineView> overview;
+    std::unique_ptr<HistoryViewController> historyViewController;
+    std::unique_ptr<ViewPortController> viewPortController;
     std::unique_ptr<MeasurementStateButtonController> measurementButtons;
+    std::unique_ptr<HistoryViewLayerVisibilityController> layerVisibility;
+    std::unique_ptr<EventOnComponentMouseActivity> historyMouseActivity;
+    std::unique_ptr<LayeredTimeLineViewFrequentUpdateController> frequentUpdate;
     std::unique_ptr<FollowPlayHeadController> followPlayHead;
     std::unique_ptr<TimeLineGeneratorController> timeLineGenerator;
     std::unique_ptr<ComponentViewInSectionPlacementManager> placement;

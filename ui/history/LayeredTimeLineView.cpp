@@ -100,12 +100,20 @@ LayeredTimeLineView::LayeredTimeLineView()
 
 LayeredTimeLineView::~LayeredTimeLineView()
 {
+    removeAllLayers();
+}
+
+void LayeredTimeLineView::removeAllLayers()
+{
     boundsFunctions.clear();
     savedChildOrder.clear();
 
     // Last added first; a layer with an updater thread stops it in its own destructor.
     for (int i = layers.size(); --i >= 0;)
+    {
+        removeChildComponent (layers[i]);
         layers.remove (i);
+    }
 }
 
 void LayeredTimeLineView::addLayer (std::unique_ptr<LayerBaseView> layer)

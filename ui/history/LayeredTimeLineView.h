@@ -135,6 +135,9 @@ public:
         it. */
     void addLayer (std::unique_ptr<LayerBaseView> layer);
 
+    /** Deletes every layer, the last added first, and forgets their bounds functions. */
+    void removeAllLayers();
+
     /** Shows or hides the first layer named `name`, then lays the layers out. */
     void setLayerVisible (const juce::String& name, bool shouldBeVisible);
 

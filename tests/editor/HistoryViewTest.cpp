@@ -1,0 +1,224 @@
+// The editor's history panel over a processor that measured a 1 kHz tone at -25 LUFS for 10 s and
+// then at -17 LUFS for 10 s: the curves sit where the history's scale puts those levels, the
+// layer buttons switch the curves, the time window changes the shown span, and a rebuild leaves
+// one set of everything.
+
+#include "editor/Peer.h"
+#include "support/GuiTestSupport.h"
+#include "support/MessageLoop.h"
+#include "support/Signals.h"
+#include "support/TestPlayHead.h"
+#include "ui/history/TimeBasedValueLayer.h"
+#include "ui/toolkit/ProductConstants.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvala::test;
+
+namespace
+{
+constexpr double fs = 48000.0;
+constexpr int blockSize = 512;
+using Layer = LayeredTimeLineView::LayerBaseView;
+
+struct HistoryPanel : ::testing::Test
+{
+    HistoryPanel()
+    {
+        ensureJuceStarted();
+        head.playing = true;
+        processor->setPlayHead (&head);
+        processor->setNonRealtime (true);
+        processor->setRateAndBufferSizeDetails (fs, blockSize);
+        processor->prepareToPlay (fs, blockSize);
+    }
+
+    ~HistoryPanel() override
+    {
+        editor.reset();
+        pumpMessages (20);
+        processor->releaseResources();
+    }
+
+    void open()
+    {
+        editor = std::make_unique<Peer> (*processor);
+        editor->setSize (1280, 800);
+        pumpMessages (60);
+    }
+
+    void feed (double seconds, double lufs)
+    {
+        processor->getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+        const auto tone = sine (fs, seconds, 1000.0, lufs);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (std::size_t done = 0; done + blockSize <= tone.size(); done += blockSize)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, tone.data() + done, blockSize);
+            processor->processBlock (buffer, midi);
+            head.timeInSamples += blockSize;
+        }
+    }
+
+    tulmar::Layout::Section& section (const juce::String& path)
+    {
+        auto* s = editor->getLayoutRoot().getContentRoot()->findSection (path, false);
+        EXPECT_NE (s, nullptr) << path;
+        return *s;
+    }
+
+    juce::Button& button (const juce::String& text)
+    {
+        for (auto* child : section ("*/HistoryPanel/TopRow/LeftColumn").getChildren())
+            if (auto* b = dynamic_cast<juce::Button*> (child->getComponent()); b != nullptr && b->getButtonText() == text)
+                return *b;
+        ADD_FAILURE() << "no button " << text;
+        static juce::TextButton none;
+        return none;
+    }
+
+    Layer& layer (const juce::Identifier& key, bool inOverview = false)
+    {
+        auto& view = inOverview ? editor->getHistoryOverview() : editor->getHistoryView();
+        auto* found = view.findLayer (key);
+        EXPECT_NE (found, nullptr) << key.toString();
+        return *found;
+    }
+
+    /** Where, in the history view, `layer` draws `lufs` at `seconds`. */
+    juce::Point<int> curvePoint (Layer& curve, double seconds, double lufs)
+    {
+        const auto shown = (double) ComponentView::ValueTransform::applyChain (curve.getValueTransform(), Layer::genericID, lufs);
+        const float y = (float) curve.getHeight() * (1.0f - curve.getScaleDescription().interpolate ((float) shown));
+        const float x = Layer::timeToX ((std::int64_t) (seconds * fs), curve.getTimeRange(), curve.getWidth());
+        return editor->getHistoryView().getLocalPoint (&curve, juce::Point<float> (x, y)).roundToInt();
+    }
+
+    /** Whether something other than the background is drawn within a pixel of `p`: compared with
+        the pixels 8 rows higher, where no curve passes. */
+    static bool drawnAt (const juce::Image& image, juce::Point<int> p)
+    {
+        for (int dy = -1; dy <= 1; ++dy)
+            if (! coloursClose (pixelAt (image, p.translated (0, dy)), pixelAt (image, p.translated (0, dy - 8)), 24))
+                return true;
+        return false;
+    }
+
+    TestPlayHead head;
+    std::unique_ptr<Audio::PluginProcessor> processor = std::make_unique<Audio::PluginProcessor> (false);
+    std::unique_ptr<Peer> editor;
+};
+
+TEST_F (HistoryPanel, CurvesSitWhereTheScalePutsTheirLevelsAndTheButtonsSwitchThem)
+{
+    open();
+    ScopedDesktopWindow window (*editor);
+    feed (10.0, -25.0);
+    feed (10.0, -17.0);
+
+    auto& history = editor->getHistoryView();
+    auto& shortTerm = layer (HistoryLayerKeys::shorterm);
+    const auto quiet = [&] { return curvePoint (shortTerm, 5.0, -25.0); };
+    const auto loud = [&] { return curvePoint (shortTerm, 15.0, -17.0); };
+    const auto loudLevelEarly = [&] { return curvePoint (shortTerm, 5.0, -17.0); };
+    const auto quietLevelLate = [&] { return curvePoint (shortTerm, 15.0, -25.0); };
+    juce::Image image;
+    const auto render = [&] { image = renderToPng (history, "history"); return image; };
+    EXPECT_TRUE (pumpUntil ([&] { render(); return drawnAt (image, quiet()) && drawnAt (image, loud()); }, 5000))
+        << quiet().toString() << " " << loud().toString();
+    EXPECT_FALSE (drawnAt (image, loudLevelEarly())) << "nothing at -17 in the quiet part";
+    EXPECT_FALSE (drawnAt (image, quietLevelLate())) << "nothing at -25 in the loud part";
+    const auto shortTermColour = pixelAt (image, loud());
+
+    // Off with "S", the momentary curve (darker, desaturated) still shows the level; off with "M"
+    // too, nothing does; on again, the short-term curve is back.
+    button ("S").triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return ! shortTerm.isVisible(); }, 2000));
+    EXPECT_FALSE (button ("S").getToggleState());
+    render();
+    EXPECT_TRUE (drawnAt (image, loud()));
+    EXPECT_FALSE (coloursClose (pixelAt (image, loud()), shortTermColour, 24));
+
+    button ("M").triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return ! layer (HistoryLayerKeys::momentary).isVisible(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { render(); return ! drawnAt (image, loud()); }, 2000)) << "no curve left";
+
+    button ("S").triggerClick();
+    button ("M").triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { render(); return shortTerm.isVisible() && coloursClose (pixelAt (image, loud()), shortTermColour, 24); }, 2000));
+    EXPECT_TRUE (button ("S").getToggleState());
+
+    // The overview's curves leave a pixel free at the top and at the bottom.
+    auto& overview = editor->getHistoryOverview();
+    editor->getCachedValuePool().showOverviewLayerMomentaryLoudness = true;
+    pumpUntil ([&] { return layer (HistoryLayerKeys::momentary, true).isVisible(); }, 2000);
+    for (const auto& key : { HistoryLayerKeys::shorterm, HistoryLayerKeys::momentary })
+        EXPECT_EQ (layer (key, true).getBounds(), juce::Rectangle<int> (0, 1, overview.getWidth(), overview.getHeight() - 2)) << key.toString();
+    EXPECT_EQ (layer (HistoryLayerKeys::truepeak).getBounds(), juce::Rectangle<int> (0, 0, history.getWidth(), 16));
+
+    // The time window: 10 s shows half of the 20 s measured.
+    auto* box = dynamic_cast<juce::ComboBox*> (section ("*/TimeWindowCombo").getChildren().getFirst()->getComponent());
+    ASSERT_NE (box, nullptr);
+    std::function<void()> tenSeconds;
+    for (juce::PopupMenu::MenuItemIterator it (*box->getRootMenu()); it.next();)
+        if (it.getItem().text == "10s")
+            tenSeconds = it.getItem().action;
+    ASSERT_TRUE (tenSeconds != nullptr);
+    tenSeconds();
+    const auto shownSeconds = [&] {
+        const auto range = shortTerm.getTimeRange();
+        return range.start.sampleRate > 0.0 ? (double) (range.end.samples - range.start.samples) / range.start.sampleRate : 0.0;
+    };
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (shownSeconds() - 10.0) < 0.5; }, 2000)) << shownSeconds();
+
+    // Resting on "TP" highlights the true-peak layer; on "F", nothing.
+    MouseDriver mouse (*editor);
+    auto& truePeak = layer (HistoryLayerKeys::truepeak);
+    mouse.moveTo (editor->getLocalPoint (&button ("TP"), button ("TP").getLocalBounds().getCentre()));
+    EXPECT_TRUE (pumpUntil ([&] { return truePeak.getHighlightState() == Layer::HighlightState::highlighted; }, 2000));
+    mouse.moveTo (editor->getLocalPoint (&button ("F"), button ("F").getLocalBounds().getCentre()));
+    EXPECT_TRUE (pumpUntil ([&] { return truePeak.getHighlightState() == Layer::HighlightState::normal; }, 2000));
+    EXPECT_EQ (shortTerm.getHighlightState(), Layer::HighlightState::normal);
+
+    // The inspection cursor shows while the mouse is over the history.
+    EXPECT_FALSE (layer (HistoryLayerKeys::inspection).isVisible());
+    mouse.moveTo (editor->getLocalPoint (&history, history.getLocalBounds().getCentre()));
+    EXPECT_TRUE (pumpUntil ([&] { return layer (HistoryLayerKeys::inspection).isVisible(); }, 2000));
+}
+
+TEST_F (HistoryPanel, ARebuildLeavesOneSetOfLayersButtonsAndComboBoxes)
+{
+    open();
+    for (int run = 0; run < 2; ++run)
+    {
+        editor->connectionChanged();
+        pumpMessages (30);
+    }
+    EXPECT_EQ (editor->getHistoryView().getNumLayers(), 11);
+    EXPECT_EQ (editor->getHistoryOverview().getNumLayers(), 6);
+    EXPECT_EQ (section ("*/TimeWindowCombo").getChildren().size(), 1);
+
+    juce::StringArray row;
+    for (auto* child : section ("*/HistoryPanel/TopRow/LeftColumn").getChildren())
+    {
+        if (auto* b = dynamic_cast<juce::Button*> (child->getComponent()))
+            row.add (b->getButtonText());
+        else if (dynamic_cast<juce::ComboBox*> (child->getComponent()) != nullptr)
+            row.add ("combo");
+        else
+            row.add (child->getName());
+    }
+    EXPECT_EQ (row.joinIntoString (" "), "I S M V TP SPACER F combo");
+
+    // The time mode switches at once while nothing has been measured.
+    auto* modes = dynamic_cast<juce::ComboBox*> (section ("*/HistoryPanel/TopRow/LeftColumn").getChildren().getLast()->getComponent());
+    ASSERT_NE (modes, nullptr);
+    EXPECT_EQ (modes->getTooltip(), Tooltips::timeModeWithHost);
+    for (int i = 0; i < modes->getNumItems(); ++i)
+        if (modes->getItemText (i) == "ELAPSED")
+            modes->setSelectedItemIndex (i, juce::sendNotificationSync);
+    EXPECT_EQ (processor->getEngine().getState()[Audio::EngineKeys::timelineGenerationType].toString(), "processedSampleCounter");
+}
+} // namespace
