@@ -307,12 +307,14 @@ void Peer::setupHistoryView()
     {
         auto range = Styles::BarMeterView::Range::createView();
         auto& profiles = engine.getProfileManager();
+        // The engine's "upper" end of a loudness range is where the range starts (its quieter
+        // end): the bar's lower end.
         using IDs = StandardBarMeterView::ViewableIDs;
-        const std::pair<juce::Identifier, bool> ends[] = {
-            { IDs::barMin, true }, { IDs::barNeedleMin, true }, { IDs::barMax, false }, { IDs::barNeedleMax, false }
+        const std::pair<const juce::Identifier*, bool> ends[] = {
+            { &IDs::barMin, true }, { &IDs::barNeedleMin, true }, { &IDs::barMax, false }, { &IDs::barNeedleMax, false }
         };
         for (const auto& [id, upper] : ends)
-            ParameterToViewBinder::bindSwitchableLoudnessParameter (*range, id, published.dialogRatio,
+            ParameterToViewBinder::bindSwitchableLoudnessParameter (*range, *id, published.dialogRatio,
                                                                     upper ? published.lraUpper : published.lraLower,
                                                                     upper ? published.dialogLraUpper : published.dialogLraLower,
                                                                     profiles);

@@ -10,6 +10,7 @@
 #include "support/TestPlayHead.h"
 #include "ui/history/TimeBasedValueLayer.h"
 #include "ui/toolkit/ProductConstants.h"
+#include "ui/views/StandardBarMeterView.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,13 @@ TEST_F (HistoryPanel, CurvesSitWhereTheScalePutsTheirLevelsAndTheButtonsSwitchTh
     EXPECT_FALSE (drawnAt (image, loudLevelEarly())) << "nothing at -17 in the quiet part";
     EXPECT_FALSE (drawnAt (image, quietLevelLate())) << "nothing at -25 in the loud part";
     const auto shortTermColour = pixelAt (image, loud());
+
+    // The loudness-range bar beside it spans the measured range, from -25 up to -17.
+    auto* range = dynamic_cast<StandardBarMeterView*> (section ("*/LoudnessRangeView").getComponent());
+    ASSERT_NE (range, nullptr);
+    using Bar = StandardBarMeterView::ViewableIDs;
+    EXPECT_TRUE (pumpUntil ([&] { return range->hasValue (Bar::barMax) && (double) range->getValue (Bar::barMax) - (double) range->getValue (Bar::barMin) > 4.0; }, 2000))
+        << range->getValue (Bar::barMin).toString() << " .. " << range->getValue (Bar::barMax).toString();
 
     // Off with "S", the momentary curve (darker, desaturated) still shows the level; off with "M"
     // too, nothing does; on again, the short-term curve is back.
