@@ -48,11 +48,13 @@ const juce::Identifier noLayer { "NONE" };
 /** The colour of the grid labels' boxes and of the integrated line's value boxes. */
 const juce::Colour labelBoxColour = Palette::historyBackground.withAlpha ((juce::uint8) 0xbf);
 
-/** Hands `object` to `component`, which deletes it after itself on the message thread. */
+/** Hands `object` to `component`, which deletes it as it goes. At once, not on a later turn of
+    the message loop: a host may delete the processor right after the editor, and a listener
+    left alive would poll its freed values. */
 template <typename T>
 T* ownBy (juce::Component& component, std::unique_ptr<T> object)
 {
-    return tulmar::ComponentOwnedObjectDeleteHelper<T>::attach (component, std::move (object), true);
+    return tulmar::ComponentOwnedObjectDeleteHelper<T>::attach (component, std::move (object), false);
 }
 
 float floatFromBits (std::uint32_t bits)
@@ -229,20 +231,20 @@ void Peer::setupHistoryView()
 
     auto& momentary = add (history, std::make_unique<TimeBasedValueLayer> (HistoryLayerKeys::momentary, curve (momentaryUnit)));
     style (momentary, std::make_unique<ItemStyles::TimeBasedValueItem::LookAndFeel> (settings.barMeterLoudnessColorDescription, true, 0.5f));
-    momentary.repaint();
+    momentary.requestRepaint ({});
     loudnessScales->addView (&momentary);
     bindPropertyToLayerVisibility (settings.showHistoryLayerMomentaryLoudness, history, momentary);
 
     auto& shortTerm = add (history, std::make_unique<TimeBasedValueLayer> (HistoryLayerKeys::shorterm, curve (shortTermUnit)));
     style (shortTerm, std::make_unique<ItemStyles::TimeBasedValueItem::LookAndFeel> (settings.barMeterLoudnessColorDescription, true, 1.0f));
-    shortTerm.repaint();
+    shortTerm.requestRepaint ({});
     loudnessScales->addView (&shortTerm);
     bindPropertyToLayerVisibility (settings.showHistoryLayerShortTermLoudness, history, shortTerm);
 
     auto& integrated = add (history, std::make_unique<TimeInvariantValueLayer> (HistoryLayerKeys::integrated));
     integrated.setColour (TimeInvariantValueLayer::boxColourId, labelBoxColour);
     followIntegratedLoudness (integrated, engine);
-    IntegratedLoudnessLayerColorController::attachTo (integrated, uiTree, published, true);
+    IntegratedLoudnessLayerColorController::attachTo (integrated, uiTree, published, false);
     loudnessScales->addView (&integrated);
     bindPropertyToLayerVisibility (settings.showHistoryLayerIntegratedLoudness, history, integrated);
 

@@ -1,5 +1,6 @@
 #include "editor/styles/BarMeterStyles.h"
 
+#include "GradientStops.h"
 #include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
 #include "ui/controllers/ApplyReferenceAndRoundTransformation.h"
@@ -34,14 +35,7 @@ struct BarStyles : testing::Test
         view.addScaleMark (2.0f / 3.0f);
     }
 
-    static std::vector<std::pair<double, juce::Colour>> stops (const juce::FillType& fill)
-    {
-        std::vector<std::pair<double, juce::Colour>> result;
-        if (fill.gradient != nullptr)
-            for (int i = 0; i < fill.gradient->getNumColours(); ++i)
-                result.emplace_back (fill.gradient->getColourPosition (i), fill.gradient->getColour (i));
-        return result;
-    }
+    static std::vector<std::pair<double, juce::Colour>> stops (const juce::FillType& fill) { return orvala::test::gradientStops (fill); }
 
     /** JUCE's overlay of black: even an alpha of 0 takes one unit off each channel. */
     static juce::Colour darkened (juce::Colour c, float fraction)

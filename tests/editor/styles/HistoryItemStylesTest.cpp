@@ -1,5 +1,6 @@
 #include "editor/styles/HistoryItemStyles.h"
 
+#include "GradientStops.h"
 #include "support/MessageLoop.h"
 #include "ui/toolkit/ProductConstants.h"
 
@@ -25,14 +26,7 @@ struct HistoryStyles : testing::Test
         layer.setScaleDescription ({ { { -60.0f, 0.0f }, { 0.0f, 1.0f } }, "LUFS" });
     }
 
-    static std::vector<std::pair<double, juce::Colour>> stops (const juce::FillType& fill)
-    {
-        std::vector<std::pair<double, juce::Colour>> result;
-        if (fill.gradient != nullptr)
-            for (int i = 0; i < fill.gradient->getNumColours(); ++i)
-                result.emplace_back (fill.gradient->getColourPosition (i), fill.gradient->getColour (i));
-        return result;
-    }
+    static std::vector<std::pair<double, juce::Colour>> stops (const juce::FillType& fill) { return orvala::test::gradientStops (fill); }
 
     juce::ValueTree tree { "UI" };
     juce::CachedValue<ColoredScaleDescription> colours;
