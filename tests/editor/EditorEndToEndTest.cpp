@@ -4,6 +4,7 @@
 
 #include "editor/Peer.h"
 #include "profiles/identifiers/ParameterIdentifiers.h"
+#include "HistoryProbes.h"
 #include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
 #include "support/Signals.h"
@@ -140,6 +141,20 @@ TEST (EditorEndToEnd, AMinus23LufsToneReadsMinus23InTheReadOutsAndTheBars)
         }
         for (auto* bar : truePeakBars)
             expectBarEndsAt (image, barTop (editor, *bar, -23.0), background, "true peak");
+
+        // The history's short-term curve runs at -23 (under the integrated line until that is
+        // switched off).
+        auto& history = editor.getHistoryView();
+        auto* shortTerm = history.findLayer (HistoryLayerKeys::shorterm);
+        ASSERT_NE (shortTerm, nullptr);
+        editor.getCachedValuePool().showHistoryLayerIntegratedLoudness = false;
+        ASSERT_TRUE (pumpUntil ([&] { return ! history.findLayer (HistoryLayerKeys::integrated)->isVisible(); }, 2000));
+        juce::Image historyImage;
+        EXPECT_TRUE (pumpUntil ([&] {
+            historyImage = renderToPng (history, "history");
+            return drawnAt (historyImage, historyPoint (*shortTerm, 15.0 * fs, -23.0));
+        }, 5000)) << historyPoint (*shortTerm, 15.0 * fs, -23.0).toString();
+        EXPECT_FALSE (drawnAt (historyImage, historyPoint (*shortTerm, 15.0 * fs, -30.0)));
 
         // The true-peak slots carry the channel names; their maxima keep the read-out colour
         // while they stay within the profile's limit and turn to the scale's top colour above it.

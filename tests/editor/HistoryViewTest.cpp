@@ -8,6 +8,7 @@
 #include "support/MessageLoop.h"
 #include "support/Signals.h"
 #include "support/TestPlayHead.h"
+#include "HistoryProbes.h"
 #include "ui/history/TimeBasedValueLayer.h"
 #include "ui/toolkit/ProductConstants.h"
 #include "ui/views/StandardBarMeterView.h"
@@ -88,24 +89,7 @@ struct HistoryPanel : ::testing::Test
         return *found;
     }
 
-    /** Where, in the history view, `layer` draws `lufs` at `seconds`. */
-    juce::Point<int> curvePoint (Layer& curve, double seconds, double lufs)
-    {
-        const auto shown = (double) ComponentView::ValueTransform::applyChain (curve.getValueTransform(), Layer::genericID, lufs);
-        const float y = (float) curve.getHeight() * (1.0f - curve.getScaleDescription().interpolate ((float) shown));
-        const float x = Layer::timeToX ((std::int64_t) (seconds * fs), curve.getTimeRange(), curve.getWidth());
-        return editor->getHistoryView().getLocalPoint (&curve, juce::Point<float> (x, y)).roundToInt();
-    }
-
-    /** Whether something other than the background is drawn within a pixel of `p`: compared with
-        the pixels 8 rows higher, where no curve passes. */
-    static bool drawnAt (const juce::Image& image, juce::Point<int> p)
-    {
-        for (int dy = -1; dy <= 1; ++dy)
-            if (! coloursClose (pixelAt (image, p.translated (0, dy)), pixelAt (image, p.translated (0, dy - 8)), 24))
-                return true;
-        return false;
-    }
+    juce::Point<int> curvePoint (Layer& curve, double seconds, double lufs) { return historyPoint (curve, seconds * fs, lufs); }
 
     TestPlayHead head;
     std::unique_ptr<Audio::PluginProcessor> processor = std::make_unique<Audio::PluginProcessor> (false);
