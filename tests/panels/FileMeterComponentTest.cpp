@@ -237,6 +237,44 @@ TEST (FileMeterComponent, ItsMenuTicksAndTogglesTheLayersInsteadOfTheHistorysMen
     }
 }
 
+TEST (FileMeterComponent, ARightClickAnywhereInTheHistoryOpensTheWindowsMenu)
+{
+    ScratchFolder scratch;
+    Editor editor;
+    auto& window = measure (editor, writeWav (scratch.get().getChildFile ("a.wav"),
+                                              orvala::test::replicate (orvala::test::sine (48000.0, 0.5, 1000.0, -20.0), 2)));
+    orvala::test::ScopedDesktopWindow desktop (editor);
+    orvala::test::MouseDriver mouse (editor);
+    // Menu windows on the desktop (the menu opens under the pointer, which may open its first submenu).
+    const auto openMenus = []
+    {
+        int n = 0;
+        for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            n += juce::Desktop::getInstance().getComponent (i)->getName() == "menu" ? 1 : 0;
+        return n;
+    };
+
+    const auto history = window.getTimeline().getBounds();
+    struct Case
+    {
+        const char* where;
+        juce::Point<int> position;
+        juce::ModifierKeys button;
+        bool opensMenu;
+    };
+    for (const auto& c : { Case { "file information", { history.getX() + 40, history.getBottom() - 20 }, juce::ModifierKeys::rightButtonModifier, true },
+                           Case { "curves", history.getCentre(), juce::ModifierKeys::rightButtonModifier, true },
+                           Case { "curves, left button", history.getCentre(), juce::ModifierKeys::leftButtonModifier, false } })
+    {
+        mouse.press (c.position, c.button);
+        mouse.release();
+        orvala::test::pumpMessages (100);
+        EXPECT_EQ (openMenus() > 0, c.opensMenu) << c.where;
+        juce::PopupMenu::dismissAllActiveMenus();
+        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return openMenus() == 0; })) << c.where;
+    }
+}
+
 TEST (FileMeterComponent, ASavedSessionOpensAgainWithTheSameValues)
 {
     orvala::test::ScopedLatoLookAndFeel lato;
