@@ -4,6 +4,8 @@
 // one set of everything.
 
 #include "editor/Peer.h"
+#include "profiles/identifiers/ParameterIdentifiers.h"
+#include "ui/history/TruePeakOverValueProvider.h"
 #include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
 #include "support/Signals.h"
@@ -212,5 +214,38 @@ TEST_F (HistoryPanel, ARebuildLeavesOneSetOfLayersButtonsAndComboBoxes)
         if (modes->getItemText (i) == "ELAPSED")
             modes->setSelectedItemIndex (i, juce::sendNotificationSync);
     EXPECT_EQ (processor->getEngine().getState()[Audio::EngineKeys::timelineGenerationType].toString(), "processedSampleCounter");
+}
+
+TEST_F (HistoryPanel, AProfileLackingItsLimitsStillOpensTheWholeEditorAndTheMarksFollowItsEdits)
+{
+    // Without a true-peak maximum and an integrated target, the editor opens all the same (the
+    // gaps are reported once); the overs keep the threshold 0 until the profile gains a maximum.
+    auto& profile = processor->getEngine().getProfileManager().getActiveProfile();
+    auto& values = profile.values;
+    const auto lacking = [] (const Processing::Value& v) {
+        return v.identifier.toString() == ParameterIdentifiers::maxTruePeak().toString()
+            || v.identifier.toString() == ParameterIdentifiers::integratedLoudness().toString();
+    };
+    auto maximum = *std::find_if (values.begin(), values.end(), [] (const Processing::Value& v) {
+        return v.identifier.toString() == ParameterIdentifiers::maxTruePeak().toString();
+    });
+    values.erase (std::remove_if (values.begin(), values.end(), lacking), values.end());
+
+    open();
+    pumpMessages (150);
+    EXPECT_EQ (editor->getHistoryView().getNumLayers(), 11);
+    EXPECT_EQ (editor->getHistoryOverview().getNumLayers(), 6);
+    const auto threshold = [&] (bool inOverview) {
+        auto* curve = dynamic_cast<TimeBasedValueLayer*> (&layer (HistoryLayerKeys::truepeak, inOverview));
+        auto* overs = curve != nullptr ? dynamic_cast<TruePeakOverValueProvider*> (curve->getDataProvider()) : nullptr;
+        return overs != nullptr ? overs->getOverThreshold() : -999.0f;
+    };
+    EXPECT_EQ (threshold (false), 0.0f);
+    EXPECT_EQ (threshold (true), 0.0f);
+
+    maximum.value = -2.0f;
+    profile.addValue (maximum);
+    EXPECT_TRUE (pumpUntil ([&] { return threshold (false) == -2.0f && threshold (true) == -2.0f; }, 2000))
+        << threshold (false) << " " << threshold (true);
 }
 } // namespace
