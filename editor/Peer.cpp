@@ -80,6 +80,10 @@ Peer::Peer (Audio::PluginProcessor& processor, PanelProvider* panelProvider)
     applyPanelVisibility();
     applyStartSize();
     updateLayoutForVisiblePanels();
+
+    if (processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone
+        && processor.wrapperType != juce::AudioProcessor::wrapperType_Undefined)
+        embeddedWindowSize = std::make_unique<EmbeddedWindowSizeNotifier> (*this);
 }
 
 Peer::~Peer()

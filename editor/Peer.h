@@ -3,6 +3,7 @@
 #include "editor/CachedValuePool.h"
 #include "editor/ColorThemeManager.h"
 #include "editor/CommandTarget.h"
+#include "editor/EmbeddedWindowSizeNotifier.h"
 #include "editor/ErrorCodeHandler.h"
 #include "editor/ResizersAndConstrainer.h"
 #include "editor/styles/PluginLookAndFeel.h"
@@ -228,6 +229,7 @@ private:
     OverlayManager overlayManager { *this };
     std::unique_ptr<ErrorCodeHandler> errorCodeHandler;
     std::shared_ptr<juce::TooltipWindow> tooltipWindow;
+    std::unique_ptr<EmbeddedWindowSizeNotifier> embeddedWindowSize; ///< in a plug-in host's window only
 #if ORVALA_EDITOR_OPENGL
     juce::OpenGLContext openGLContext;
 #endif
