@@ -1,5 +1,6 @@
 #include "panels/FileMeterComponent.h"
 
+#include "editor/styles/HistoryItemStyles.h"
 #include "engine/base/AnimationContextRel.h"
 #include "engine/base/FailureReport.h"
 #include "engine/offline/SessionFile.h"
@@ -16,6 +17,7 @@
 #include "ui/history/TruePeakOverValueProvider.h"
 #include "ui/toolkit/AsyncDeleter.h"
 #include "ui/toolkit/CloseButtonDrawable.h"
+#include "ui/toolkit/ComponentOwnedLookAndFeelDeleteHelper.h"
 #include "ui/toolkit/ProductConstants.h"
 #include "ui/views/ScaleToScaleMarksWithReferenceAndHotZone.h"
 
@@ -181,6 +183,13 @@ void FileMeterComponent::setupTimeline (juce::ValueTree settings)
     auto& engine = processor->getEngine();
     const auto& parameters = engine.getRealtimeParameters();
     timeline.setVisible (false);
+    loudnessColours.referTo (settings, UIKeys::barMeterLoudnessColorDescription, nullptr);
+    truePeakColours.referTo (settings, UIKeys::barMeterTruePeakColorDescription, nullptr);
+    namespace ItemStyles = Styles::History;
+    const auto style = [] (LayeredTimeLineView::LayerBaseView& layer, std::unique_ptr<juce::LookAndFeel> lookAndFeel)
+    {
+        tulmar::ComponentOwnedLookAndFeelDeleteHelper::install (layer, std::move (lookAndFeel));
+    };
 
     const auto addLayer = [this] (std::unique_ptr<LayeredTimeLineView::LayerBaseView> layer) -> auto&
     {
@@ -201,14 +210,19 @@ void FileMeterComponent::setupTimeline (juce::ValueTree settings)
     grid.setValue (GridLayer::ViewableIDs::hideTimeLabels, true);
 
     using Kind = LoudnessInstantaneousValueProvider::ValueKind;
-    addLayer (std::make_unique<TimeBasedRangeLayer> (
+    auto& variance = addLayer (std::make_unique<TimeBasedRangeLayer> (
         HistoryLayerKeys::variance,
         std::make_unique<LoudnessInstantaneousValueVarianceProvider> (
             std::make_unique<LoudnessInstantaneousValueProvider> (engine.getIntegratedMomentaryUnit(), Kind::mean), 3000.0f)));
+    style (variance, std::make_unique<ItemStyles::TimeBasedRangeItem::LookAndFeel>());
     auto& momentary = addLayer (std::make_unique<TimeBasedValueLayer> (
         HistoryLayerKeys::momentary, std::make_unique<LoudnessInstantaneousValueProvider> (engine.getIntegratedMomentaryUnit(), Kind::mean)));
+    style (momentary, std::make_unique<ItemStyles::TimeBasedValueItem::LookAndFeel> (loudnessColours, true, 0.5f));
+    momentary.requestRepaint ({});
     auto& shortTerm = addLayer (std::make_unique<TimeBasedValueLayer> (
         HistoryLayerKeys::shorterm, std::make_unique<LoudnessInstantaneousValueProvider> (engine.getRangeShortTermUnit(), Kind::mean)));
+    style (shortTerm, std::make_unique<ItemStyles::TimeBasedValueItem::LookAndFeel> (loudnessColours, true, 1.0f));
+    shortTerm.requestRepaint ({});
 
     auto& integrated = addLayer (std::make_unique<TimeInvariantValueLayer> (HistoryLayerKeys::integrated));
     integrated.setColour (TimeInvariantValueLayer::boxColourId, Palette::historyBackground.withAlpha ((juce::uint8) 0xbf));
@@ -217,6 +231,7 @@ void FileMeterComponent::setupTimeline (juce::ValueTree settings)
 
     auto& truePeak = addLayer (std::make_unique<TruePeakLayer> (HistoryLayerKeys::truepeak,
                                                                 std::make_unique<TruePeakOverValueProvider> (engine.getTruePeakUnit())));
+    style (truePeak, std::make_unique<ItemStyles::TimeBasedValueItem::SingleColorFromColoredScaleDescriptionLookAndFeel> (truePeakColours, false));
     truePeak.setColour (TruePeakLayer::backgroundColourId, Palette::historyBackground);
     timeline.setLayerBoundsFunction (HistoryLayerKeys::truepeak, [] (const LayeredTimeLineView::LayerBaseView& layer)
                                      {

@@ -3,6 +3,7 @@
 #include "engine/PluginProcessor.h"
 #include "panels/FileMeasuringThread.h"
 #include "profiles/ProfileManagerChangeListener.h"
+#include "ui/controllers/ColoredScaleDescription.h"
 #include "ui/controllers/HistoryViewController.h"
 #include "ui/history/LayeredTimeLineView.h"
 
@@ -113,6 +114,8 @@ private:
     void timerCallback() override;
 
     juce::ValueTree state;
+    /** The editor's colour descriptions, which the curves' styles read; they outlive the layers. */
+    juce::CachedValue<ColoredScaleDescription> loudnessColours, truePeakColours;
     std::unique_ptr<Audio::PluginProcessor> processor;
     /** Created by `openFile`; the file-information layer reads it. */
     std::unique_ptr<FileMeasuringThread> thread;

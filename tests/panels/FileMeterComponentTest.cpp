@@ -26,10 +26,11 @@ struct Editor : juce::Component, FileMeterComponent::Host
     Editor()
     {
         processor->getEngine().getProfileManager().activeProfileId = ebuProfile;
+        const auto& profile = processor->getEngine().getProfileManager().getActiveProfile();
         settings.setProperty (UIKeys::barMeterLoudnessColorDescription,
-                              juce::VariantConverter<ColoredScaleDescription>::toVar (CachedValuePool::createLoudnessColours (
-                                  processor->getEngine().getProfileManager().getActiveProfile())),
-                              nullptr);
+                              juce::VariantConverter<ColoredScaleDescription>::toVar (CachedValuePool::createLoudnessColours (profile)), nullptr);
+        settings.setProperty (UIKeys::barMeterTruePeakColorDescription,
+                              juce::VariantConverter<ColoredScaleDescription>::toVar (CachedValuePool::createTruePeakColours (profile)), nullptr);
         setSize (640, 360);
     }
     juce::Component& getFileMeterParent() override { return *this; }
