@@ -7,11 +7,17 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <csignal>
 #include <cstdlib>
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
+
+    // JUCE wakes its message loop by writing to a socket pair. A thread that posts a message while
+    // the loop is being torn down at the end of the run must not kill the program with SIGPIPE
+    // after every test has passed: the write then simply fails.
+    std::signal (SIGPIPE, SIG_IGN);
 
     // Every processor built by a test (and every plug-in it loads) writes its constant log
     // into a scratch folder, never into the user's documents.
