@@ -34,13 +34,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-if [ -z "$program" ]; then
-    program="$(ls -t "$root"/build*/bench/measure/orvala_measure_file 2>/dev/null | head -n 1 || true)"
-fi
-if [ -z "$program" ] || [ ! -x "$program" ]; then
-    echo "orvala_measure_file not found: build it (ninja orvala_measure_file) or pass --program" >&2
-    exit 2
-fi
+program="$(built_artefact orvala_measure_file orvala_measure_file "$program" "$root/build*/bench/measure/orvala_measure_file")" || exit 2
 command -v ffmpeg >/dev/null || { echo "ffmpeg is not installed" >&2; exit 2; }
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/orvala-measure.XXXXXX")"

@@ -22,13 +22,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-if [ -z "$program" ]; then
-    program="$(ls -t "$root"/build*/bench/panels/orvala_bench_file_meter 2>/dev/null | head -n 1 || true)"
-fi
-if [ -z "$program" ] || [ ! -x "$program" ]; then
-    echo "orvala_bench_file_meter not found: build it (ninja orvala_bench_file_meter) or pass --program" >&2
-    exit 2
-fi
+program="$(built_artefact orvala_bench_file_meter orvala_bench_file_meter "$program" "$root/build*/bench/panels/orvala_bench_file_meter")" || exit 2
 
 work="$(mktemp -d "${TMPDIR:-/tmp}/orvala-file-meter.XXXXXX")"
 trap 'rm -rf "$work"' EXIT

@@ -34,13 +34,7 @@ while [ $# -gt 0 ]; do
     esac
 done
 
-if [ -z "$bundle" ]; then
-    bundle="$(ls -td "$root"/build*/ORVALA_artefacts/*/LV2/ORVALA.lv2 2>/dev/null | head -n 1 || true)"
-fi
-if [ -z "$bundle" ] || [ ! -f "$bundle/manifest.ttl" ]; then
-    echo "ORVALA.lv2 not found: build the plug-in (ninja ORVALA_LV2) or pass --bundle" >&2
-    exit 2
-fi
+bundle="$(built_artefact ORVALA.lv2 ORVALA_LV2 "$bundle" "$root/build*/ORVALA_artefacts/*/LV2/ORVALA.lv2")" || exit 2
 
 "$root/scripts/deps.sh" realtime-bench
 
