@@ -32,6 +32,9 @@ constexpr double timeLimitInSeconds = 86400.0;
 /** A reset is done at once only when no block came for this many block durations. */
 constexpr int idleBlocksBeforeImmediateReset = 2;
 constexpr const char* missingPropertySetText = "cant find value for identifier";
+/** Blocks the dialogue pipeline holds, and how many wait before it wakes. */
+constexpr int pipelineDepth = 16;
+constexpr int pipelineWakeAt = 1;
 
 /** The unit code of one channel type: 0 front (left, right, centre), 2 LFE, 1 any other. */
 int channelKindOf (juce::AudioChannelSet::ChannelType type)
@@ -42,6 +45,16 @@ int channelKindOf (juce::AudioChannelSet::ChannelType type)
     if (type == CS::LFE || type == CS::LFE2)
         return tulmar::AudioStreamDescription::lfeChannel;
     return tulmar::AudioStreamDescription::otherChannel;
+}
+
+/** A loudness range with its width; a missing end is published as no measurement. */
+void publishRange (const tulmar::Range<float>& range, float width, RealtimeParameter<float>& widthParameter,
+                   RealtimeParameter<float>& upper, RealtimeParameter<float>& lower)
+{
+    const bool complete = range.start.has_value() && range.end.has_value();
+    widthParameter.value = complete ? width : widthParameter.defaultValue.load();
+    upper.value = range.start.has_value() ? *range.start : upper.defaultValue.load();
+    lower.value = range.end.has_value() ? *range.end : lower.defaultValue.load();
 }
 
 /** 20 log10 (s), not below `floor`, for a positive linear level; `floor` otherwise. */
@@ -65,14 +78,8 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
 {
     constantLogger.setFile (ConstantLogger::getDefaultFile());
 
-    unitTasks = { [this] { dialogUnit.process (unitBlock); },
-                  [this] {
-                      integratedMomentaryUnit.process (unitBlock);
-                      rangeShortTermUnit.process (unitBlock);
-                      truePeakWithHistoryUnit.process (unitBlock);
-                      updateCorrelation (unitBlock.numSamples);
-                  } };
-
+    integratedMomentaryUnit.setKWeightedHopShare (&kWeightingShare);
+    rangeShortTermUnit.setKWeightedHopShare (&kWeightingShare);
     truePeakPPMs.reserve ((size_t) maxNumChannels);
 
     shouldMeasure.referTo (engineState, EngineKeys::shouldMeasure, nullptr, false);
@@ -143,7 +150,7 @@ PluginProcessor::Impl::~Impl()
     lifecycleState = destroying;
     ioManager.removeListener (this);
     worker.stop();
-    unitHelpers.stop();
+    dialogPipeline.stop();
     engineState.removeListener (this);
     cancelPendingUpdate();
     lifecycleState = destroyed;
@@ -353,6 +360,14 @@ void PluginProcessor::Impl::handOver (juce::AudioBuffer<float>& buffer) noexcept
                 position = *hostPosition;
 
         worker.push (Record (buffer, numSamples, position), offline);
+
+        // Offline, a hand-over returns once its blocks are measured, the dialogue unit's share
+        // included.
+        if (offline)
+        {
+            const juce::ScopedLock sl (worker.getLock());
+            dialogPipeline.drain();
+        }
     }
     catch (...)
     {
@@ -365,7 +380,7 @@ void PluginProcessor::Impl::releaseResources()
     worker.waitUntilDrained (1000);
     worker.stop();
     const juce::ScopedLock sl (worker.getLock());
-    unitHelpers.stop();
+    dialogPipeline.stop();
 }
 
 //==============================================================================
@@ -409,15 +424,20 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
     worker.configure ((double) rate, blockSize, numChannels, hostChannels);
     worker.setProcessingFunction ([this] (Record& record) { internalProcessing (record); });
 
-    // Offline, the units of a block are measured side by side: the worker measures the dialogue
-    // unit, one helper the others (about as much work), when the machine has a core for it beside
-    // the worker and the thread that feeds the blocks. More helpers would cost more in hand-over
-    // than they save, since the dialogue unit alone takes half of a block's measuring time.
-    const int helpersWanted = processor.isNonRealtime() && measureUnitsInParallel.load()
-                                  ? std::min ((int) unitTasks.size() - 1, (int) std::thread::hardware_concurrency() - 2)
-                                  : 0;
-    if (helpersWanted != unitHelpers.getNumHelpers())
-        unitHelpers.start (helpersWanted);
+    // Offline, the dialogue unit measures beside the worker (see `dialogPipeline`) when the
+    // machine has a core for it beside the worker and the thread that feeds the blocks. Its ring
+    // holds a few blocks; the pipeline wakes after the first, since the two sides take about
+    // as long per block.
+    const bool pipelineWanted = processor.isNonRealtime() && measureUnitsInParallel.load() && std::thread::hardware_concurrency() > 2;
+    if (! pipelineWanted)
+        dialogPipeline.stop();
+    else if (! dialogPipeline.isRunning() || ! dialogPipeline.fits (numChannels, blockSize))
+        dialogPipeline.start (numChannels, blockSize, pipelineDepth, pipelineWakeAt,
+                              [this] (const ProcessingBlock& block, const std::optional<Time>& position) {
+                                  Audio::guardedOnce ("dialogue pipeline block", [&] { measureDialogue (block, position, true); });
+                              });
+    else
+        dialogPipeline.drain(); // the units may be prepared afresh below
 
     if (rate == preparedSampleRate && blockSize == preparedBlockSize && kinds == preparedChannels
         && layout == preparedLayout && prepared.load())
@@ -498,6 +518,7 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
 void PluginProcessor::Impl::updateFromProfileAndLayout (bool signalReset)
 {
     std::cerr << "resetAll\n" << std::flush;
+    dialogPipeline.drain();
     prepared = false;
 
     std::cerr << "/w units\n" << std::flush;
@@ -589,11 +610,11 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
     advanceTimeLine (block.metaData);
     const auto measured = copyRoutedInput (block);
     keepSamplesMeasurable (state, measured);
-    const bool correlationUpdated = measureUnits (state, measured);
+    const bool dialogueFromPipeline = measureUnits (state, measured);
 
-    publishLoudness();
+    publishLoudness (dialogueFromPipeline);
     publishLoudnessDisplays (state);
-    publishCorrelation (state, correlationUpdated, measured.numSamples);
+    publishCorrelation (state, measured.numSamples);
     publishTruePeakDisplays (state);
     publishMaxTruePeaks (state);
     publishTimes (resetRequest != 0);
@@ -700,7 +721,7 @@ void PluginProcessor::Impl::keepSamplesMeasurable (RealtimeParameters::Measureme
 bool PluginProcessor::Impl::measureUnits (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured)
 {
     // Idle, the plain true-peak unit alone shows the level; measuring, the units with history
-    // measure the block at the time line's position. Returns whether the correlation was updated.
+    // measure the block at the time line's position.
     if (state == RealtimeParameters::idle)
     {
         truePeakUnit.process (measured);
@@ -712,31 +733,27 @@ bool PluginProcessor::Impl::measureUnits (RealtimeParameters::MeasurementState s
 
     auto& rp = realtimeParameters;
     timeLine.update();
+    const auto now = timeLine.getCurrentTime();
 
-    if (const auto now = timeLine.getCurrentTime())
+    // The dialogue unit shares nothing with the others but the block, which it gets a copy of.
+    const bool pipelined = dialogPipeline.isRunning() && rp.isOfflineMode.value.load();
+    if (pipelined)
+        dialogPipeline.push (measured, now);
+    else
+        dialogPipeline.drain();
+
+    if (now)
     {
         integratedMomentaryUnit.setCurrentTime (now->samples, now->sampleRate);
         rangeShortTermUnit.setCurrentTime (now->samples, now->sampleRate);
-        dialogUnit.setCurrentTime (now->samples, now->sampleRate);
         truePeakWithHistoryUnit.setCurrentTime (now->samples, now->sampleRate);
     }
 
-    // The units (and the correlation) share nothing but the block, which they only read.
-    bool correlationUpdated = false;
-
-    if (unitHelpers.getNumHelpers() > 0 && rp.isOfflineMode.value.load())
-    {
-        unitBlock = measured;
-        unitHelpers.run (unitTasks.data(), (int) unitTasks.size());
-        correlationUpdated = true;
-    }
-    else
-    {
-        integratedMomentaryUnit.process (measured);
-        rangeShortTermUnit.process (measured);
-        dialogUnit.process (measured);
-        truePeakWithHistoryUnit.process (measured);
-    }
+    integratedMomentaryUnit.process (measured);
+    rangeShortTermUnit.process (measured);
+    if (! pipelined)
+        measureDialogue (measured, now, false);
+    truePeakWithHistoryUnit.process (measured);
 
     for (const auto& p : timeLinePositionManager.getPositions())
         p->advance (measured.numSamples);
@@ -746,16 +763,24 @@ bool PluginProcessor::Impl::measureUnits (RealtimeParameters::MeasurementState s
     if (sampleRate > 0.0)
         rp.totalAggregatedTimeInSeconds.value = rp.totalAggregatedTimeInSeconds.value.load() + measured.numSamples / sampleRate;
 
-    return correlationUpdated;
+    return pipelined;
 }
 
-void PluginProcessor::Impl::publishLoudness()
+void PluginProcessor::Impl::measureDialogue (const ProcessingBlock& block, const std::optional<Time>& position, bool publish)
+{
+    if (position)
+        dialogUnit.setCurrentTime (position->samples, position->sampleRate);
+    dialogUnit.process (block);
+
+    if (publish)
+        publishDialogue();
+}
+
+void PluginProcessor::Impl::publishLoudness (bool dialogueFromPipeline)
 {
     // A missing end of a loudness range is published as no measurement.
     auto& rp = realtimeParameters;
     rp.integrated.value = integratedMomentaryUnit.integratedLoudness.get();
-    rp.dialogIntegrated.value = dialogUnit.dialogueLoudness.get();
-    rp.dialogRatio.value = dialogUnit.speechContent.get();
     rp.momentary.value = integratedMomentaryUnit.latestLoudness.get();
     rp.momentaryMax.value = integratedMomentaryUnit.maxLoudness.get();
     rp.lastLoudnessBlockIsGated.value = integratedMomentaryUnit.latestBlockIsGated.get();
@@ -765,16 +790,21 @@ void PluginProcessor::Impl::publishLoudness()
 
     rp.shortTerm.value = rangeShortTermUnit.latestLoudness.get();
     rp.shortTermMax.value = rangeShortTermUnit.maxLoudness.get();
-
-    const auto publishRange = [] (const tulmar::Range<float>& range, float width, RealtimeParameter<float>& widthParameter,
-                                  RealtimeParameter<float>& upper, RealtimeParameter<float>& lower) {
-        const bool complete = range.start.has_value() && range.end.has_value();
-        widthParameter.value = complete ? width : widthParameter.defaultValue.load();
-        upper.value = range.start.has_value() ? *range.start : upper.defaultValue.load();
-        lower.value = range.end.has_value() ? *range.end : lower.defaultValue.load();
-    };
     publishRange (rangeShortTermUnit.loudnessRange.get(), rangeShortTermUnit.loudnessRangeWidth.get(), rp.lra,
                   rp.lraUpper, rp.lraLower);
+
+    if (! dialogueFromPipeline)
+    {
+        dialogPipeline.drain();
+        publishDialogue();
+    }
+}
+
+void PluginProcessor::Impl::publishDialogue()
+{
+    auto& rp = realtimeParameters;
+    rp.dialogIntegrated.value = dialogUnit.dialogueLoudness.get();
+    rp.dialogRatio.value = dialogUnit.speechContent.get();
     publishRange (dialogUnit.loudnessRange.get(), dialogUnit.loudnessRangeWidth.get(), rp.dialogLra,
                   rp.dialogLraUpper, rp.dialogLraLower);
 }
@@ -794,9 +824,9 @@ void PluginProcessor::Impl::publishLoudnessDisplays (RealtimeParameters::Measure
     runLoudnessDisplay (shortTermPPM, rp.shortTerm.value.load(), rp.shortTermPPMValue);
 }
 
-void PluginProcessor::Impl::publishCorrelation (RealtimeParameters::MeasurementState state, bool alreadyUpdated, int numSamples)
+void PluginProcessor::Impl::publishCorrelation (RealtimeParameters::MeasurementState state, int numSamples)
 {
-    if (state != RealtimeParameters::paused && ! alreadyUpdated)
+    if (state != RealtimeParameters::paused)
         updateCorrelation (numSamples);
 
     realtimeParameters.lrCorrelation.value = correlation.getCorrelation();
@@ -827,6 +857,7 @@ void PluginProcessor::Impl::flushMeasurement()
 {
     // The units with history go on from their last block; no block is measured meanwhile.
     const juce::ScopedLock sl (worker.getLock());
+    dialogPipeline.drain();
 
     if (realtimeParameters.measurementState.value.load() != RealtimeParameters::measuring)
         return;
@@ -916,6 +947,7 @@ void PluginProcessor::Impl::publishTimes (bool resetTaken)
         if (momentary.samples > best.samples)
             best = momentary;
         Time dialogue { 0, 0.0 };
+        dialogPipeline.drain();
         if (auto* meter = dialogUnit.getInstance())
             dialogue = Time { meter->getFirstResultTimeInSamples (now->samples), (double) preparedSampleRate };
         if (dialogue.samples > best.samples)

@@ -2,7 +2,7 @@
 
 #include "dsp/metering/LeftRightCorrelation.h"
 #include "dsp/metering/PeakProgrammeBallistics.h"
-#include "engine/ForkJoinGroup.h"
+#include "engine/BlockPipeline.h"
 #include "engine/base/EngineKeys.h"
 #include "engine/base/FailureReport.h"
 #include "engine/base/IdentifierVariantConverter.h"
@@ -144,10 +144,16 @@ private:
     void advanceTimeLine (const PositionInfo& position);
     ProcessingBlock copyRoutedInput (const Record& block);
     void keepSamplesMeasurable (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured);
+    /** Measures the block in every unit; true when the dialogue unit's share went to
+        `dialogPipeline`. */
     bool measureUnits (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured);
-    void publishLoudness();
+    void publishLoudness (bool dialogueFromPipeline);
+    void publishDialogue();
+    /** The dialogue unit's share of a block; `publish`: its values are published at once (on the
+        pipeline's thread). */
+    void measureDialogue (const ProcessingBlock& block, const std::optional<Time>& position, bool publish);
     void publishLoudnessDisplays (RealtimeParameters::MeasurementState state);
-    void publishCorrelation (RealtimeParameters::MeasurementState state, bool alreadyUpdated, int numSamples);
+    void publishCorrelation (RealtimeParameters::MeasurementState state, int numSamples);
     void publishTruePeakDisplays (RealtimeParameters::MeasurementState state);
     void publishMaxTruePeaks (RealtimeParameters::MeasurementState state);
     void publishTimes (bool resetTaken);
@@ -162,6 +168,8 @@ private:
     const bool offlineInstance;
     RealtimeParameters realtimeParameters;
     juce::ValueTree engineState { EngineKeys::engine };
+    /** The momentary and the short-term meter K-weight the same hops: once, through this. */
+    tulmar::Metering::KWeightedHopShare kWeightingShare;
     LoudnessMeasuringWithHistoryUnit integratedMomentaryUnit;
     LoudnessMeasuringWithHistoryUnit rangeShortTermUnit;
     DialogLoudnessMeasuringUnit dialogUnit;
@@ -182,11 +190,13 @@ private:
     ConstantLogger constantLogger;
     ReportGenerator reportGenerator;
     Worker worker;
-    /** Helpers with which the worker measures a block's units side by side while the processor
-        renders offline; started by preparation in offline rendering, stopped with the worker.
-        Real-time rendering measures on the worker alone. */
-    ForkJoinGroup unitHelpers;
-    /** Whether offline preparation starts `unitHelpers` (tests switch it off to compare). */
+    /** Offline, the dialogue unit (the costliest) measures on a thread of its own a few blocks
+        behind the worker, which measures the other units meanwhile; it publishes the dialogue
+        values itself, and every hand-over waits for it before it returns. Started by
+        preparation in offline rendering, stopped with the worker. Real-time rendering measures
+        on the worker alone. */
+    BlockPipeline dialogPipeline;
+    /** Whether offline preparation starts `dialogPipeline` (tests switch it off to compare). */
     std::atomic<bool> measureUnitsInParallel { true };
     std::atomic<int> lifecycleState { destroyed };
     std::atomic<std::int64_t> lastBlockTimeMs { 0 };
@@ -214,10 +224,6 @@ private:
     std::vector<juce::Identifier> positionIdentifiers;
     StandalonePlayHead standalonePlayHead;
 
-    // What `unitHelpers` run for a measured block: the dialogue unit on the worker, the other
-    // units and the left/right correlation on the helper, all reading `unitBlock`.
-    ProcessingBlock unitBlock;
-    std::array<ForkJoinGroup::Task, 2> unitTasks;
 };
 
 } // namespace Audio

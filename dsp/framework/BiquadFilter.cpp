@@ -109,6 +109,24 @@ any BiquadFilter::computeAuxOutput (const std::string& key)
     return Algorithm::computeAuxOutput (key);
 }
 
+void BiquadFilter::getSettingsAndMemory (float* values) const noexcept
+{
+    values[0] = b0;
+    values[1] = b1;
+    values[2] = b2;
+    values[3] = a1;
+    values[4] = a2;
+    values[5] = state[0];
+    values[6] = state[1];
+}
+
+void BiquadFilter::takeMemory (float s1, float s2) noexcept
+{
+    state[0] = s1;
+    state[1] = s2;
+    setProcessed (true);
+}
+
 void BiquadFilter::onReset()
 {
     state[0] = 0.0f;

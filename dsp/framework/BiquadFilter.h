@@ -58,6 +58,15 @@ public:
                                     BiquadFilter& firstB, BiquadFilter& secondB, const float* inputB, float* outputB,
                                     int numSamples) noexcept;
 
+    /** The normalised coefficients and the memory, in this order: b0, b1, b2, a'1, a'2, s1, s2.
+        Two filters that hold the same seven values give the same output for the same block. */
+    static constexpr int numSettingsAndMemoryValues = 7;
+    void getSettingsAndMemory (float* values) const noexcept;
+
+    /** Takes over the memory (s1, s2) that a filter with the same settings reached on a block,
+        as if this filter had filtered the block itself. */
+    void takeMemory (float s1, float s2) noexcept;
+
 protected:
     FlaggedResult onRuntimeParameterChange (const std::string& key, const any& value) override;
     any computeAuxOutput (const std::string& key) override;

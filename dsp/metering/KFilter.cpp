@@ -119,6 +119,20 @@ void KFilter::processPairOrThrow (KFilter& a, const Vector<float>& inputA, Vecto
     b.setProcessed (true);
 }
 
+void KFilter::getSettingsAndMemory (float* values) const noexcept
+{
+    shelf.getSettingsAndMemory (values);
+    highPass.getSettingsAndMemory (values + BiquadFilter::numSettingsAndMemoryValues);
+}
+
+void KFilter::takeMemory (const float* values) noexcept
+{
+    constexpr int n = BiquadFilter::numSettingsAndMemoryValues;
+    shelf.takeMemory (values[n - 2], values[n - 1]);
+    highPass.takeMemory (values[2 * n - 2], values[2 * n - 1]);
+    setProcessed (true);
+}
+
 void KFilter::doProcess (const Vector<float>& input, Vector<float>& output)
 {
     BiquadFilter::processCascade (shelf, highPass, input.getData(), output.getData(), input.size());

@@ -36,6 +36,14 @@ public:
     static void processPairOrThrow (KFilter& a, const Vector<float>& inputA, Vector<float>& outputA, KFilter& b,
                                     const Vector<float>& inputB, Vector<float>& outputB);
 
+    /** Both stages' `BiquadFilter::getSettingsAndMemory`, the shelf's first. */
+    static constexpr int numSettingsAndMemoryValues = 2 * BiquadFilter::numSettingsAndMemoryValues;
+    void getSettingsAndMemory (float* values) const noexcept;
+
+    /** Takes over both stages' memory from values that `getSettingsAndMemory` of a filter with
+        the same settings gave after a block, as if this filter had filtered the block itself. */
+    void takeMemory (const float* values) noexcept;
+
 protected:
     Result canPrepareChild (const ParameterMap& parameters, AlgorithmBase& child) override;
     void prepareChild (const ParameterMap& parameters, AlgorithmBase& child) override;

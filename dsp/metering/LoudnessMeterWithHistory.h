@@ -57,6 +57,9 @@ public:
     /** The inner meter (for reading its lists and histogram). */
     const TimeAlignedLoudnessMeter& getInnerMeter() const noexcept { return inner; }
 
+    /** See TimeAlignedLoudnessMeter::setKWeightedHopShare. */
+    void setKWeightedHopShare (KWeightedHopShare* share) noexcept { inner.setKWeightedHopShare (share); }
+
     /** Time line position (samples) of the next input sample. */
     long long getStartTimeOfNextInput() const noexcept { return startTimeOfNextInput; }
 

@@ -369,6 +369,15 @@ const MultiChannel<Vector<float>>& TimeAlignedLoudnessMeter::withoutNonFiniteSam
     return hopBuffer;
 }
 
+void TimeAlignedLoudnessMeter::readFilterSettingsAndMemory (std::vector<float>& values) const
+{
+    const auto& filters = kFilters.getChannelAlgorithms();
+    constexpr int n = KFilter::numSettingsAndMemoryValues;
+    values.resize (filters.size() * (std::size_t) n);
+    for (std::size_t c = 0; c < filters.size(); ++c)
+        static_cast<const KFilter&> (*filters[c]).getSettingsAndMemory (values.data() + c * (std::size_t) n);
+}
+
 void TimeAlignedLoudnessMeter::filterHop (const MultiChannel<Vector<float>>& hop)
 {
     const auto& filters = kFilters.getChannelAlgorithms();
@@ -383,6 +392,21 @@ void TimeAlignedLoudnessMeter::filterHop (const MultiChannel<Vector<float>>& hop
     const auto check = kFilters.process (hop, hopBuffer);
     if (! check.isOk())
         throw AlgorithmExceptions::CannotProcess (&kFilters, check.getMessage());
+
+    // A hop whose non-finite samples were replaced is already in `hopBuffer`: not shared.
+    const bool sharing = hopShare != nullptr && &hop != &hopBuffer;
+    if (sharing)
+    {
+        readFilterSettingsAndMemory (filterValuesBefore);
+        if (hopShare->take (hop, filterValuesBefore, hopBuffer, filterValuesAfter))
+        {
+            for (int c = 0; c < numChannels; ++c)
+                static_cast<KFilter&> (*filters[(std::size_t) c])
+                    .takeMemory (filterValuesAfter.data() + (std::size_t) c * (std::size_t) KFilter::numSettingsAndMemoryValues);
+            kFilters.setProcessed (true);
+            return;
+        }
+    }
 
     // Two channels at a time (the filters are our own KFilter objects, one per channel): the
     // same output and filter states as one channel after the other.
@@ -403,6 +427,12 @@ void TimeAlignedLoudnessMeter::filterHop (const MultiChannel<Vector<float>>& hop
         filters[(std::size_t) c]->processOrThrow (in, out);
     }
     kFilters.setProcessed (true);
+
+    if (sharing)
+    {
+        readFilterSettingsAndMemory (filterValuesAfter);
+        hopShare->remember (hop, filterValuesBefore, hopBuffer, filterValuesAfter);
+    }
 }
 
 void TimeAlignedLoudnessMeter::doProcess (const MultiChannel<Vector<float>>& input, NoInputOrOutput_t&)

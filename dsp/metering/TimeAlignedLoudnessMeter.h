@@ -7,6 +7,7 @@
 #include "dsp/framework/SurroundChannelLayout.h"
 #include "dsp/metering/InstantaneousEnergyProcessor.h"
 #include "dsp/metering/LoudnessHistogram.h"
+#include "dsp/metering/KWeightedHopShare.h"
 #include "dsp/metering/MeterParameters.h"
 #include "dsp/metering/ProgressChangeCallback.h"
 #include "dsp/metering/TimeIndexedValueList.h"
@@ -95,6 +96,10 @@ public:
     static const Parameter<optional<Range<int>>>& getContinuousModifiedRangeOutput();
     static const Parameter<ReferenceWrapper<LoudnessHistogram const>>& getHistogramOutput() { return MeterParameters::histogram(); }
 
+    /** Lets the meter take K-weighted hops from, and leave them to, other meters measuring the
+        same audio on the same thread (null: none). The share must outlive its use. */
+    void setKWeightedHopShare (KWeightedHopShare* share) noexcept { hopShare = share; }
+
 protected:
     Result validateParameters (const ParameterMap& parameters) override;
     Result canPrepareChild (const ParameterMap& parameters, AlgorithmBase& child) override;
@@ -116,7 +121,12 @@ private:
     /** K-weights `hop` into `hopBuffer` (which `hop` may be). */
     void filterHop (const MultiChannel<Vector<float>>& hop);
 
+    /** The filters' settings and memory, channel after channel, for `hopShare`. */
+    void readFilterSettingsAndMemory (std::vector<float>& values) const;
+
     MultiMonoAlgorithmWrapper<Vector<float>, Vector<float>> kFilters { "" };
+    KWeightedHopShare* hopShare = nullptr;
+    std::vector<float> filterValuesBefore, filterValuesAfter;
     InstantaneousEnergyProcessor energyProcessor { "" };
 
     MultiChannel<Vector<float>> hopBuffer;

@@ -3,6 +3,7 @@
 #include "engine/base/EngineKeys.h"
 #include "engine/base/TimeLineKeys.h"
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <iostream>
@@ -12,23 +13,24 @@
 namespace Audio
 {
 
-/** Reads the file's blocks on a thread of its own into a small ring of buffers, so that reading
-    and measuring overlap. The consumer takes the blocks in file order with `next` and hands each
-    back with `release` before taking the next. */
+/** Reads the file's blocks on a thread of its own into a small ring of runs of blocks, so that
+    reading and measuring overlap. The consumer takes the runs in file order with `next` and hands
+    each back with `release` before taking the next. */
 class FileFeeder::ReadAhead
 {
 public:
     struct Entry
     {
-        juce::AudioBuffer<float> buffer;
-        juce::int64 position = 0;   ///< of the block's first sample in the file
-        juce::int64 fileLength = 0; ///< as known after reading the block
+        juce::AudioBuffer<float> buffer; ///< whole blocks, as many as were read
+        juce::int64 position = 0;        ///< of the run's first sample in the file
+        juce::int64 fileLength = 0;      ///< as known after reading the run
     };
 
-    explicit ReadAhead (AudioFileSource& sourceToRead) : source (sourceToRead)
+    explicit ReadAhead (AudioFileSource& sourceToRead)
+        : source (sourceToRead), runLength (blocksPerRun (sourceToRead.getNumChannels()) * blockSize)
     {
         for (auto& entry : entries)
-            entry.buffer.setSize (source.getNumChannels(), blockSize);
+            entry.buffer.setSize (source.getNumChannels(), runLength);
         reader = std::thread ([this] { read(); });
     }
 
@@ -46,23 +48,31 @@ public:
     Entry* next()
     {
         std::unique_lock<std::mutex> lock (mutex);
+        consumerWaiting = true;
         changed.wait (lock, [this] { return filled > 0 || finished; });
+        consumerWaiting = false;
         return filled > 0 ? &entries[(size_t) (consumed % numEntries)] : nullptr;
     }
 
     /** Hands the block of the last `next` back to the reader. */
     void release()
     {
+        bool wake = false;
         {
             const std::lock_guard<std::mutex> lock (mutex);
             --filled;
             ++consumed;
+            wake = readerWaiting && filled <= refillLevel;
         }
-        changed.notify_all();
+        if (wake)
+            changed.notify_all();
     }
 
 private:
+    // The reader fills the ring and then sleeps until the measuring has taken half of it, so
+    // that each side wakes the other once every few blocks instead of for every block.
     static constexpr int numEntries = 4;
+    static constexpr int refillLevel = numEntries / 2;
 
     void read()
     {
@@ -70,23 +80,49 @@ private:
         {
             {
                 std::unique_lock<std::mutex> lock (mutex);
-                changed.wait (lock, [this] { return filled < numEntries || stopping; });
+                if (filled == numEntries)
+                {
+                    readerWaiting = true;
+                    changed.wait (lock, [this] { return filled <= refillLevel || stopping; });
+                    readerWaiting = false;
+                }
                 if (stopping)
                     break;
             }
 
-            // Only this thread touches a free entry until it is counted as filled.
+            // Only this thread touches a free entry until it is counted as filled. The source is
+            // read block by block, as if each were handed over on its own: the end of the file
+            // (and a stream that turns out shorter) falls into the same block either way.
             auto& entry = entries[(size_t) (produced % numEntries)];
             entry.position = source.getPosition();
-            if (source.read (entry.buffer) == 0)
+            entry.buffer.setSize (source.getNumChannels(), runLength, false, false, true);
+            int numRead = 0;
+            bool atEnd = false;
+            while (numRead < runLength)
+            {
+                juce::AudioBuffer<float> block (entry.buffer.getArrayOfWritePointers(), entry.buffer.getNumChannels(), numRead, blockSize);
+                if (source.read (block) == 0)
+                {
+                    atEnd = true;
+                    break;
+                }
+                numRead += blockSize;
+            }
+            if (numRead == 0)
                 break;
+            entry.buffer.setSize (source.getNumChannels(), numRead, true, false, true);
             entry.fileLength = source.getLengthInSamples();
 
+            bool wake = false;
             {
                 const std::lock_guard<std::mutex> lock (mutex);
                 ++filled;
+                wake = consumerWaiting;
             }
-            changed.notify_all();
+            if (wake)
+                changed.notify_all();
+            if (atEnd)
+                break;
         }
 
         {
@@ -97,6 +133,7 @@ private:
     }
 
     AudioFileSource& source;
+    const int runLength;
     std::array<Entry, numEntries> entries;
     std::mutex mutex;
     std::condition_variable changed;
@@ -104,10 +141,17 @@ private:
     juce::int64 consumed = 0;
     bool finished = false;
     bool stopping = false;
+    bool readerWaiting = false;
+    bool consumerWaiting = false;
     std::thread reader;
 };
 
 //==================================================================================================
+int FileFeeder::blocksPerRun (int numChannels) noexcept
+{
+    return std::clamp (samplesPerRun / (blockSize * std::max (1, numChannels)), 1, maxBlocksPerRun);
+}
+
 FileFeeder::FileFeeder (PluginProcessor& p, AudioFileSource& s) : processor (p), source (s), playHead (s.getSampleRate()) {}
 
 FileFeeder::~FileFeeder()

@@ -11,11 +11,12 @@ namespace Audio
 {
 
 /** Feeds an audio file into a private offline processor (`PluginProcessor (true)`) as fast as it
-    measures: blocks of `blockSize` samples, the last one filled up with silence, each handed to
-    `processBlock` in non-real-time mode (which returns once the processor's worker has measured
-    it) with a play head at the file position. The next block is read on a thread of the feeder's
-    own while the processor measures the current one. The dropped-file window and the measuring
-    program both measure files through it.
+    measures: blocks of `blockSize` samples, the last one filled up with silence, handed to
+    `processBlock` in non-real-time mode in runs of several blocks (the processor measures a run
+    block by block, as if each had been handed over alone, and returns once it measured them), with
+    a play head at the file position. The next run is read on a thread of the feeder's own while
+    the processor measures the current one. The dropped-file window and the measuring program both
+    measure files through it.
 
     `prepare` on the message thread (or with the message manager locked), `feed` on the thread
     that stands in for the processor's audio thread.
@@ -31,6 +32,12 @@ class FileFeeder
 public:
     static constexpr int blockSize = 2048;
 
+    /** Blocks per run for `numChannels` channels: up to `maxBlocksPerRun`, fewer for many
+        channels, at least one. Handing over runs lets the processor's threads meet once a run
+        instead of once a block. */
+    static int blocksPerRun (int numChannels) noexcept;
+    static constexpr int maxBlocksPerRun = 32;
+
     /** How feeding ended. */
     enum class Outcome
     {
@@ -39,15 +46,15 @@ public:
         timeLimitReached ///< the measurement stopped at its 24-hour limit; the rest was not fed
     };
 
-    /** A block that was fed. */
+    /** A run of blocks that was fed. */
     struct Block
     {
-        /** The file position after the block, padding included: a file of 1000 samples ends at 2048. */
+        /** The file position after the run, padding included: a file of 1000 samples ends at 2048. */
         juce::int64 end = 0;
-        /** The file's length in samples as known after reading the block (a damaged FLAC stream
+        /** The file's length in samples as known after reading the run (a damaged FLAC stream
             turns out shorter while it is read). */
         juce::int64 fileLength = 0;
-        /** Whether the processor had a re-initialisation pending when the block was handed over
+        /** Whether the processor had a re-initialisation pending when the run was handed over
             (it re-initialised before measuring it). */
         bool reinitialisationWasPending = false;
     };
@@ -64,8 +71,8 @@ public:
         an empty text, or why the file cannot be measured (one sentence). */
     juce::String prepare();
 
-    /** Feeds the file from its start. `shouldStop` is asked before every block; `afterBlock` (may
-        be empty) is called on this thread after every block. The source is read on another thread
+    /** Feeds the file from its start. `shouldStop` is asked before every run; `afterBlock` (may
+        be empty) is called on this thread after every run. The source is read on another thread
         meanwhile: ask the block, not the source, for lengths and positions. A `std::exception` that the
         processor raises is written to standard error and feeding goes on. Unless stopped, the
         meters then measure the file's last samples (`Engine::flushMeasurement`). */
@@ -75,6 +82,9 @@ private:
     Outcome feedBlocks (const std::function<bool()>& shouldStop, const std::function<void (const Block&)>& afterBlock);
 
     class ReadAhead;
+
+    /** What one run holds at most, in samples of all channels together. */
+    static constexpr int samplesPerRun = 64 * blockSize;
 
     PluginProcessor& processor;
     AudioFileSource& source;

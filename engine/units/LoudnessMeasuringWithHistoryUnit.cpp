@@ -91,6 +91,7 @@ bool LoudnessMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
         return false;
 
     meter->unprepare();
+    meter->setKWeightedHopShare (hopShare.load());
 
     const auto fs = static_cast<double> (d.sampleRate);
     const auto hop = Time { std::llround (static_cast<double> (p[Processing::Keys::hopSizeInSec]) * fs), fs };

@@ -67,6 +67,12 @@ public:
     /** High end minus low end of `loudnessRange`, LU; its default while an end is missing. */
     tulmar::CachedForwardingValue<float> loudnessRangeWidth { -1.0f };
 
+    /** Lets the meters made by later `init`s K-weight each hop once together with the other
+        units given the same share (null: none); see `tulmar::Metering::KWeightedHopShare`. The
+        units sharing it must be processed on one thread at a time, and the share must outlive
+        them. */
+    void setKWeightedHopShare (tulmar::Metering::KWeightedHopShare* share) noexcept { hopShare.store (share); }
+
     /** Length of one hop and of one measurement block (zero before the first `init`). Any thread. */
     Time getHopTime() const { return hopTime.load(); }
     Time getBlockTime() const { return blockTime.load(); }
@@ -102,6 +108,7 @@ private:
     std::atomic<std::int64_t> lastModificationTimeInMs { 0 };
     PublishedBlockHistory publishedBlocks;
     std::atomic<float> publishedSampleRate { -1.0f };
+    std::atomic<tulmar::Metering::KWeightedHopShare*> hopShare { nullptr };
 };
 
 } // namespace Audio

@@ -682,11 +682,12 @@ TEST_F (PluginProcessorTest, CorrelationFollowsTheDirectSumOverItsWindow)
     std::cout << "largest difference from the direct sum: " << worst << " over " << blocks << " blocks\n";
 }
 
-TEST (PluginProcessorThreaded, OfflineUnitsMeasuredSideBySideGiveWhatTheWorkerAloneGives)
+TEST (PluginProcessorThreaded, OfflineDialoguePipelineGivesWhatTheWorkerAloneGives)
 {
-    // The same programme measured offline with the units side by side on helpers and with the
-    // worker alone: every published value is the same to the bit. Under TSan this also shows
-    // that the units running together share nothing they write.
+    // The same programme measured offline with the dialogue unit on its pipeline and with the
+    // worker alone, handed over block by block and in runs of several blocks: every published
+    // value is the same to the bit as soon as `processBlock` returns. Under TSan this also shows
+    // that the pipeline shares nothing with the other units but the copied block.
     orvala::test::ensureJuceStarted();
     constexpr double rate = 48000.0;
     constexpr int block = 2048;
@@ -699,60 +700,69 @@ TEST (PluginProcessorThreaded, OfflineUnitsMeasuredSideBySideGiveWhatTheWorkerAl
         right[i] = level * (0.5f * right[i] + 0.5f * left[i]);
     }
 
-    const auto measure = [&] (bool sideBySide, int& helpers) {
+    const auto measure = [&] (bool pipelined, int blocksPerHandOver, bool& pipelineRan) {
         Engine engine (true);
-        engine.impl().measureUnitsInParallel = sideBySide;
+        engine.impl().measureUnitsInParallel = pipelined;
         engine.impl().constantLogger.setLoggingEnabled (false);
         engine.prepare (rate, block);
         engine.setProperty ("shouldMeasure", true);
-        helpers = engine.impl().unitHelpers.getNumHelpers();
+        pipelineRan = engine.impl().dialogPipeline.isRunning();
 
-        juce::AudioBuffer<float> buffer (2, block);
+        const std::size_t handOver = (std::size_t) (block * blocksPerHandOver);
+        juce::AudioBuffer<float> buffer (2, (int) handOver);
         juce::MidiBuffer midi;
-        for (std::size_t done = 0; done < length; done += block)
+        for (std::size_t done = 0; done < length; done += handOver)
         {
-            const int n = (int) std::min<std::size_t> (block, length - done);
+            const int n = (int) std::min<std::size_t> (handOver, length - done);
             buffer.setSize (2, n, false, false, true);
             buffer.copyFrom (0, 0, left.data() + done, n);
             buffer.copyFrom (1, 0, right.data() + done, n);
             engine.processor.processBlock (buffer, midi);
         }
+        EXPECT_EQ (engine.impl().dialogPipeline.getNumPending(), 0) << "a hand-over returns with its blocks measured";
 
         auto& rp = engine.parameters();
         std::vector<float> values;
         for (auto* p : { &rp.integrated, &rp.momentary, &rp.momentaryMax, &rp.shortTerm, &rp.shortTermMax, &rp.lra,
-                         &rp.lraUpper, &rp.lraLower, &rp.dialogIntegrated, &rp.dialogLra, &rp.dialogRatio,
-                         &rp.lrCorrelation, &rp.overallMaxTruePeak })
+                         &rp.lraUpper, &rp.lraLower, &rp.dialogIntegrated, &rp.dialogLra, &rp.dialogLraUpper,
+                         &rp.dialogLraLower, &rp.dialogRatio, &rp.lrCorrelation, &rp.overallMaxTruePeak })
             values.push_back (p->value.load());
         for (const auto& peak : rp.maxTruePeaks)
             values.push_back (peak.value.load());
         return values;
     };
 
-    int alone = -1, sideBySide = -1;
-    const auto expected = measure (false, alone);
-    const auto actual = measure (true, sideBySide);
-    EXPECT_EQ (alone, 0);
+    bool alone = true, pipelined = false, pipelinedInRuns = false;
+    const auto expected = measure (false, 1, alone);
+    EXPECT_FALSE (alone);
+    EXPECT_GT (expected[0], -40.0f) << "the programme was measured";
+    EXPECT_GE (expected[12], 0.0f) << "the dialogue unit measured";
+
+    for (const auto& [blocksPerHandOver, ran] : { std::pair { 1, &pipelined }, std::pair { 8, &pipelinedInRuns } })
+    {
+        SCOPED_TRACE (blocksPerHandOver);
+        const auto actual = measure (true, blocksPerHandOver, *ran);
+        ASSERT_EQ (actual.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ (actual[i], expected[i]) << "value " << i;
+    }
     if (std::thread::hardware_concurrency() > 2)
     {
-        EXPECT_GT (sideBySide, 0) << "offline preparation starts the helpers";
+        EXPECT_TRUE (pipelined) << "offline preparation starts the pipeline";
+        EXPECT_TRUE (pipelinedInRuns);
     }
-    ASSERT_EQ (actual.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ (actual[i], expected[i]) << "value " << i;
-    EXPECT_GT (expected[0], -40.0f) << "the programme was measured";
 }
 
-TEST_F (PluginProcessorTest, RealTimePreparationStartsNoHelpers)
+TEST_F (PluginProcessorTest, RealTimePreparationStartsNoPipeline)
 {
     Engine engine;
     engine.prepare (48000.0, 512, false);
-    EXPECT_EQ (engine.impl().unitHelpers.getNumHelpers(), 0);
+    EXPECT_FALSE (engine.impl().dialogPipeline.isRunning());
     engine.processor.releaseResources();
     engine.prepare (48000.0, 512, true);
-    EXPECT_EQ (engine.impl().unitHelpers.getNumHelpers() > 0, std::thread::hardware_concurrency() > 2);
+    EXPECT_EQ (engine.impl().dialogPipeline.isRunning(), std::thread::hardware_concurrency() > 2);
     engine.processor.releaseResources();
-    EXPECT_EQ (engine.impl().unitHelpers.getNumHelpers(), 0) << "released with the worker";
+    EXPECT_FALSE (engine.impl().dialogPipeline.isRunning()) << "released with the worker";
 }
 
 TEST (PluginProcessorThreaded, AudioThreadMessageThreadAndReadersRunTogether)

@@ -1,7 +1,7 @@
 #pragma once
 
 // The engine's inner state for its tests and benchmarks, which check what no other layer may see
-// (the worker's ring, the measurement buffer, the helpers, the test clock).
+// (the worker's ring, the measurement buffer, the dialogue pipeline, the test clock).
 
 #include "engine/PluginProcessorImpl.h"
 
@@ -30,7 +30,7 @@ struct PluginProcessor::Impl::TestProbe
     ConstantLogger& constantLogger = impl.constantLogger;
     ReportGenerator& reportGenerator = impl.reportGenerator;
     Worker& worker = impl.worker;
-    ForkJoinGroup& unitHelpers = impl.unitHelpers;
+    BlockPipeline& dialogPipeline = impl.dialogPipeline;
     std::atomic<bool>& measureUnitsInParallel = impl.measureUnitsInParallel;
     juce::AudioBuffer<float>& measurementBuffer = impl.measurementBuffer;
     std::atomic<int>& pendingReset = impl.pendingReset;

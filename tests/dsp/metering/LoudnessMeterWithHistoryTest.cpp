@@ -72,6 +72,67 @@ TEST (LoudnessMeterWithHistory, ResultsDoNotDependOnHostBlockSizes)
     }
 }
 
+TEST (LoudnessMeterWithHistory, MetersSharingKWeightedHopsMeasureWhatTheyMeasureAlone)
+{
+    // Pairs of meters fed block by block in turn, as the engine feeds its units, through one
+    // share, against the same meters fed alone: the same block loudness to the bit. The share is
+    // taken only where the second meter's hop and filters equal the first one's; a meter that
+    // starts later (off the first one's grid), another sample rate with hops of the same length (other filter
+    // coefficients) and a reset of one meter midway must all filter afresh.
+    const auto audio = replicate (sineSequence (rate, { { -30.0, 2.0 }, { -90.0, 1.0 }, { -18.0, 2.3 }, { -25.0, 1.7 } }), 2);
+    const GatingSet halfHops { 0.05, 0.4, -70.0f, -10.0f }; // 4800 samples at 96 kHz
+    const struct
+    {
+        const char* what;
+        double rateB;
+        GatingSet setB;
+        long long startB;
+        bool resetAMidway;
+        bool shared;
+    } cases[] = {
+        { "momentary and short-term", rate, shortTermSet, 0, false, true },
+        { "a start off the grid", rate, shortTermSet, 1000, false, false },
+        { "filters for another rate", 96000.0, halfHops, 0, false, false },
+        { "one meter reset midway", rate, momentarySet, 0, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        LoudnessMeterWithHistory aloneA ("a"), aloneB ("b"), sharedA ("a"), sharedB ("b");
+        for (auto* meter : { &aloneA, &sharedA })
+            meter->prepare (loudnessParameters (rate, stereo, momentarySet, 2048), true);
+        for (auto* meter : { &aloneB, &sharedB })
+            meter->prepare (loudnessParameters (c.rateB, stereo, c.setB, 2048), true);
+        Metering::KWeightedHopShare share;
+        sharedA.setKWeightedHopShare (&share);
+        sharedB.setKWeightedHopShare (&share);
+
+        const std::size_t half = audio.front().size() / 2;
+        for (const auto& [a, b] : { std::pair { &aloneA, &aloneB }, std::pair { &sharedA, &sharedB } })
+        {
+            for (std::size_t from = 0; from < audio.front().size(); from += 2048)
+            {
+                if (c.resetAMidway && from == half / 2048 * 2048)
+                    a->reset();
+                const auto to = std::min (from + 2048, audio.front().size());
+                feed (*a, audio, fixedBlocks (2048), 0, from, to);
+                if (to > (std::size_t) c.startB)
+                    feed (*b, audio, fixedBlocks (2048), 0, std::max (from, (std::size_t) c.startB), to);
+            }
+        }
+
+        EXPECT_EQ (blockLoudnessValues (sharedA), blockLoudnessValues (aloneA));
+        EXPECT_EQ (blockLoudnessValues (sharedB), blockLoudnessValues (aloneB));
+        EXPECT_EQ (integratedLoudness (sharedB), integratedLoudness (aloneB));
+        EXPECT_EQ (share.getNumTaken() > 0, c.shared);
+        if (c.resetAMidway)
+        {
+            EXPECT_LT (share.getNumTaken(), blockLoudnessValues (sharedB).size()) << "not taken after the reset";
+        }
+    }
+}
+
 TEST (LoudnessMeterWithHistory, AcceptsBlocksUpToMaxInputBlockSize)
 {
     LoudnessMeterWithHistory meter ("m");

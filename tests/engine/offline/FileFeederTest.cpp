@@ -1,4 +1,4 @@
-// Feeding a file into a private offline processor: whole blocks, silence after the end, the last
+// Feeding a file into a private offline processor: runs of whole blocks, silence after the end, the last
 // samples measured, an early stop, and files the engine cannot measure refused before anything is
 // fed.
 
@@ -25,7 +25,7 @@ struct Fed
     float maxTruePeak = 0.0f;
 };
 
-/** Writes a 48 kHz WAV of `numSamples` per channel and feeds it, stopping after `stopAfter` blocks. */
+/** Writes a 48 kHz WAV of `numSamples` per channel and feeds it, stopping after `stopAfter` runs. */
 Fed feedWav (const juce::File& file, int numChannels, int numSamples, double rate = 48000.0, int stopAfter = -1,
              juce::String* refusal = nullptr)
 {
@@ -54,10 +54,14 @@ Fed feedWav (const juce::File& file, int numChannels, int numSamples, double rat
     return fed;
 }
 
-TEST (FileFeeder, FeedsWholeBlocksPaddedWithSilence)
+TEST (FileFeeder, FeedsRunsOfWholeBlocksPaddedWithSilence)
 {
     orvala::test::ensureJuceStarted();
     ScratchFolder scratch;
+    const int stereoRun = FileFeeder::blocksPerRun (2) * 2048;
+    EXPECT_EQ (FileFeeder::blocksPerRun (2), FileFeeder::maxBlocksPerRun);
+    EXPECT_GE (FileFeeder::blocksPerRun (10), 1);
+    EXPECT_LT (FileFeeder::blocksPerRun (10), FileFeeder::blocksPerRun (2)) << "many channels: shorter runs";
 
     const auto short1000 = feedWav (scratch.get().getChildFile ("short.wav"), 2, 1000);
     EXPECT_EQ (short1000.outcome, FileFeeder::Outcome::finished);
@@ -71,13 +75,22 @@ TEST (FileFeeder, FeedsWholeBlocksPaddedWithSilence)
     EXPECT_EQ (empty.outcome, FileFeeder::Outcome::finished);
     EXPECT_TRUE (empty.blocks.empty());
 
+    // Four blocks and a sample: one run of five blocks, the last one padded.
     const auto five = feedWav (scratch.get().getChildFile ("five.wav"), 6, 4 * 2048 + 1);
-    ASSERT_EQ (five.blocks.size(), 5u);
+    ASSERT_EQ (five.blocks.size(), (size_t) ((5 + FileFeeder::blocksPerRun (6) - 1) / FileFeeder::blocksPerRun (6)));
     EXPECT_EQ (five.blocks.back().end, 5 * 2048);
 
-    const auto stopped = feedWav (scratch.get().getChildFile ("long.wav"), 2, 100 * 2048, 48000.0, 3);
+    // Whole runs, then the rest: every run but the last is full.
+    const auto runs = feedWav (scratch.get().getChildFile ("runs.wav"), 2, 2 * stereoRun + 3 * 2048);
+    ASSERT_EQ (runs.blocks.size(), 3u);
+    EXPECT_EQ (runs.blocks[0].end, stereoRun);
+    EXPECT_EQ (runs.blocks[1].end, 2 * stereoRun);
+    EXPECT_EQ (runs.blocks[2].end, 2 * stereoRun + 3 * 2048);
+
+    const auto stopped = feedWav (scratch.get().getChildFile ("long.wav"), 2, 5 * stereoRun, 48000.0, 3);
     EXPECT_EQ (stopped.outcome, FileFeeder::Outcome::stopped);
-    EXPECT_EQ (stopped.blocks.size(), 3u);
+    ASSERT_EQ (stopped.blocks.size(), 3u);
+    EXPECT_EQ (stopped.blocks.back().end, 3 * stereoRun);
 }
 
 TEST (FileFeeder, SurroundFilesOfEveryDecoderAreMeasuredOnEveryChannel)
