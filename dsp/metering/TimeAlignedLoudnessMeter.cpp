@@ -6,6 +6,7 @@
 #include "dsp/metering/ProgressStepper.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tulmar::Metering
@@ -341,19 +342,19 @@ const MultiChannel<Vector<float>>& TimeAlignedLoudnessMeter::withoutNonFiniteSam
 
     for (int c = 0; c < numChannels && clean; ++c)
     {
-        // x * 0 is NaN for NaN and infinite samples and 0 otherwise; four sums keep four
-        // additions in flight (the order does not matter for zeros).
+        // A sample is not finite when its exponent bits are all set. Looking at the bits is
+        // exact, and the integer loop runs several samples per instruction.
         const auto channel = input[c];
         const float* x = channel.getData();
         const int n = channel.numElements;
-        float check[4] = {};
-        int i = 0;
-        for (; i + 4 <= n; i += 4)
-            for (int k = 0; k < 4; ++k)
-                check[k] += x[i + k] * 0.0f;
-        for (; i < n; ++i)
-            check[0] += x[i] * 0.0f;
-        clean = ! std::isnan (check[0] + check[1] + check[2] + check[3]);
+        std::uint32_t found = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, x + i, sizeof (bits));
+            found |= (std::uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
+        }
+        clean = found == 0;
     }
 
     if (clean)
