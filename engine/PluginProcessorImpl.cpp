@@ -81,6 +81,8 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
     integratedMomentaryUnit.setKWeightedHopShare (&kWeightingShare);
     rangeShortTermUnit.setKWeightedHopShare (&kWeightingShare);
     truePeakPPMs.reserve ((size_t) maxNumChannels);
+    latestTruePeaksRead.reserve ((size_t) maxNumChannels);
+    maxTruePeaksRead.reserve ((size_t) maxNumChannels);
 
     shouldMeasure.referTo (engineState, EngineKeys::shouldMeasure, nullptr, false);
     syncToHostMode.referTo (engineState, EngineKeys::syncToHostMode, nullptr, true);
@@ -871,9 +873,10 @@ void PluginProcessor::Impl::publishTruePeakDisplays (RealtimeParameters::Measure
     auto& rp = realtimeParameters;
     const int numChannels = truePeakWithHistoryUnit.getNumChannels();
 
-    std::vector<float> latestWithHistory;
+    auto& latestWithHistory = latestTruePeaksRead;
+    latestWithHistory.clear();
     if (state == RealtimeParameters::measuring)
-        latestWithHistory = truePeakWithHistoryUnit.latestBlockTruePeaks.get();
+        truePeakWithHistoryUnit.latestBlockTruePeaks.get (latestWithHistory);
     const auto& latestIdle = truePeakUnit.getLatestTruePeaks();
 
     for (int i = 0; i < numChannels; ++i)
@@ -899,9 +902,10 @@ void PluginProcessor::Impl::publishMaxTruePeaks (RealtimeParameters::Measurement
     auto& rp = realtimeParameters;
     const int numChannels = truePeakWithHistoryUnit.getNumChannels();
 
-    std::vector<float> maxWithHistory;
+    auto& maxWithHistory = maxTruePeaksRead;
+    maxWithHistory.clear();
     if (state != RealtimeParameters::idle)
-        maxWithHistory = truePeakWithHistoryUnit.maxTruePeaks.get();
+        truePeakWithHistoryUnit.maxTruePeaks.get (maxWithHistory);
     const auto& maxIdle = truePeakUnit.getMaxTruePeaks();
 
     float overall = noLoudness;

@@ -176,6 +176,9 @@ private:
     TruePeakMeasuringWithHistoryUnit truePeakWithHistoryUnit;
     TruePeakMeasuringUnit truePeakUnit;
     std::vector<tulmar::Metering::PeakProgrammeBallistics> truePeakPPMs;
+    /** The worker's copies of the true-peak unit's per-channel values, with room for every
+        channel from construction on, so that publishing them allocates nothing. */
+    std::vector<float> latestTruePeaksRead, maxTruePeaksRead;
     tulmar::Metering::PeakProgrammeBallistics momentaryPPM;
     tulmar::Metering::PeakProgrammeBallistics shortTermPPM;
     /** The published left/right correlation, and the internal channels it compares (-1 when

@@ -24,15 +24,23 @@ namespace Audio
     block it handed over was processed: by the caller itself under `lock` when the lock is free,
     otherwise by the worker.
 
-    `configure` sizes the ring to about one second of blocks (at least one block), the wake interval
-    to about one block duration (at least 1 ms) and starts the thread; call it, `setProcessingFunction`
-    and `stop` on a thread that is not the worker while no `push` is running. */
+    In real-time mode the worker sleeps between drains for one block duration, but never less than
+    `minimumWakeIntervalMs`: with small blocks it takes several per wake-up instead of waking for
+    each, which costs the host far less processor time; values it publishes lag the audio by at
+    most that interval. The ring holds about a second, many times that interval.
+
+    `configure` sizes the ring to about one second of blocks (at least one block), sets the wake
+    interval and starts the thread; call it, `setProcessingFunction` and `stop` on a thread that is
+    not the worker while no `push` is running. */
 template <typename MetaData>
 class ThreadedAudioProcessing : public juce::Thread
 {
 public:
     using Record = AudioSampleBufferWithMetaData<MetaData>;
     using ProcessingFunction = std::function<void (Record&)>;
+
+    /** The shortest sleep of the worker between drains, in milliseconds. */
+    static constexpr std::int64_t minimumWakeIntervalMs = 20;
 
     ThreadedAudioProcessing() : juce::Thread ("ThreadedAudioProcessing") {}
 
@@ -70,8 +78,9 @@ public:
         local.allocate (storageChannels, blockSize);
         fifo.setTotalSize ((int) numSlots + 1);
 
-        // One block duration, but at least 1 ms so that small blocks do not make the worker spin.
-        waitIntervalMs.store (std::max<std::int64_t> (1, (std::int64_t) (1000.0f / (float) numSlots)));
+        // One block duration, but at least the minimum so that small blocks are taken several at a
+        // time.
+        waitIntervalMs.store (std::max<std::int64_t> (minimumWakeIntervalMs, (std::int64_t) (1000.0f / (float) numSlots)));
 
         startThread (juce::Thread::Priority::high);
         return true;

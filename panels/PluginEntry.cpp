@@ -1,5 +1,7 @@
 #include "engine/PluginProcessor.h"
+#include "engine/base/PluginMessageThreadSlack.h"
 #include "panels/EditorPanels.h"
+#include "ui/toolkit/ComponentOwnedObjectDeleteHelper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +37,7 @@ public:
         auto& live = LiveProcessors::get();
         const std::lock_guard<std::mutex> lock (live.mutex);
         live.processors.push_back (this);
+        Audio::PluginMessageThreadSlack::relaxSoon();
     }
 
     ~HostFacingProcessor() override
@@ -44,6 +47,21 @@ public:
         live.processors.erase (std::remove (live.processors.begin(), live.processors.end(), this), live.processors.end());
     }
 };
+
+/** The editor with the panels; once it has gone, the wrapper's own message thread takes over
+    again and is relaxed. */
+juce::AudioProcessorEditor* createHostFacingEditor (Audio::PluginProcessor& processor)
+{
+    struct RelaxWhenGone
+    {
+        ~RelaxWhenGone() { Audio::PluginMessageThreadSlack::relaxSoon(); }
+    };
+
+    auto* editor = EditorPanels::createEditor (processor);
+    if (editor != nullptr)
+        tulmar::ComponentOwnedObjectDeleteHelper<RelaxWhenGone>::attach (*editor, std::make_unique<RelaxWhenGone>());
+    return editor;
+}
 
 /** The Standalone application's device manager, when this module runs as the Standalone. */
 juce::AudioDeviceManager* standaloneDevices()
@@ -60,7 +78,7 @@ juce::AudioDeviceManager* standaloneDevices()
 // editor with the panels.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    Audio::PluginProcessor::setEditorFactory (&EditorPanels::createEditor);
+    Audio::PluginProcessor::setEditorFactory (&createHostFacingEditor);
     EditorPanels::setDeviceSource (&standaloneDevices);
     return new HostFacingProcessor();
 }

@@ -24,6 +24,7 @@ public:
     explicit ForwardedValueStorage (const T& v) : value (v) {}
     void store (const T& v) noexcept { value.store (v); }
     T load() const noexcept { return value.load(); }
+    void load (T& into) const noexcept { into = value.load(); }
 
 private:
     Audio::SeqLockValue<T> value;
@@ -36,6 +37,7 @@ public:
     explicit ForwardedValueStorage (const T& v) : value (v) {}
     void store (const T& v) noexcept { value.store (v, std::memory_order_relaxed); }
     T load() const noexcept { return value.load (std::memory_order_relaxed); }
+    void load (T& into) const noexcept { into = value.load (std::memory_order_relaxed); }
 
 private:
     std::atomic<T> value;
@@ -130,6 +132,16 @@ public:
             cachedValue.store (source());
 
         return cachedValue.load();
+    }
+
+    /** As `get`, into `into`: a per-channel vector reuses its storage, so a reader that keeps
+        one with room for `Audio::maxNumChannels` values never allocates. */
+    void get (T& into)
+    {
+        if (pending.exchange (false))
+            cachedValue.store (source());
+
+        cachedValue.load (into);
     }
 
     void refresh() override

@@ -93,7 +93,7 @@ class BlockHandOffSizing : public ::testing::TestWithParam<SizingCase>
 {
 };
 
-TEST_P (BlockHandOffSizing, RingHoldsAboutOneSecondAndTheWorkerWakesOncePerBlock)
+TEST_P (BlockHandOffSizing, RingHoldsAboutOneSecondAndTheWorkerWakesPerBlockButNotMoreOftenThanTheMinimum)
 {
     const auto c = GetParam();
     Worker worker;
@@ -105,9 +105,11 @@ TEST_P (BlockHandOffSizing, RingHoldsAboutOneSecondAndTheWorkerWakesOncePerBlock
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, BlockHandOffSizing,
-                          ::testing::Values (SizingCase { 48000, 512, 94, 10 }, SizingCase { 44100, 512, 87, 11 },
-                                             // small blocks: at least 1 ms between wake-ups, no spinning
-                                             SizingCase { 96000, 32, 3001, 1 },
+                          ::testing::Values (SizingCase { 48000, 2048, 24, 43 },
+                                             // small blocks: several per wake-up
+                                             SizingCase { 48000, 512, 94, Worker::minimumWakeIntervalMs },
+                                             SizingCase { 44100, 512, 87, Worker::minimumWakeIntervalMs },
+                                             SizingCase { 96000, 32, 3001, Worker::minimumWakeIntervalMs },
                                              // a block longer than a second still has a slot
                                              SizingCase { 48000, 96000, 2, 1000 }));
 

@@ -208,7 +208,7 @@ TEST_F (PluginProcessorTest, PreparationSizesRingValuesAndReportsPerChannelNames
     engine.prepare (48000.0, 512);
     auto& impl = engine.impl();
     EXPECT_EQ (impl.worker.getCapacity(), 94);
-    EXPECT_EQ (impl.worker.getWaitIntervalMs(), 10);
+    EXPECT_EQ (impl.worker.getWaitIntervalMs(), Audio::ThreadedAudioProcessing<juce::AudioPlayHead::PositionInfo>::minimumWakeIntervalMs);
     EXPECT_EQ (engine.parameters().blocksPerSecond.value.load(), 94);
     ASSERT_EQ (engine.parameters().truePeaks.size(), 2);
     EXPECT_EQ (engine.parameters().truePeaks[0].identifier.getLongName(), "True Peak [0]");
