@@ -1,5 +1,6 @@
 #include "engine/PluginProcessor.h"
 #include "engine/base/PluginMessageThreadSlack.h"
+#include "profiles/ProfileManager.h"
 #include "panels/EditorPanels.h"
 #include "ui/toolkit/ComponentOwnedObjectDeleteHelper.h"
 
@@ -37,6 +38,8 @@ public:
         auto& live = LiveProcessors::get();
         const std::lock_guard<std::mutex> lock (live.mutex);
         live.processors.push_back (this);
+        // Nobody edits a profile until an editor opens.
+        getEngine().getProfileManager().setEditsExpected (false);
         Audio::PluginMessageThreadSlack::relaxSoon();
     }
 
@@ -48,18 +51,29 @@ public:
     }
 };
 
-/** The editor with the panels; once it has gone, the wrapper's own message thread takes over
-    again and is relaxed. */
+/** The editor with the panels. While it is open, the profiles are watched for edits closely;
+    once it has gone, they are not, and the wrapper's own message thread, which takes over again,
+    is relaxed. */
 juce::AudioProcessorEditor* createHostFacingEditor (Audio::PluginProcessor& processor)
 {
     struct RelaxWhenGone
     {
-        ~RelaxWhenGone() { Audio::PluginMessageThreadSlack::relaxSoon(); }
+        ~RelaxWhenGone()
+        {
+            profiles.setEditsExpected (false);
+            Audio::PluginMessageThreadSlack::relaxSoon();
+        }
+
+        Processing::ProfileManager& profiles;
     };
 
+    auto& profiles = processor.getEngine().getProfileManager();
     auto* editor = EditorPanels::createEditor (processor);
     if (editor != nullptr)
-        tulmar::ComponentOwnedObjectDeleteHelper<RelaxWhenGone>::attach (*editor, std::make_unique<RelaxWhenGone>());
+    {
+        profiles.setEditsExpected (true);
+        tulmar::ComponentOwnedObjectDeleteHelper<RelaxWhenGone>::attach (*editor, std::make_unique<RelaxWhenGone> (RelaxWhenGone { profiles }));
+    }
     return editor;
 }
 

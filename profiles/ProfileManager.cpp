@@ -35,6 +35,16 @@ ProfileManager::~ProfileManager()
     changeListener.reset();
 }
 
+void ProfileManager::setEditsExpected (bool expected)
+{
+    changeListener->setIntervalMs (expected ? ProfileManagerChangeListener::defaultIntervalMs : idlePollIntervalMs);
+}
+
+int ProfileManager::getPollIntervalMs() const
+{
+    return changeListener->getIntervalMs();
+}
+
 void ProfileManager::dispatch (ProfileManagerChangeListener::ChangeType change)
 {
     auto& event = change == ProfileManagerChangeListener::ChangeType::otherProfileActive ? otherProfileActiveEvent

@@ -12,8 +12,8 @@ namespace Processing
 
 /** Owns the measurement profiles and the choice of the active one. Nothing is called back
     directly when a profile is edited or another one activated: the manager's own change listener
-    polls every 50 ms and raises `otherProfileActiveEvent` or `activeProfileEditedEvent` on the
-    message thread. No lock: use it on the message thread.
+    polls every 50 ms (see `setEditsExpected`) and raises `otherProfileActiveEvent` or
+    `activeProfileEditedEvent` on the message thread. No lock: use it on the message thread.
 
     Stored form: property "activeProfileId" and one child per profile, named after it. */
 class ProfileManager : private juce::Value::Listener,
@@ -43,6 +43,17 @@ public:
         profile, the first profile does. The restore itself raises no event. Returns 1 when the
         manager holds no profile afterwards, else 0. */
     int restore (const juce::ValueTree& tree, juce::NotificationType notification) override;
+
+    /** While edits are expected (the default; an editor is open), the manager looks for them
+        every 50 ms; otherwise only every `idlePollIntervalMs`, which spares a host the wake-ups
+        of a meter that nobody looks at. A restore is never reported either way. */
+    void setEditsExpected (bool expected);
+
+    /** The interval of the polls while no edits are expected, in milliseconds. */
+    static constexpr int idlePollIntervalMs = 1000;
+
+    /** The interval of the polls now, in milliseconds. */
+    int getPollIntervalMs() const;
 
     /** Subscribers told when another profile became active (message thread). */
     Events::Event<> otherProfileActiveEvent;

@@ -9,12 +9,10 @@ namespace Processing
 class ProfileManagerChangeListener::Impl : public juce::Timer
 {
 public:
-    static constexpr int intervalMs = 50;
-
     Impl (ProfileManager& m, std::function<void (ChangeType)> cb)
         : manager (m), callback (std::move (cb))
     {
-        startTimer (intervalMs);
+        startTimer (defaultIntervalMs);
     }
 
     ~Impl() override { stopTimer(); }
@@ -69,6 +67,17 @@ void ProfileManagerChangeListener::setLastSeenProfile (const Profile& profile)
 void ProfileManagerChangeListener::poll()
 {
     impl->poll();
+}
+
+void ProfileManagerChangeListener::setIntervalMs (int intervalMs)
+{
+    if (intervalMs != impl->getTimerInterval())
+        impl->startTimer (intervalMs);
+}
+
+int ProfileManagerChangeListener::getIntervalMs() const
+{
+    return impl->getTimerInterval();
 }
 
 } // namespace Processing

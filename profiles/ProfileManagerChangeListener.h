@@ -9,12 +9,16 @@ namespace Processing
 class Profile;
 class ProfileManager;
 
-/** Watches a profile manager: every 50 ms on the message thread it compares the active profile
-    with the copy it saw last and reports at most one change per tick, merging edits. Create and
-    destroy it on the message thread; it reports until destroyed and never after. */
+/** Watches a profile manager: every 50 ms (or the interval set) on the message thread it compares
+    the active profile with the copy it saw last and reports at most one change per tick, merging
+    edits. Create and destroy it on the message thread; it reports until destroyed and never
+    after. */
 class ProfileManagerChangeListener
 {
 public:
+    /** The interval of the polls after construction, in milliseconds. */
+    static constexpr int defaultIntervalMs = 50;
+
     enum class ChangeType
     {
         otherProfileActive = 0,  ///< the active profile has another identifier than the one seen last
@@ -32,6 +36,12 @@ public:
 
     /** One poll, as the timer does it (the timer calls this; tests may too). */
     void poll();
+
+    /** Polls every `intervalMs` milliseconds from now on (50 after construction). */
+    void setIntervalMs (int intervalMs);
+
+    /** The interval of the polls, in milliseconds. */
+    int getIntervalMs() const;
 
 private:
     class Impl;

@@ -20,7 +20,7 @@ class PluginMessageThreadSlack
 {
 public:
     /** How late the wrapper's message thread may wake, in nanoseconds. */
-    static constexpr std::uint64_t relaxedSlackNs = 20'000'000;
+    static constexpr std::uint64_t relaxedSlackNs = 40'000'000;
 
     /** The name of the wrappers' message thread. */
     static const char* const pollingThreadName;

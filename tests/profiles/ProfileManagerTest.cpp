@@ -261,6 +261,28 @@ TEST_F (ProfileManagerTest, AFailingSubscriberDoesNotStopTheOthersOrTheTimer)
     EXPECT_TRUE (orvala::test::pumpUntil ([&] { return calls == 2; }, 2000));
 }
 
+TEST_F (ProfileManagerTest, WithoutExpectedEditsAnEditIsReportedOnlyOnceTheyAreExpectedAgain)
+{
+    ProfileManager manager;
+    Processing::addBuiltInProfiles (manager);
+    Events::EventHook hook;
+    int switches = 0, edits = 0;
+    manager.otherProfileActiveEvent.subscribe ([&] { ++switches; }, hook);
+    manager.activeProfileEditedEvent.subscribe ([&] { ++edits; }, hook);
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }, 2000));
+
+    manager.setEditsExpected (false);
+    EXPECT_EQ (manager.getPollIntervalMs(), ProfileManager::idlePollIntervalMs);
+    manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), ! manager.getActiveProfile().isValueEnabled (Ids::loudnessRange()));
+    orvala::test::pumpMessages (200);
+    EXPECT_EQ (edits, 0) << "a poll a second at most";
+
+    manager.setEditsExpected (true);
+    EXPECT_EQ (manager.getPollIntervalMs(), Processing::ProfileManagerChangeListener::defaultIntervalMs);
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 1; }, 2000));
+    EXPECT_EQ (switches, 1);
+}
+
 TEST_F (ProfileManagerTest, ListenerDestroyedBeforeItsTickReportsNothing)
 {
     ProfileManager manager;
