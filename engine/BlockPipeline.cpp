@@ -10,7 +10,7 @@ BlockPipeline::~BlockPipeline()
     stop();
 }
 
-bool BlockPipeline::start (int numChannels, int maxBlockSize, int depth, int wakeAt, Step stepToRun)
+bool BlockPipeline::start (int numChannels, int maxBlockSize, int depth, Step stepToRun)
 {
     stop();
 
@@ -23,7 +23,6 @@ bool BlockPipeline::start (int numChannels, int maxBlockSize, int depth, int wak
     step = std::move (stepToRun);
     filled = 0;
     readIndex = writeIndex = 0;
-    wakeStepperAt = std::clamp (wakeAt, 1, depth);
     wakeFeederAt = -1;
     stepperSleeping = false;
     stopping = false;
@@ -85,7 +84,7 @@ void BlockPipeline::push (const ProcessingBlock& block, const std::optional<Time
     lock.lock();
     writeIndex = (writeIndex + 1) % slots.size();
     ++filled;
-    const bool wake = stepperSleeping && filled >= wakeStepperAt;
+    const bool wake = stepperSleeping;
     lock.unlock();
 
     if (wake)
@@ -125,9 +124,8 @@ void BlockPipeline::run()
             if (stopping)
                 return;
 
-            // Asleep until enough blocks wait, or someone waits for the blocks there are.
             stepperSleeping = true;
-            workArrived.wait (lock, [this] { return filled >= wakeStepperAt || (filled > 0 && wakeFeederAt >= 0) || stopping; });
+            workArrived.wait (lock, [this] { return filled > 0 || stopping; });
             stepperSleeping = false;
             continue;
         }

@@ -41,9 +41,8 @@ public:
 
     /** Stops a running pipeline (its blocks go through the step first), then sizes the ring for
         `depth` blocks of up to `maxBlockSize` samples of `numChannels` channels and starts the
-        thread. A sleeping pipeline thread is woken once `wakeAt` blocks wait (at least 1, at most
-        `depth`), or by `drain`. Returns false, running nothing, when no thread can be had. */
-    bool start (int numChannels, int maxBlockSize, int depth, int wakeAt, Step step);
+        thread. Returns false, running nothing, when no thread can be had. */
+    bool start (int numChannels, int maxBlockSize, int depth, Step step);
 
     /** Lets the queued blocks go through the step, then stops and joins the thread. */
     void stop();
@@ -86,7 +85,6 @@ private:
     std::condition_variable workArrived;  // the pipeline's thread sleeps on it
     std::condition_variable workTaken;    // `push` and `drain` sleep on it
     int filled = 0;                       // slots pushed and not through the step yet
-    int wakeStepperAt = 1;
     int wakeFeederAt = -1;                // while `push` or `drain` sleeps: the count it waits for
     std::size_t readIndex = 0, writeIndex = 0;
     bool stepperSleeping = false;

@@ -32,9 +32,8 @@ constexpr double timeLimitInSeconds = 86400.0;
 /** A reset is done at once only when no block came for this many block durations. */
 constexpr int idleBlocksBeforeImmediateReset = 2;
 constexpr const char* missingPropertySetText = "cant find value for identifier";
-/** Blocks the dialogue pipeline holds, and how many wait before it wakes. */
+/** Blocks the dialogue pipeline holds. */
 constexpr int pipelineDepth = 16;
-constexpr int pipelineWakeAt = 1;
 
 /** The unit code of one channel type: 0 front (left, right, centre), 2 LFE, 1 any other. */
 int channelKindOf (juce::AudioChannelSet::ChannelType type)
@@ -427,14 +426,12 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
     worker.setProcessingFunction ([this] (Record& record) { internalProcessing (record); });
 
     // Offline, the dialogue unit measures beside the worker (see `dialogPipeline`) when the
-    // machine has a core for it beside the worker and the thread that feeds the blocks. Its ring
-    // holds a few blocks; the pipeline wakes after the first, since the two sides take about
-    // as long per block.
+    // machine has a core for it beside the worker and the thread that feeds the blocks.
     const bool pipelineWanted = processor.isNonRealtime() && measureUnitsInParallel.load() && std::thread::hardware_concurrency() > 2;
     if (! pipelineWanted)
         dialogPipeline.stop();
     else if (! dialogPipeline.isRunning() || ! dialogPipeline.fits (numChannels, blockSize))
-        dialogPipeline.start (numChannels, blockSize, pipelineDepth, pipelineWakeAt,
+        dialogPipeline.start (numChannels, blockSize, pipelineDepth,
                               [this] (const ProcessingBlock& block, const std::optional<Time>& position) {
                                   Audio::guardedOnce ("dialogue pipeline block", [&] { measureDialogue (block, position, true); });
                               });
@@ -723,7 +720,14 @@ void PluginProcessor::Impl::keepSamplesMeasurable (RealtimeParameters::Measureme
 bool PluginProcessor::Impl::measureUnits (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured)
 {
     // Idle, the plain true-peak unit alone shows the level; measuring, the units with history
-    // measure the block at the time line's position.
+    // measure the block at the time line's position. Offline, the dialogue unit's share goes to
+    // its pipeline; in every other case the worker measures and reads that unit itself, once the
+    // pipeline has finished.
+    auto& rp = realtimeParameters;
+    const bool pipelined = state == RealtimeParameters::measuring && dialogPipeline.isRunning() && rp.isOfflineMode.value.load();
+    if (! pipelined)
+        dialogPipeline.drain();
+
     if (state == RealtimeParameters::idle)
     {
         truePeakUnit.process (measured);
@@ -733,16 +737,12 @@ bool PluginProcessor::Impl::measureUnits (RealtimeParameters::MeasurementState s
     if (state != RealtimeParameters::measuring)
         return false;
 
-    auto& rp = realtimeParameters;
     timeLine.update();
     const auto now = timeLine.getCurrentTime();
 
     // The dialogue unit shares nothing with the others but the block, which it gets a copy of.
-    const bool pipelined = dialogPipeline.isRunning() && rp.isOfflineMode.value.load();
     if (pipelined)
         dialogPipeline.push (measured, now);
-    else
-        dialogPipeline.drain();
 
     if (now)
     {
@@ -796,10 +796,7 @@ void PluginProcessor::Impl::publishLoudness (bool dialogueFromPipeline)
                   rp.lraUpper, rp.lraLower);
 
     if (! dialogueFromPipeline)
-    {
-        dialogPipeline.drain();
         publishDialogue();
-    }
 }
 
 void PluginProcessor::Impl::publishDialogue()

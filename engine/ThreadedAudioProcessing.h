@@ -75,7 +75,6 @@ public:
         records.resize (numSlots + 1);
         for (auto& r : records)
             r.allocate (storageChannels, blockSize);
-        local.allocate (storageChannels, blockSize);
         fifo.setTotalSize ((int) numSlots + 1);
 
         // One block duration, but at least the minimum so that small blocks are taken several at a
@@ -214,20 +213,22 @@ private:
         time-out, and a thread killed by force takes the whole process (the host) down. */
     void stopWorker() { stopThread (-1); }
 
-    /** With `lock` held: takes one record out of the ring and processes it. */
+    /** With `lock` held: processes the oldest record where it lies in the ring, then frees its
+        slot (`push` writes only into free slots). */
     void processOneRecord()
     {
         int start1, size1, start2, size2;
         fifo.prepareToRead (1, start1, size1, start2, size2);
-        const bool taken = size1 + size2 > 0;
-        if (taken)
-            local.copyFrom (records[(size_t) (size1 > 0 ? start1 : start2)], 0, blockSize);
-        fifo.finishedRead (taken ? 1 : 0);
-        if (! taken)
+        if (size1 + size2 == 0)
+        {
+            fifo.finishedRead (0);
             return;
+        }
 
+        auto& record = records[(size_t) (size1 > 0 ? start1 : start2)];
         if (! threadShouldExit() && processingFunction)
-            Audio::guardedOnce ("ThreadedAudioProcessing block", [this] { processingFunction (local); });
+            Audio::guardedOnce ("ThreadedAudioProcessing block", [this, &record] { processingFunction (record); });
+        fifo.finishedRead (1);
         processedCount.fetch_add (1);
         processedEvent.signal();
     }
@@ -281,7 +282,6 @@ private:
     std::atomic<bool> hasFunction { false };
     juce::AbstractFifo fifo { 1 };
     std::vector<Record> records = std::vector<Record> (1);
-    Record local;
     std::atomic<std::int64_t> waitIntervalMs { 1 };
     juce::CriticalSection lock;
     juce::WaitableEvent processedEvent;

@@ -26,16 +26,16 @@ TEST (BlockPipelineThreaded, EveryBlockGoesThroughTheStepInOrderBeforeDrainRetur
     // A step faster and slower than the feeder, a ring that wraps many times and one that fills.
     const struct
     {
-        int depth, wakeAt;
+        int depth;
         bool slowStep;
-    } cases[] = { { 4, 1, false }, { 4, 3, false }, { 16, 8, true }, { 1, 1, true } };
+    } cases[] = { { 4, false }, { 16, true }, { 1, true } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (testing::Message() << "depth " << c.depth << ", wake at " << c.wakeAt << (c.slowStep ? ", slow" : ""));
+        SCOPED_TRACE (testing::Message() << "depth " << c.depth << (c.slowStep ? ", slow" : ""));
         std::vector<Seen> seen; // written by the pipeline's thread only, read after `drain`
         BlockPipeline pipeline;
-        ASSERT_TRUE (pipeline.start (2, 64, c.depth, c.wakeAt, [&] (const ProcessingBlock& block, const std::optional<Audio::Time>& position) {
+        ASSERT_TRUE (pipeline.start (2, 64, c.depth, [&] (const ProcessingBlock& block, const std::optional<Audio::Time>& position) {
             if (c.slowStep)
                 std::this_thread::sleep_for (std::chrono::microseconds (200));
             const auto& b = *block.buffer;
@@ -83,19 +83,19 @@ TEST (BlockPipelineThreaded, StopLetsQueuedBlocksThroughAndTheRingCanBeRebuilt)
     std::atomic<int> count { 0 };
     BlockPipeline pipeline;
     const auto step = [&] (const ProcessingBlock&, const std::optional<Audio::Time>&) { ++count; };
-    ASSERT_TRUE (pipeline.start (1, 16, 8, 8, step));
+    ASSERT_TRUE (pipeline.start (1, 16, 8, step));
     EXPECT_TRUE (pipeline.fits (1, 16));
     EXPECT_FALSE (pipeline.fits (2, 16));
 
     juce::AudioBuffer<float> source (1, 16);
     source.clear();
     for (int i = 0; i < 5; ++i)
-        pipeline.push ({ &source, 0, 16 }, std::nullopt); // fewer than wake the pipeline's thread
+        pipeline.push ({ &source, 0, 16 }, std::nullopt);
     pipeline.stop();
     EXPECT_FALSE (pipeline.isRunning());
     EXPECT_EQ (count.load(), 5);
 
-    ASSERT_TRUE (pipeline.start (4, 32, 2, 1, step));
+    ASSERT_TRUE (pipeline.start (4, 32, 2, step));
     EXPECT_TRUE (pipeline.fits (4, 32));
     juce::AudioBuffer<float> wide (4, 32);
     wide.clear();
