@@ -227,6 +227,8 @@ void FileMeterComponent::setupTimeline (juce::ValueTree settings)
     auto& integrated = addLayer (std::make_unique<TimeInvariantValueLayer> (HistoryLayerKeys::integrated));
     integrated.setColour (TimeInvariantValueLayer::boxColourId, Palette::historyBackground.withAlpha ((juce::uint8) 0xbf));
     ParameterToViewBinder::bind<float> (integrated, TimeInvariantValueLayer::ViewableIDs::horizontalLine, parameters.integrated, 30);
+    // Labelled like the editor's line; without a label its middle box would stand empty.
+    integrated.setValue (TimeInvariantValueLayer::ViewableIDs::label, parameters.integrated.identifier.getShortName());
     IntegratedLoudnessLayerColorController::attachTo (integrated, std::move (settings), parameters, false);
 
     auto& truePeak = addLayer (std::make_unique<TruePeakLayer> (HistoryLayerKeys::truepeak,
