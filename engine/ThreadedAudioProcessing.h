@@ -21,8 +21,8 @@ namespace Audio
     out one at a time (single consumer) and runs the processing function on each, holding `lock`.
     In real-time mode `push` never locks, allocates or waits: a full ring drops the block (counted
     in `getNumDroppedBlocks`). In non-real-time mode `push` never drops and returns only after the
-    block it handed over was processed: by the caller itself under `lock` when the lock is free,
-    otherwise by the worker.
+    block it handed over was processed, by the caller itself under `lock`, where the block lies
+    (the processing function then gets records over buffers that refer to the caller's samples).
 
     In real-time mode the worker sleeps between drains for one block duration, but never less than
     `minimumWakeIntervalMs`: with small blocks it takes several per wake-up instead of waking for
@@ -108,13 +108,15 @@ public:
             nonRealtime = false;
 
         const int total = std::max (0, block.numSamples);
-        std::uint64_t lastWritten = writtenCount.load();
+        if (nonRealtime)
+        {
+            measureInPlace (block, total);
+            return;
+        }
+
         for (int offset = 0; offset < total || (total == 0 && offset == 0); offset += blockSize)
         {
             const int count = std::min (blockSize, total - offset);
-
-            if (nonRealtime)
-                measureHereUntil ([this] { return fifo.getFreeSpace() > 0; });
 
             int start1, size1, start2, size2;
             fifo.prepareToWrite (1, start1, size1, start2, size2);
@@ -128,14 +130,11 @@ public:
             slot.copyFrom (block, offset, count);
             advancePosition (slot.metaData, offset);
             fifo.finishedWrite (1);
-            lastWritten = writtenCount.fetch_add (1) + 1;
+            writtenCount.fetch_add (1);
 
             if (total == 0)
                 break;
         }
-
-        if (nonRealtime)
-            measureHereUntil ([this, lastWritten] { return processedCount.load() >= lastWritten; });
     }
 
     /** Waits until every record handed over so far was processed, or `timeoutMs` passed, or the
@@ -235,25 +234,43 @@ private:
 
     bool canWaitForWorker() const noexcept { return isThreadRunning() && hasFunction.load() && ! threadShouldExit(); }
 
-    /** Non-real-time hand-over: the caller waits anyway, so it measures the waiting records on
-        its own thread (under `lock`, like the worker) instead of waking the worker and being
-        woken again for every block. While the worker or a control operation holds the lock, it
-        waits for the worker as before. */
-    template <typename Condition>
-    void measureHereUntil (Condition condition)
+    /** Non-real-time hand-over: the caller waits anyway, so it measures on its own thread (under
+        `lock`, like the worker, waiting while the worker or a control operation holds it) instead
+        of waking the worker and being woken again for every block: first what is still queued,
+        then the block itself where it lies, without copying it into the ring. Each piece of the
+        prepared block size is a record over a buffer that refers to the caller's samples (as many
+        channels as the slots have), which stay valid until `push` returns. */
+    void measureInPlace (const Record& block, int total)
     {
-        while (! condition() && canWaitForWorker())
+        const juce::ScopedLock sl (lock);
+        while (fifo.getNumReady() > 0 && ! threadShouldExit())
+            processOneRecord();
+
+        const auto& source = *block.buffer;
+        const int channels = std::min (source.getNumChannels(), storageChannels);
+        inPlaceChannels.resize ((size_t) std::max (0, channels));
+
+        for (int offset = 0; offset < total || (total == 0 && offset == 0); offset += blockSize)
         {
-            if (lock.tryEnter())
-            {
-                while (fifo.getNumReady() > 0 && ! threadShouldExit())
-                    processOneRecord();
-                lock.exit();
-                continue;
-            }
-            notify();
-            processedEvent.wait (5);
+            const int count = std::min (blockSize, total - offset);
+            for (int ch = 0; ch < channels; ++ch)
+                inPlaceChannels[(size_t) ch] = const_cast<float*> (source.getReadPointer (ch, block.startSample + offset));
+            juce::AudioBuffer<float> samples (inPlaceChannels.data(), channels, count);
+            if (source.hasBeenCleared())
+                samples.clear(); // marks it as the caller's buffer is marked; the samples are zero already
+
+            Record piece (samples, count, block.metaData);
+            advancePosition (piece.metaData, offset);
+            writtenCount.fetch_add (1);
+
+            if (! threadShouldExit() && processingFunction)
+                Audio::guardedOnce ("ThreadedAudioProcessing block", [this, &piece] { processingFunction (piece); });
+
+            processedCount.fetch_add (1);
+            if (total == 0)
+                break;
         }
+        processedEvent.signal();
     }
 
     /** Moves a split block's position on by the samples before it. */
@@ -282,6 +299,7 @@ private:
     std::atomic<bool> hasFunction { false };
     juce::AbstractFifo fifo { 1 };
     std::vector<Record> records = std::vector<Record> (1);
+    std::vector<float*> inPlaceChannels;
     std::atomic<std::int64_t> waitIntervalMs { 1 };
     juce::CriticalSection lock;
     juce::WaitableEvent processedEvent;

@@ -1,6 +1,7 @@
 #include "dsp/framework/CSimpleUpsampleWithFixedLatency.h"
 
 #include "dsp/framework/InstructionSets.h"
+#include "dsp/framework/MagnitudeCheck.h"
 #include "dsp/framework/UpsamplerPrototypes.h"
 #include "dsp/framework/VectorOperations.h"
 
@@ -59,21 +60,7 @@ namespace
     /** Beyond this magnitude the sums of a block could overflow into infinities of both signs. */
     constexpr float largestSafeMagnitude = 1.0e30f;
 
-    bool allSafe (const float* x, std::int32_t n) noexcept
-    {
-        // On the bits, which is exact and runs several samples per instruction: the magnitude's bits
-        // order like the magnitudes, with every NaN above the infinities.
-        std::uint32_t limit;
-        std::memcpy (&limit, &largestSafeMagnitude, sizeof (limit));
-        std::uint32_t unsafe = 0;
-        for (std::int32_t i = 0; i < n; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, x + i, sizeof (bits));
-            unsafe |= (std::uint32_t) ((bits & 0x7fffffffu) > limit);
-        }
-        return unsafe == 0;
-    }
+    bool allSafe (const float* x, std::int32_t n) noexcept { return allWithinMagnitude (x, n, largestSafeMagnitude); }
 
     const KernelPair& kernels()
     {

@@ -1,12 +1,12 @@
 #include "dsp/metering/TimeAlignedLoudnessMeter.h"
 
 #include "dsp/framework/Keys.h"
+#include "dsp/framework/MagnitudeCheck.h"
 #include "dsp/metering/KFilter.h"
 #include "dsp/metering/MeteringKeys.h"
 #include "dsp/metering/ProgressStepper.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace tulmar::Metering
@@ -342,19 +342,8 @@ const MultiChannel<Vector<float>>& TimeAlignedLoudnessMeter::withoutNonFiniteSam
 
     for (int c = 0; c < numChannels && clean; ++c)
     {
-        // A sample is not finite when its exponent bits are all set. Looking at the bits is
-        // exact, and the integer loop runs several samples per instruction.
         const auto channel = input[c];
-        const float* x = channel.getData();
-        const int n = channel.numElements;
-        std::uint32_t found = 0;
-        for (int i = 0; i < n; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, x + i, sizeof (bits));
-            found |= (std::uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
-        }
-        clean = found == 0;
+        clean = allWithinMagnitude (channel.getData(), channel.numElements, std::numeric_limits<float>::max());
     }
 
     if (clean)
