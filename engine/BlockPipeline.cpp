@@ -75,30 +75,28 @@ void BlockPipeline::stop()
 
 std::uint64_t BlockPipeline::leastDone() const noexcept
 {
-    auto least = handedOver;
+    auto least = handedOver.load();
     for (const auto& stage : stages)
-        least = std::min (least, stage->done);
+        least = std::min (least, stage->done.load());
     return least;
 }
 
-void BlockPipeline::wakeStages (bool urgent)
+bool BlockPipeline::shouldWake (const StageState& stage, bool urgent) const noexcept
 {
-    for (auto& stage : stages)
-    {
-        const auto backlog = handedOver - stage->done;
-        if (stage->sleeping && backlog > 0 && (urgent || backlog >= (std::uint64_t) stage->wakeAt))
-            stage->workArrived.notify_one();
-    }
+    const auto backlog = handedOver.load() - stage.done.load();
+    return backlog > 0 && (urgent || backlog >= (std::uint64_t) stage.wakeAt);
 }
 
 void BlockPipeline::waitUntilAllDone (std::unique_lock<std::mutex>& lock, std::uint64_t needed)
 {
-    if (leastDone() >= needed)
-        return;
-
     feederNeeds = needed;
     feederWaiting = true;
-    wakeStages (true);
+
+    // Every stage with a backlog runs now, whatever its `wakeAt`.
+    for (auto& stage : stages)
+        if (stage->sleeping.load() && shouldWake (*stage, true))
+            stage->workArrived.notify_one();
+
     workTaken.wait (lock, [this, needed] { return leastDone() >= needed; });
     feederWaiting = false;
 }
@@ -106,14 +104,16 @@ void BlockPipeline::waitUntilAllDone (std::unique_lock<std::mutex>& lock, std::u
 BlockPipeline::Slot& BlockPipeline::freeSlot()
 {
     const auto depth = (std::uint64_t) slots.size();
-    std::unique_lock<std::mutex> lock (mutex);
 
     // Full: sleep until half of the ring is free, so that the threads meet rarely.
-    if (handedOver - leastDone() >= depth)
-        waitUntilAllDone (lock, handedOver - depth / 2);
+    if (handedOver.load() - leastDone() >= depth)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        waitUntilAllDone (lock, handedOver.load() - depth / 2);
+    }
 
     // The slot is free: only this thread touches it until it is handed over.
-    return slots[(std::size_t) (handedOver % depth)];
+    return slots[(std::size_t) (handedOver.load() % depth)];
 }
 
 juce::AudioBuffer<float>& BlockPipeline::nextBuffer (int numChannels, int numSamples)
@@ -151,9 +151,16 @@ void BlockPipeline::pushView (const ProcessingBlock& block, const std::optional<
         slot.block = { &slot.reference, 0, block.numSamples };
     }
 
-    const std::lock_guard<std::mutex> lock (mutex);
-    ++handedOver;
-    wakeStages (false);
+    ++handedOver; // publishes the slot
+
+    for (auto& stage : stages)
+    {
+        if (stage->sleeping.load() && shouldWake (*stage, false))
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stage->workArrived.notify_one();
+        }
+    }
 }
 
 void BlockPipeline::push (const ProcessingBlock& block, const std::optional<Time>& position)
@@ -174,49 +181,47 @@ void BlockPipeline::push (const ProcessingBlock& block, const std::optional<Time
 
 void BlockPipeline::drain()
 {
-    if (! running)
+    if (! running || leastDone() >= handedOver.load())
         return;
 
     std::unique_lock<std::mutex> lock (mutex);
-    waitUntilAllDone (lock, handedOver);
+    waitUntilAllDone (lock, handedOver.load());
 }
 
 int BlockPipeline::getNumPending() const
 {
-    const std::lock_guard<std::mutex> lock (mutex);
-    return (int) (handedOver - leastDone());
+    return (int) (handedOver.load() - leastDone());
 }
 
 void BlockPipeline::run (StageState& stage)
 {
     const auto depth = (std::uint64_t) slots.size();
-    std::unique_lock<std::mutex> lock (mutex);
 
     for (;;)
     {
-        if (stage.done == handedOver)
-        {
-            if (stopping)
-                return;
+        const auto done = stage.done.load();
 
+        if (done == handedOver.load())
+        {
+            std::unique_lock<std::mutex> lock (mutex);
             stage.sleeping = true;
-            stage.workArrived.wait (lock, [this, &stage] {
-                const auto backlog = handedOver - stage.done;
-                return stopping || (backlog > 0 && (feederWaiting || backlog >= (std::uint64_t) stage.wakeAt));
-            });
+            stage.workArrived.wait (lock, [this, &stage] { return stopping || shouldWake (stage, feederWaiting.load()); });
             stage.sleeping = false;
+            if (stopping && stage.done.load() == handedOver.load())
+                return;
             continue;
         }
 
-        const auto& slot = slots[(std::size_t) (stage.done % depth)];
-        lock.unlock();
+        const auto& slot = slots[(std::size_t) (done % depth)];
         stage.step (slot.block, slot.position);
-        lock.lock();
+        stage.done = done + 1;
 
-        ++stage.done;
-
-        if (feederWaiting && leastDone() >= feederNeeds)
-            workTaken.notify_one();
+        if (feederWaiting.load())
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            if (feederWaiting.load() && leastDone() >= feederNeeds)
+                workTaken.notify_one();
+        }
     }
 }
 

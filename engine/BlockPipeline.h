@@ -5,9 +5,11 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -112,8 +114,8 @@ private:
     {
         Step step;
         int wakeAt = 1;
-        std::uint64_t done = 0; // blocks through this stage's step
-        bool sleeping = false;
+        std::atomic<std::uint64_t> done { 0 }; // blocks through this stage's step; written by its thread
+        std::atomic<bool> sleeping { false };
         std::condition_variable workArrived;
         std::thread thread;
     };
@@ -122,9 +124,8 @@ private:
     std::uint64_t leastDone() const noexcept;
     /** With the lock held: waits until at least `needed` blocks went through every step. */
     void waitUntilAllDone (std::unique_lock<std::mutex>& lock, std::uint64_t needed);
-    /** With the lock held: wakes the sleeping stages that have blocks waiting (all of them when
-        `urgent`, else those whose backlog reached their `wakeAt`). */
-    void wakeStages (bool urgent);
+    /** Whether a sleeping stage must be woken for its backlog (`urgent`: for any backlog). */
+    bool shouldWake (const StageState& stage, bool urgent) const noexcept;
     Slot& freeSlot();
 
     std::vector<Slot> slots;
@@ -132,11 +133,15 @@ private:
     std::vector<std::unique_ptr<StageState>> stages;
     bool running = false;
 
+    // The counters are atomics, so that handing over and stepping take no lock; the mutex is
+    // taken only to sleep and to wake a sleeper. A thread about to sleep announces it before it
+    // looks at the counters one last time, and the other side changes a counter before it looks
+    // for sleepers (all sequentially consistent), so that no wake-up is lost.
     mutable std::mutex mutex;
-    std::condition_variable workTaken; // the feeder sleeps on it
-    std::uint64_t handedOver = 0;      // blocks handed over since `start`
-    std::uint64_t feederNeeds = 0;     // while the feeder sleeps: the least `done` it waits for
-    bool feederWaiting = false;
+    std::condition_variable workTaken;             // the feeder sleeps on it
+    std::atomic<std::uint64_t> handedOver { 0 };   // blocks handed over since `start`
+    std::uint64_t feederNeeds = 0;                 // while the feeder sleeps: the least `done` it waits for
+    std::atomic<bool> feederWaiting { false };
     bool stopping = false;
 };
 

@@ -33,9 +33,9 @@ constexpr double timeLimitInSeconds = 86400.0;
 constexpr int idleBlocksBeforeImmediateReset = 2;
 constexpr const char* missingPropertySetText = "cant find value for identifier";
 /** Blocks the offline pipeline holds. */
-constexpr int pipelineDepth = 16;
+constexpr int pipelineDepth = 64;
 /** Blocks that wait for the offline true-peak stage before it is woken. */
-constexpr int truePeakStageWakeAt = 4;
+constexpr int truePeakStageWakeAt = 16;
 
 /** The unit code of one channel type: 0 front (left, right, centre), 2 LFE, 1 any other. */
 int channelKindOf (juce::AudioChannelSet::ChannelType type)
@@ -154,6 +154,7 @@ PluginProcessor::Impl::~Impl()
     ioManager.removeListener (this);
     worker.stop();
     offlinePipeline.stop();
+    dialogueHelpers.stop();
     engineState.removeListener (this);
     cancelPendingUpdate();
     lifecycleState = destroyed;
@@ -384,6 +385,7 @@ void PluginProcessor::Impl::releaseResources()
     worker.stop();
     const juce::ScopedLock sl (worker.getLock());
     offlinePipeline.stop();
+    dialogueHelpers.stop();
 }
 
 //==============================================================================
@@ -433,19 +435,29 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
     // the true-peak stage, which keeps up, is woken every few blocks.
     const bool pipelineWanted = processor.isNonRealtime() && measureUnitsInParallel.load() && std::thread::hardware_concurrency() > 2;
     if (! pipelineWanted)
+    {
         offlinePipeline.stop();
-    else if (! offlinePipeline.isRunning() || ! offlinePipeline.fits (numChannels, blockSize))
-        offlinePipeline.start (numChannels, blockSize, pipelineDepth,
-                               { { [this] (const ProcessingBlock& block, const std::optional<Time>& position) {
-                                      Audio::guardedOnce ("dialogue pipeline block", [&] { measureDialogue (block, position, true); });
-                                  },
-                                   1 },
-                                 { [this] (const ProcessingBlock& block, const std::optional<Time>& position) {
-                                      Audio::guardedOnce ("true-peak pipeline block", [&] { measureTruePeaks (block, position, true); });
-                                  },
-                                   truePeakStageWakeAt } });
+        dialogueHelpers.stop();
+    }
     else
-        offlinePipeline.drain(); // the units may be prepared afresh below
+    {
+        if (! offlinePipeline.isRunning() || ! offlinePipeline.fits (numChannels, blockSize))
+            offlinePipeline.start (numChannels, blockSize, pipelineDepth,
+                                   { { [this] (const ProcessingBlock& block, const std::optional<Time>& position) {
+                                          Audio::guardedOnce ("dialogue pipeline block", [&] { measureDialogue (block, position, true); });
+                                      },
+                                       1 },
+                                     { [this] (const ProcessingBlock& block, const std::optional<Time>& position) {
+                                          Audio::guardedOnce ("true-peak pipeline block", [&] { measureTruePeaks (block, position, true); });
+                                      },
+                                       truePeakStageWakeAt } });
+        else
+            offlinePipeline.drain(); // the units may be prepared afresh below
+
+        if (dialogueHelpers.getNumHelpers() == 0)
+            dialogueHelpers.start (1);
+    }
+    dialogUnit.setParallelRunner (pipelineWanted ? &dialogueHelpers : nullptr);
 
     if (rate == preparedSampleRate && blockSize == preparedBlockSize && kinds == preparedChannels
         && layout == preparedLayout && prepared.load())

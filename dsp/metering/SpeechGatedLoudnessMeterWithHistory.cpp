@@ -564,9 +564,10 @@ void SpeechGatedLoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<f
 
 void SpeechGatedLoudnessMeterWithHistory::setParallelRunner (ParallelRunner* runner) noexcept
 {
+    // Only work of whole classifier blocks: the resampler's channels of one host block are too
+    // little work to wake a thread for.
     parallelRunner = runner;
     classifiers.setParallelRunner (runner);
-    resampler.setParallelRunner (runner);
 }
 
 void SpeechGatedLoudnessMeterWithHistory::processBlocks()

@@ -98,9 +98,9 @@ public:
     int getNumMeasuredBlocks() const noexcept { return measuredBlocks; }
     int getNumSpeechBlocks() const noexcept { return speechBlocks; }
 
-    /** Lets the resampler's and the classifiers' channels and the two loudness meters of each
-        classifier block run side by side on `runner` (null: one after the other, the default); the results are the same.
-        The runner must outlive its use; not while a block is processed. */
+    /** Lets the classifiers' channels and the two loudness meters of each classifier block run
+        side by side on `runner` (null: one after the other, the default); the results are the
+        same. The runner must outlive its use; not while a block is processed. */
     void setParallelRunner (ParallelRunner* runner) noexcept;
 
     //==============================================================================================
