@@ -724,6 +724,10 @@ TEST (PluginProcessorThreaded, OfflinePipelineGivesWhatTheWorkerAloneGives)
             engine.processor.processBlock (buffer, midi);
         }
         EXPECT_EQ (engine.impl().offlinePipeline.getNumPending(), 0) << "a hand-over returns with its blocks measured";
+        if (pipelineRan)
+        {
+            EXPECT_EQ (engine.impl().dialogueHelpers.getNumHelpers(), 1) << "the dialogue meters had a helper";
+        }
 
         auto& rp = engine.parameters();
         std::vector<float> values;
