@@ -350,7 +350,9 @@ void SpeechGatedLoudnessMeterWithHistory::prepareChildOrThrow (const ParameterMa
         resampler.prepare (map, true);
 
         const int maxOutput = resampler.getMaxOutputSpecification().elementSpecification.getFixedValue();
-        classifierRingBuffer.init (classifierBlockSize + maxOutput - 1, speechLayout.getNumChannels(), 0);
+        // Classifier blocks are read in place where they lie in the ring, which holds whole ones.
+        classifierRingBuffer.init (MultiChannelRingBuffer::bufferLengthForWholeReads (classifierBlockSize, classifierBlockSize + maxOutput - 1),
+                                   speechLayout.getNumChannels(), 0);
         prefillBlock = MultiChannel<Vector<float>> (speechLayout, Specification<Vector<float>> (getPrefillLength()));
         resampledBlock = MultiChannel<Vector<float>> (speechLayout, Specification<Vector<float>> (maxOutput));
         stereoClassifierBlock = MultiChannel<Vector<float>> (speechLayout, Specification<Vector<float>> (classifierBlockSize));
@@ -374,7 +376,9 @@ void SpeechGatedLoudnessMeterWithHistory::prepareChildOrThrow (const ParameterMa
         map[Keys::disableKFilter] = any (getParameterValue (parameters, getDisableKFilterParameter(), this));
         integratedMeter.prepare (map, true);
 
-        loudnessRingBuffer.init (maxInputBlockSize + hopSize + prefillBlock.getNumSamples() + 1, speechLayout.getNumChannels(), 0);
+        loudnessRingBuffer.init (MultiChannelRingBuffer::bufferLengthForWholeReads (
+                                     hopSize, maxInputBlockSize + hopSize + prefillBlock.getNumSamples() + 1),
+                                 speechLayout.getNumChannels(), 0);
         loudnessBlock = MultiChannel<Vector<float>> (speechLayout, Specification<Vector<float>> (hopSize + 1));
         grid = BlockTimeGrid (sampleRate, blockLength, 0.0);
         return;
@@ -578,20 +582,35 @@ void SpeechGatedLoudnessMeterWithHistory::processBlocks()
 
     while (classifierRingBuffer.hasAtLeast (classifierBlockSize) && loudnessRingBuffer.hasAtLeast (count))
     {
-        auto measured = section (loudnessBlock, 0, count);
-        loudnessRingBuffer.read (measured);
+        // Both blocks where they lie in their rings when they lie in one piece (they may be changed
+        // there: they are taken out), else copies.
+        MultiChannel<Vector<float>> measured;
+        if (! loudnessRingBuffer.readInPlace (count, speechLayout, measured))
+        {
+            measured = section (loudnessBlock, 0, count);
+            loudnessRingBuffer.read (measured);
+        }
 
         if (isStereoObject())
         {
-            classifierRingBuffer.read (stereoClassifierBlock);
+            if (! classifierRingBuffer.readInPlace (classifierBlockSize, speechLayout, classifierBlockInPlace))
+            {
+                classifierRingBuffer.read (stereoClassifierBlock);
+                classifierBlockInPlace = stereoClassifierBlock;
+            }
             auto mono = classifierInput[0];
-            downmixToMono (stereoClassifierBlock, mono);
+            downmixToMono (classifierBlockInPlace, mono);
+            classifiers.processOrThrow (classifierInput, decisions);
+        }
+        else if (classifierRingBuffer.readInPlace (classifierBlockSize, speechLayout, classifierBlockInPlace))
+        {
+            classifiers.processOrThrow (classifierBlockInPlace, decisions);
         }
         else
         {
             classifierRingBuffer.read (classifierInput);
+            classifiers.processOrThrow (classifierInput, decisions);
         }
-        classifiers.processOrThrow (classifierInput, decisions);
 
         if (decisionsToDiscard > 0)
         {
@@ -629,7 +648,7 @@ void SpeechGatedLoudnessMeterWithHistory::processBlocks()
             }
 
             MultiChannel<Vector<float>> hop;
-            section (loudnessBlock, 0, hopSize, hop);
+            section (measured, 0, hopSize, hop);
             if (parallelRunner != nullptr)
             {
                 // Both meters only read the hop.

@@ -178,6 +178,7 @@ private:
     Resample::MultiChannelResampler resampler;
     MultiChannel<Vector<float>> resampledBlock;
     MultiChannel<Vector<float>> stereoClassifierBlock;
+    MultiChannel<Vector<float>> classifierBlockInPlace; // a classifier block where it lies in its ring
     bool speechClassifierDisabled = false;
     int classifierLatencyInBlocks = 0;
     ClassifierWrapper classifiers;
