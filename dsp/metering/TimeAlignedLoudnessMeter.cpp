@@ -359,24 +359,37 @@ const MultiChannel<Vector<float>>& TimeAlignedLoudnessMeter::withoutNonFiniteSam
     return hopBuffer;
 }
 
-void TimeAlignedLoudnessMeter::readFilterSettingsAndMemory (std::vector<float>& values) const
+void TimeAlignedLoudnessMeter::readFilterSettingsAndMemory (std::vector<float>& values, bool withWeights) const
 {
     const auto& filters = kFilters.getChannelAlgorithms();
     constexpr int n = KFilter::numSettingsAndMemoryValues;
     values.resize (filters.size() * (std::size_t) n);
     for (std::size_t c = 0; c < filters.size(); ++c)
         static_cast<const KFilter&> (*filters[c]).getSettingsAndMemory (values.data() + c * (std::size_t) n);
+
+    if (withWeights)
+        for (const float weight : energyProcessor.getChannelWeights().getValues())
+            values.push_back (weight);
 }
 
-void TimeAlignedLoudnessMeter::filterHop (const MultiChannel<Vector<float>>& hop)
+float TimeAlignedLoudnessMeter::measureHop (const MultiChannel<Vector<float>>& hop)
 {
+    float energy = 0.0f;
+
+    if (kFilterDisabled)
+    {
+        energyProcessor.processOrThrow (hop, energy);
+        return energy;
+    }
+
     const auto& filters = kFilters.getChannelAlgorithms();
     const int numChannels = hop.getNumChannels();
 
-    if (numChannels < 2 || (int) filters.size() != numChannels || ! kFilters.isPrepared())
+    if ((int) filters.size() != numChannels || ! kFilters.isPrepared())
     {
         kFilters.processOrThrow (hop, hopBuffer);
-        return;
+        energyProcessor.processOrThrow (hopBuffer, energy);
+        return energy;
     }
 
     const auto check = kFilters.process (hop, hopBuffer);
@@ -387,14 +400,15 @@ void TimeAlignedLoudnessMeter::filterHop (const MultiChannel<Vector<float>>& hop
     const bool sharing = hopShare != nullptr && &hop != &hopBuffer;
     if (sharing)
     {
-        readFilterSettingsAndMemory (filterValuesBefore);
-        if (hopShare->take (hop, filterValuesBefore, hopBuffer, filterValuesAfter))
+        readFilterSettingsAndMemory (filterValuesBefore, true);
+        if (hopShare->take (hop, filterValuesBefore, energy, filterValuesAfter))
         {
             for (int c = 0; c < numChannels; ++c)
                 static_cast<KFilter&> (*filters[(std::size_t) c])
                     .takeMemory (filterValuesAfter.data() + (std::size_t) c * (std::size_t) KFilter::numSettingsAndMemoryValues);
             kFilters.setProcessed (true);
-            return;
+            energyProcessor.setProcessed (true);
+            return energy;
         }
     }
 
@@ -417,26 +431,19 @@ void TimeAlignedLoudnessMeter::filterHop (const MultiChannel<Vector<float>>& hop
         filters[(std::size_t) c]->processOrThrow (in, out);
     }
     kFilters.setProcessed (true);
+    energyProcessor.processOrThrow (hopBuffer, energy);
 
     if (sharing)
     {
-        readFilterSettingsAndMemory (filterValuesAfter);
-        hopShare->remember (hop, filterValuesBefore, hopBuffer, filterValuesAfter);
+        readFilterSettingsAndMemory (filterValuesAfter, false);
+        hopShare->remember (hop, filterValuesBefore, energy, filterValuesAfter);
     }
+    return energy;
 }
 
 void TimeAlignedLoudnessMeter::doProcess (const MultiChannel<Vector<float>>& input, NoInputOrOutput_t&)
 {
-    const auto* hop = &withoutNonFiniteSamples (input);
-
-    if (! kFilterDisabled)
-    {
-        filterHop (*hop);
-        hop = &hopBuffer;
-    }
-
-    float energy = 0.0f;
-    energyProcessor.processOrThrow (*hop, energy);
+    float energy = measureHop (withoutNonFiniteSamples (input));
 
     if (! std::isfinite (energy))
     {
