@@ -12,14 +12,16 @@ namespace tulmar
     infinities lie above every finite value. */
 inline bool allWithinMagnitude (const float* samples, int numSamples, float limit) noexcept
 {
-    std::uint32_t limitBits;
+    // With the sign bit cleared both sides are non-negative, so a signed comparison (which the
+    // SSE2 integer instructions have) orders them as well.
+    std::int32_t limitBits;
     std::memcpy (&limitBits, &limit, sizeof (limitBits));
-    std::uint32_t beyond = 0;
+    std::int32_t beyond = 0;
     for (int i = 0; i < numSamples; ++i)
     {
-        std::uint32_t bits;
+        std::int32_t bits;
         std::memcpy (&bits, samples + i, sizeof (bits));
-        beyond |= (std::uint32_t) ((bits & 0x7fffffffu) > limitBits);
+        beyond |= (std::int32_t) ((bits & 0x7fffffff) > limitBits);
     }
     return beyond == 0;
 }
