@@ -533,19 +533,32 @@ void SpeechGatedLoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<f
     const int pre = std::min (n, prefillSamplesMissing);
     samplesToSkip -= skip;
 
+    // The speech channels: the input itself when every channel is one, else their copy.
     MultiChannel<Vector<float>> kept;
-    auto speech = section (speechBlock, 0, n);
-    remapper.processOrThrow (section (input, skip, n, kept), speech);
+    section (input, skip, n, kept);
+    MultiChannel<Vector<float>> speech;
+    if (remapper.passesInputThrough() && kept.getNumChannels() == speechLayout.getNumChannels())
+    {
+        speechChannels.resize ((size_t) kept.getNumChannels());
+        for (int c = 0; c < kept.getNumChannels(); ++c)
+            speechChannels[(size_t) c] = kept[c].data;
+        speech.referTo (speechLayout, n, speechChannels.data(), false);
+    }
+    else
+    {
+        speech = section (speechBlock, 0, n);
+        remapper.processOrThrow (kept, speech);
+    }
 
     const int q = n - pre;
-    loudnessRingBuffer.write (speechBlock.getSection (pre, q));
+    loudnessRingBuffer.write (speech.getSection (pre, q));
 
     if (pre > 0)
     {
         const int prefillLength = prefillBlock.getNumSamples();
         MultiChannel<Vector<float>> head;
         auto destination = section (prefillBlock, prefillLength - prefillSamplesMissing, pre);
-        copyBlock (section (speechBlock, 0, pre, head), destination);
+        copyBlock (section (speech, 0, pre, head), destination);
         prefillSamplesMissing -= pre;
         if (prefillSamplesMissing == 0)
             resampler.setRuntimeParameter (tulmar::Keys::prefillSamples, any (MultiChannelReference (prefillBlock)));
@@ -557,7 +570,7 @@ void SpeechGatedLoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<f
         const int m = resampler.getOutputSpecification().elementSpecification.getFixedValue();
         MultiChannel<Vector<float>> resamplerInput;
         auto resampled = section (resampledBlock, 0, m);
-        resampler.processOrThrow (section (speechBlock, pre, q, resamplerInput), resampled);
+        resampler.processOrThrow (section (speech, pre, q, resamplerInput), resampled);
         classifierRingBuffer.write (resampled);
         resampledSamplesWritten += m;
         processBlocks();

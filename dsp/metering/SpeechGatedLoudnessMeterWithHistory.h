@@ -173,6 +173,7 @@ private:
     SurroundChannelLayout speechLayout { SurroundChannelLayout::Empty };
     ChannelRemapper remapper;
     MultiChannel<Vector<float>> speechBlock;
+    std::vector<float*> speechChannels; // the input's channels, when they are the speech channels
     MultiChannelRingBuffer classifierRingBuffer;
     MultiChannel<Vector<float>> prefillBlock;
     Resample::MultiChannelResampler resampler;
