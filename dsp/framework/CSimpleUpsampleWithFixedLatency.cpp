@@ -177,22 +177,23 @@ bool CSimpleUpsampleWithFixedLatency::processExtremes (const float* const* input
         if (! allSafe (history.getChannel (c), keep) || ! allSafe (input[c], numSamples))
             return false;
 
-    appendToHistory (input, numSamples);
-
     const float* rowOfPhase[6];
     getRowsOfPhases (rowOfPhase);
 
-    for (std::int32_t c = 0; c < numChannels; ++c)
+    // The extremes of the outputs k = 0 .. count - 1 over the history h (h[k + t], t < taps).
+    const auto extremesOver = [&] (const float* h, std::int32_t count, float& high, float& low)
     {
-        const float* h = history.getChannel (c);
+        if (count < 1)
+            return;
         if (vectorised)
         {
-            (factor == 4 ? kernels().extremes4 : kernels().extremes6) (h, rowOfPhase, numSamples, largest[c], smallest[c]);
-            continue;
+            float blockHigh, blockLow;
+            (factor == 4 ? kernels().extremes4 : kernels().extremes6) (h, rowOfPhase, count, blockHigh, blockLow);
+            high = blockHigh > high ? blockHigh : high;
+            low = blockLow < low ? blockLow : low;
+            return;
         }
-
-        float high = -std::numeric_limits<float>::infinity(), low = std::numeric_limits<float>::infinity();
-        for (std::int32_t k = 0; k < numSamples; ++k)
+        for (std::int32_t k = 0; k < count; ++k)
             for (std::int32_t i = 0; i < factor; ++i)
             {
                 float sum = 0.0f;
@@ -200,11 +201,35 @@ bool CSimpleUpsampleWithFixedLatency::processExtremes (const float* const* input
                 high = sum > high ? sum : high;
                 low = sum < low ? sum : low;
             }
+    };
+
+    for (std::int32_t c = 0; c < numChannels; ++c)
+    {
+        float* h = history.getChannel (c);
+        float high = -std::numeric_limits<float>::infinity(), low = std::numeric_limits<float>::infinity();
+
+        if (numSamples <= keep)
+        {
+            std::memcpy (h + keep, input[c], sizeof (float) * static_cast<std::size_t> (numSamples));
+            extremesOver (h, numSamples, high, low);
+            std::memmove (h, h + numSamples, sizeof (float) * static_cast<std::size_t> (taps));
+        }
+        else
+        {
+            // The first outputs reach back into the history: a seam of the kept samples and the
+            // block's first ones. The others read the block where it lies.
+            float seam[2 * maxTapsPerPhase];
+            std::memcpy (seam, h, sizeof (float) * static_cast<std::size_t> (keep));
+            std::memcpy (seam + keep, input[c], sizeof (float) * static_cast<std::size_t> (keep));
+            extremesOver (seam, keep, high, low);
+            extremesOver (input[c], numSamples - keep, high, low);
+            std::memcpy (h, input[c] + numSamples - keep, sizeof (float) * static_cast<std::size_t> (keep));
+        }
+
         largest[c] = high;
         smallest[c] = low;
     }
 
-    keepHistoryTail (numSamples);
     return true;
 }
 

@@ -64,6 +64,9 @@ public:
     /** True when process computes with SIMD (the fast vector set was installed at init). */
     bool isVectorised() const noexcept { return vectorised; }
 
+    /** The most coefficients a phase has (at 4x). */
+    static constexpr std::int32_t maxTapsPerPhase = 24;
+
     /** Largest maxBlockSize init accepts. */
     static constexpr std::int32_t maxSupportedBlockSize = (INT32_MAX - 48) / 6;
 
