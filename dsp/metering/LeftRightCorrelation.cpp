@@ -90,42 +90,54 @@ void LeftRightCorrelation::accumulate (std::uint32_t leavingStart, std::uint32_t
         }
     }
 
+    // The sums of one run, of the samples [from, to), continued in index order (in locals, so
+    // that they stay in registers).
+    const auto sumRun = [] (Run& run, std::uint32_t from, std::uint32_t to) {
+        double lr = run.lr, ll = run.ll, rr = run.rr;
+        for (std::uint32_t k = from; k < to; ++k)
+        {
+            const double x = run.left[k], y = run.right[k];
+            lr += x * y;
+            ll += x * x;
+            rr += y * y;
+        }
+        run.lr = lr;
+        run.ll = ll;
+        run.rr = rr;
+    };
+
     for (int r = 0; r < numRuns; r += 2)
     {
         auto& a = runs[r];
         if (r + 1 == numRuns)
         {
-            for (std::uint32_t k = 0; k < a.length; ++k)
-            {
-                const double x = a.left[k], y = a.right[k];
-                a.lr += x * y;
-                a.ll += x * x;
-                a.rr += y * y;
-            }
+            sumRun (a, 0, a.length);
             break;
         }
 
         auto& b = runs[r + 1];
         const auto both = std::min (a.length, b.length);
+        double alr = 0.0, all = 0.0, arr = 0.0, blr = 0.0, bll = 0.0, brr = 0.0;
+        const float *al = a.left, *ar = a.right, *bl = b.left, *br = b.right;
         for (std::uint32_t k = 0; k < both; ++k)
         {
-            const double x = a.left[k], y = a.right[k];
-            const double u = b.left[k], v = b.right[k];
-            a.lr += x * y;
-            a.ll += x * x;
-            a.rr += y * y;
-            b.lr += u * v;
-            b.ll += u * u;
-            b.rr += v * v;
+            const double x = al[k], y = ar[k];
+            const double u = bl[k], v = br[k];
+            alr += x * y;
+            all += x * x;
+            arr += y * y;
+            blr += u * v;
+            bll += u * u;
+            brr += v * v;
         }
-        for (auto* longer : { &a, &b })
-            for (std::uint32_t k = both; k < longer->length; ++k)
-            {
-                const double x = longer->left[k], y = longer->right[k];
-                longer->lr += x * y;
-                longer->ll += x * x;
-                longer->rr += y * y;
-            }
+        a.lr = alr;
+        a.ll = all;
+        a.rr = arr;
+        b.lr = blr;
+        b.ll = bll;
+        b.rr = brr;
+        sumRun (a, both, a.length);
+        sumRun (b, both, b.length);
     }
 
     for (int r = 0; r < numRuns; ++r)
