@@ -295,20 +295,13 @@ struct BiquadFilter::CascadeLanes
         alignas (16) float memory1[4], memory2[4];
         _mm_store_ps (memory1, s1);
         _mm_store_ps (memory2, s2);
-        firstA.state[0] = memory1[0];
-        firstA.state[1] = memory2[0];
-        secondA.state[0] = memory1[2];
-        secondA.state[1] = memory2[2];
-        firstA.setProcessed (true);
-        secondA.setProcessed (true);
+        const auto takeMemoryOfLane = [&] (BiquadFilter& filter, int lane) { filter.takeMemory (memory1[lane], memory2[lane]); };
+        takeMemoryOfLane (firstA, 0);
+        takeMemoryOfLane (secondA, 2);
         if (withB)
         {
-            fB.state[0] = memory1[1];
-            fB.state[1] = memory2[1];
-            sB.state[0] = memory1[3];
-            sB.state[1] = memory2[3];
-            fB.setProcessed (true);
-            sB.setProcessed (true);
+            takeMemoryOfLane (fB, 1);
+            takeMemoryOfLane (sB, 3);
         }
     }
 };

@@ -69,13 +69,23 @@ void LeftRightCorrelation::accumulate (std::uint32_t leavingStart, std::uint32_t
     // that enter it. Each run of samples up to the end of the rings has sums of its own, in index
     // order, which go into the window's sums in this order: the leaving runs, then the entering
     // ones. The runs' sums are independent of each other, so two of them advance side by side.
+    struct Sums
+    {
+        double lr = 0.0, ll = 0.0, rr = 0.0;
+        void add (double x, double y) noexcept
+        {
+            lr += x * y;
+            ll += x * x;
+            rr += y * y;
+        }
+    };
     struct Run
     {
         const float* left;
         const float* right;
         std::uint32_t length;
         double sign;
-        double lr = 0.0, ll = 0.0, rr = 0.0;
+        Sums sums;
     };
     Run runs[4];
     int numRuns = 0;
@@ -85,25 +95,17 @@ void LeftRightCorrelation::accumulate (std::uint32_t leavingStart, std::uint32_t
         for (std::uint32_t at = start, remaining = length; remaining > 0; at = 0)
         {
             const auto run = std::min (remaining, rings.capacity - at);
-            runs[numRuns++] = { rings.left.data() + at, rings.right.data() + at, run, sign };
+            runs[numRuns++] = { rings.left.data() + at, rings.right.data() + at, run, sign, {} };
             remaining -= run;
         }
     }
 
-    // The sums of one run, of the samples [from, to), continued in index order (in locals, so
-    // that they stay in registers).
-    const auto sumRun = [] (Run& run, std::uint32_t from, std::uint32_t to) {
-        double lr = run.lr, ll = run.ll, rr = run.rr;
-        for (std::uint32_t k = from; k < to; ++k)
-        {
-            const double x = run.left[k], y = run.right[k];
-            lr += x * y;
-            ll += x * x;
-            rr += y * y;
-        }
-        run.lr = lr;
-        run.ll = ll;
-        run.rr = rr;
+    // The sums are taken into locals for the loops, so that they stay in registers.
+    const auto sumRun = [] (Run& run, std::uint32_t from) {
+        auto sums = run.sums;
+        for (std::uint32_t k = from; k < run.length; ++k)
+            sums.add (run.left[k], run.right[k]);
+        run.sums = sums;
     };
 
     for (int r = 0; r < numRuns; r += 2)
@@ -111,40 +113,29 @@ void LeftRightCorrelation::accumulate (std::uint32_t leavingStart, std::uint32_t
         auto& a = runs[r];
         if (r + 1 == numRuns)
         {
-            sumRun (a, 0, a.length);
+            sumRun (a, 0);
             break;
         }
 
         auto& b = runs[r + 1];
         const auto both = std::min (a.length, b.length);
-        double alr = 0.0, all = 0.0, arr = 0.0, blr = 0.0, bll = 0.0, brr = 0.0;
-        const float *al = a.left, *ar = a.right, *bl = b.left, *br = b.right;
+        auto sumsA = a.sums, sumsB = b.sums;
         for (std::uint32_t k = 0; k < both; ++k)
         {
-            const double x = al[k], y = ar[k];
-            const double u = bl[k], v = br[k];
-            alr += x * y;
-            all += x * x;
-            arr += y * y;
-            blr += u * v;
-            bll += u * u;
-            brr += v * v;
+            sumsA.add (a.left[k], a.right[k]);
+            sumsB.add (b.left[k], b.right[k]);
         }
-        a.lr = alr;
-        a.ll = all;
-        a.rr = arr;
-        b.lr = blr;
-        b.ll = bll;
-        b.rr = brr;
-        sumRun (a, both, a.length);
-        sumRun (b, both, b.length);
+        a.sums = sumsA;
+        b.sums = sumsB;
+        sumRun (a, both);
+        sumRun (b, both);
     }
 
     for (int r = 0; r < numRuns; ++r)
     {
-        sumLeftRight += runs[r].sign * runs[r].lr;
-        sumLeftSquared += runs[r].sign * runs[r].ll;
-        sumRightSquared += runs[r].sign * runs[r].rr;
+        sumLeftRight += runs[r].sign * runs[r].sums.lr;
+        sumLeftSquared += runs[r].sign * runs[r].sums.ll;
+        sumRightSquared += runs[r].sign * runs[r].sums.rr;
     }
 }
 
