@@ -396,21 +396,11 @@ float TimeAlignedLoudnessMeter::measureHop (const MultiChannel<Vector<float>>& h
     if (! check.isOk())
         throw AlgorithmExceptions::CannotProcess (&kFilters, check.getMessage());
 
-    // A hop whose non-finite samples were replaced is already in `hopBuffer`: not shared.
+    // A hop whose non-finite samples were replaced is already in `hopBuffer`: not shared. (The
+    // share was asked for this hop before, see takeSharedEnergy.)
     const bool sharing = hopShare != nullptr && &hop != &hopBuffer;
     if (sharing)
-    {
         readFilterSettingsAndMemory (filterValuesBefore, true);
-        if (hopShare->take (hop, filterValuesBefore, energy, filterValuesAfter))
-        {
-            for (int c = 0; c < numChannels; ++c)
-                static_cast<KFilter&> (*filters[(std::size_t) c])
-                    .takeMemory (filterValuesAfter.data() + (std::size_t) c * (std::size_t) KFilter::numSettingsAndMemoryValues);
-            kFilters.setProcessed (true);
-            energyProcessor.setProcessed (true);
-            return energy;
-        }
-    }
 
     // Two channels at a time (the filters are our own KFilter objects, one per channel): the
     // same output and filter states as one channel after the other.
@@ -441,9 +431,32 @@ float TimeAlignedLoudnessMeter::measureHop (const MultiChannel<Vector<float>>& h
     return energy;
 }
 
+bool TimeAlignedLoudnessMeter::takeSharedEnergy (const MultiChannel<Vector<float>>& hop, float& energy)
+{
+    // The share holds only hops that were measured as they came (every sample finite), so a hop
+    // equal to the one it holds is as clean: it needs no look for non-finite samples either.
+    const auto& filters = kFilters.getChannelAlgorithms();
+    const int numChannels = hop.getNumChannels();
+    if (hopShare == nullptr || kFilterDisabled || (int) filters.size() != numChannels || ! kFilters.isPrepared())
+        return false;
+
+    readFilterSettingsAndMemory (filterValuesBefore, true);
+    if (! hopShare->take (hop, filterValuesBefore, energy, filterValuesAfter) || ! kFilters.process (hop, hopBuffer).isOk())
+        return false;
+
+    for (int c = 0; c < numChannels; ++c)
+        static_cast<KFilter&> (*filters[(std::size_t) c])
+            .takeMemory (filterValuesAfter.data() + (std::size_t) c * (std::size_t) KFilter::numSettingsAndMemoryValues);
+    kFilters.setProcessed (true);
+    energyProcessor.setProcessed (true);
+    return true;
+}
+
 void TimeAlignedLoudnessMeter::doProcess (const MultiChannel<Vector<float>>& input, NoInputOrOutput_t&)
 {
-    float energy = measureHop (withoutNonFiniteSamples (input));
+    float energy = 0.0f;
+    if (! takeSharedEnergy (input, energy))
+        energy = measureHop (withoutNonFiniteSamples (input));
 
     if (! std::isfinite (energy))
     {

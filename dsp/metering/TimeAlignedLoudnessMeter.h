@@ -119,9 +119,12 @@ private:
     float loudnessOf (double energySum) const noexcept;
     const MultiChannel<Vector<float>>& withoutNonFiniteSamples (const MultiChannel<Vector<float>>& input);
     /** The channel-weighted energy of `hop` (which may be `hopBuffer`), K-weighted unless the
-        filter is disabled; taken from `hopShare` when another meter measured the same hop with
-        the same settings just before. */
+        filter is disabled; left to `hopShare` for the next meter when `hop` came as it is. */
     float measureHop (const MultiChannel<Vector<float>>& hop);
+
+    /** The energy of `hop` as it came, from `hopShare`, when another meter measured the same hop
+        with the same settings just before; false otherwise. */
+    bool takeSharedEnergy (const MultiChannel<Vector<float>>& hop, float& energy);
 
     /** The filters' settings and memory, channel after channel, for `hopShare`; `withWeights`:
         followed by the energy weights of the channels. */
