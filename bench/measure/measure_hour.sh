@@ -116,7 +116,7 @@ awk -v ow="$ours_wall" -v fw="$ff_wall" -v oc="$(awk -v u="$ours_user" -v s="$ou
     printf "wall: ORVALA took %.2fx the time of ffmpeg (%.1fx as fast); ORVALA measured at %.0fx real time\n", ow / fw, fw / ow, s / w
     printf "load average before the runs: %s\n", load
     printf "goal (on a quiet machine): ORVALA CPU at most 0.40x that of ffmpeg (%s), wall at least 4x as fast (%s)\n",
-        oc / fc <= 0.40 ? "met" : "not met", fw / ow >= 4.0 ? "met" : "not met" }'
+        (oc / fc <= 0.40 ? "met" : "not met"), (fw / ow >= 4.0 ? "met" : "not met") }'
 echo "ORVALA: $ours"
 if [ "$keep" -eq 1 ]; then
     echo "kept: $file"
