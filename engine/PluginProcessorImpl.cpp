@@ -654,8 +654,8 @@ bool PluginProcessor::Impl::followTransport (const PositionInfo& position)
 
 RealtimeParameters::MeasurementState PluginProcessor::Impl::decideMeasurementState (bool playing)
 {
-    // Paused means measured data exist. The reset leaves the measured range at (0, 0); a measured
-    // range ends at least one loudness block after the time line's start, so it never reads so.
+    // Paused means measured data exist. The reset leaves the measured range at (0, 0), which no
+    // measured range is: it ends a loudness block beyond the time line's start.
     auto state = RealtimeParameters::idle;
     const auto measured = realtimeParameters.measuredTimeRange.value.load();
 
