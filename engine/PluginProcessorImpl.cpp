@@ -192,9 +192,11 @@ void PluginProcessor::Impl::updateIOManager()
 //==============================================================================
 void PluginProcessor::Impl::connectionChanged()
 {
+    // The switch goes off before the reset is asked for: the first block after the reset may
+    // switch it on again (a rolling transport starts afresh), and must not be undone by this.
+    writeShouldMeasure (false);
     if (lifecycleState.load() != constructing)
         requestReset();
-    writeShouldMeasure (false);
 }
 
 void PluginProcessor::Impl::requestReset()
@@ -356,6 +358,8 @@ void PluginProcessor::Impl::handOver (juce::AudioBuffer<float>& buffer) noexcept
         PositionInfo position;
         if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
             position = standalonePlayHead.next (playHead, numSamples, processor.getSampleRate());
+        else if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+            position = lv2PlayHead.next (playHead, numSamples, processor.getSampleRate());
         else if (playHead != nullptr)
             if (auto hostPosition = playHead->getPosition())
                 position = *hostPosition;
@@ -549,6 +553,9 @@ void PluginProcessor::Impl::updateFromProfileAndLayout (bool signalReset)
 
     auto& rp = realtimeParameters;
     rp.measurementState.resetToDefault();
+    // A transport that still rolls counts as starting at the next block, so that with lock to
+    // host the measurement goes on from the reset.
+    rp.hostIsPlaying.resetToDefault();
 
     const int kind = timelineKindNow.load();
     timeLinePositionManager.setActivePosition (kind >= 0 ? positionIdentifiers[(size_t) kind] : juce::Identifier());
@@ -647,11 +654,14 @@ bool PluginProcessor::Impl::followTransport (const PositionInfo& position)
 
 RealtimeParameters::MeasurementState PluginProcessor::Impl::decideMeasurementState (bool playing)
 {
+    // Paused means measured data exist. The reset leaves the measured range at (0, 0), which no
+    // measured range is: it ends a loudness block beyond the time line's start.
     auto state = RealtimeParameters::idle;
+    const auto measured = realtimeParameters.measuredTimeRange.value.load();
 
     if (playing && shouldMeasureNow.load() && ! measuringSuspended.load())
         state = RealtimeParameters::measuring;
-    else if (auto range = timeLine.getRange(); range && range->start.samples != range->end.samples)
+    else if (measured.start.samples != 0 || measured.end.samples != 0)
         state = RealtimeParameters::paused;
 
     realtimeParameters.measurementState.value = state;

@@ -9,6 +9,7 @@
 #include "engine/interface/Engine.h"
 #include "engine/PluginProcessor.h"
 #include "engine/base/RealtimeParameters.h"
+#include "engine/LV2PlayHead.h"
 #include "engine/StandalonePlayHead.h"
 #include "engine/ThreadedAudioProcessing.h"
 #include "engine/TimeLine.h"
@@ -226,6 +227,7 @@ private:
     std::atomic<int> timelineKindNow { 0 };
     std::vector<juce::Identifier> positionIdentifiers;
     StandalonePlayHead standalonePlayHead;
+    LV2PlayHead lv2PlayHead;
 
 };
 
