@@ -10,6 +10,8 @@
 --   ardour7-lua ardour_check.lua export SESSION_DIR KIND PLUGIN_ID SECONDS FOLDER PRESET_ID
 --       puts the plug-in first on the track and exports the first SECONDS of the session into
 --       FOLDER with the export preset PRESET_ID
+--   ardour7-lua ardour_check.lua add SESSION_DIR KIND PLUGIN_ID
+--       puts the plug-in first on the track and saves the session (to open it in Ardour's window)
 --
 -- Lines starting with "check:" are read by the caller; an error ends the tool with status 1.
 
@@ -73,6 +75,9 @@ local function record(seconds)
     rollUntil(session, seconds * rate, seconds + 30)
     stop(session)
     session:disable_record(false, false)
+    for track in tracks:iter() do
+        track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
+    end
     session:save_state("", false, false, false, false, false)
     print(string.format("check: recorded %d samples", session:transport_sample()))
     close_session()
@@ -126,12 +131,20 @@ local function export(kind, pluginId, seconds, folder, presetId)
     close_session()
 end
 
+local function add(kind, pluginId)
+    local session = loadWithPlugin(kind, pluginId)
+    session:save_state("", false, false, false, false, false)
+    close_session()
+end
+
 if mode == "record" then
     record(tonumber(arg[3]))
 elseif mode == "roll" then
     roll(arg[3], arg[4], tonumber(arg[5]))
 elseif mode == "export" then
     export(arg[3], arg[4], tonumber(arg[5]), arg[6], arg[7])
+elseif mode == "add" then
+    add(arg[3], arg[4])
 else
     fail("unknown mode " .. tostring(mode))
 end
