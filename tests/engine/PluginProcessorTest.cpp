@@ -207,7 +207,7 @@ TEST_F (PluginProcessorTest, PreparationSizesRingValuesAndReportsPerChannelNames
     Engine engine;
     engine.prepare (48000.0, 512);
     auto& impl = engine.impl();
-    EXPECT_EQ (impl.worker.getCapacity(), 94);
+    EXPECT_EQ (impl.worker.getSampleCapacity(), 48000 + 512) << "a second of samples and a block";
     EXPECT_EQ (impl.worker.getWaitIntervalMs(), Audio::ThreadedAudioProcessing<juce::AudioPlayHead::PositionInfo>::minimumWakeIntervalMs);
     EXPECT_EQ (engine.parameters().blocksPerSecond.value.load(), 94);
     ASSERT_EQ (engine.parameters().truePeaks.size(), 2);
@@ -480,6 +480,27 @@ TEST_F (PluginProcessorTest, LV2HostTellingItsPositionOnceKeepsMeasuringAndTheTi
         ASSERT_EQ (rp.hostTime.value.load().samples, 48000 + block * 512) << block;
     }
     EXPECT_NEAR (rp.momentary.value.load(), -23.0f, 0.2f);
+}
+
+TEST_F (PluginProcessorTest, RealTimeBlocksShorterThanPreparedAreAllMeasured)
+{
+    // LV2 hosts prepare for their longest block and deliver their period: Ardour prepares 8192
+    // samples and runs 1024. The ring must still hold a second of them.
+    Engine engine;
+    engine.prepare (48000.0, 8192, false);
+    engine.blockSize = 1024;
+    engine.playHead.playing = true;
+    engine.feedSine (1024 / 48000.0); // the first block's reset may take its time
+    ASSERT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() == 1; }, 2000));
+    for (int round = 0; round < 8; ++round)
+    {
+        engine.feedSine (0.5);
+        juce::Thread::sleep (40);
+    }
+    EXPECT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() * 1024 >= 4 * 48000; }, 2000));
+    EXPECT_EQ (engine.impl().worker.getNumDroppedBlocks(), 0u);
+    EXPECT_NEAR (engine.parameters().integrated.value.load(), -23.0f, 0.1f);
+    EXPECT_NEAR (engine.parameters().momentary.value.load(), -23.0f, 0.1f);
 }
 
 TEST_F (PluginProcessorTest, ResetAllSignalChangesGiveOneResetPerDelivery)
