@@ -223,7 +223,7 @@ TEST_F (Editor, ConnectionChangesFromOtherThreadsAreHandledOnTheMessageThreadWhi
     SUCCEED();
 }
 
-TEST_F (Editor, ClosingAPanelClearsItsFlag)
+TEST_F (Editor, EachPanelFlagShowsAndHidesItsOwnPanel)
 {
     struct Panels : Peer::PanelProvider
     {
@@ -232,22 +232,61 @@ TEST_F (Editor, ClosingAPanelClearsItsFlag)
     } panels;
     open (&panels);
 
-    // With both flags set the check is on "showSetup": the setup panel opens.
-    uiTree().setProperty (UIKeys::showSetup, true, nullptr);
-    uiTree().setProperty (UIKeys::showReportMenu, true, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return dialogs().size() == 2; }));
-    for (auto* d : dialogs())
-        EXPECT_EQ (d->getTitleLabel().getText(), "SETUP");
+    const auto shown = [&] {
+        juce::StringArray titles;
+        for (auto* d : dialogs())
+            titles.add (d->getTitleLabel().getText());
+        return titles;
+    };
+    const auto press = [&] (juce::CommandID command) { ASSERT_TRUE (editor->getCommandManager().invokeDirectly (command, false)); };
+    const auto flag = [&] (const juce::Identifier& key) { return (bool) uiTree().getProperty (key); };
 
+    // The buttons and keys show and hide: one panel per flag, with the content of that flag; the
+    // setup and export panels may be open together.
+    struct Step
+    {
+        juce::CommandID command;
+        juce::StringArray panels;
+    };
+    using juce::StringArray;
+    for (const auto& step : { Step { CommandIDs::toggleSetup, StringArray ("SETUP") }, Step { CommandIDs::toggleSetup, StringArray() },
+                              Step { CommandIDs::toggleSetup, StringArray ("SETUP") },
+                              Step { CommandIDs::toggleExport, StringArray ("SETUP", "EXPORT") },
+                              Step { CommandIDs::toggleSetup, StringArray ("EXPORT") },
+                              Step { CommandIDs::toggleSetup, StringArray ("EXPORT", "SETUP") },
+                              Step { CommandIDs::toggleExport, StringArray ("SETUP") } })
+    {
+        press (step.command);
+        EXPECT_TRUE (pumpUntil ([&] { return shown() == step.panels; })) << step.panels.joinIntoString (",") << " / " << shown().joinIntoString (",");
+    }
+    // Every property is announced again when the editor shows: still one panel.
+    uiTree().sendPropertyChangeMessage (UIKeys::showSetup);
+    pumpMessages (20);
+    EXPECT_EQ (shown(), StringArray ("SETUP"));
+
+    // Closing a panel from its button clears its flag; the next press opens it again, once.
+    press (CommandIDs::toggleExport);
+    ASSERT_TRUE (pumpUntil ([&] { return shown() == StringArray ("SETUP", "EXPORT"); }));
     dialogs().back()->requestClose();
-    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) uiTree().getProperty (UIKeys::showReportMenu); }));
-    EXPECT_TRUE ((bool) uiTree().getProperty (UIKeys::showSetup));
+    EXPECT_TRUE (pumpUntil ([&] { return ! flag (UIKeys::showReportMenu) && shown() == StringArray ("SETUP"); }));
+    EXPECT_TRUE (flag (UIKeys::showSetup));
+    press (CommandIDs::toggleExport);
+    EXPECT_TRUE (pumpUntil ([&] { return shown() == StringArray ("SETUP", "EXPORT"); }));
+
+    // A panel that cannot be shown (a modal dialog is up) leaves its switch off.
+    press (CommandIDs::toggleSetup);
+    press (CommandIDs::toggleExport);
+    ASSERT_TRUE (pumpUntil ([&] { return shown().isEmpty(); }));
+    editor->getOverlayManager().showDialog (createHideableDialogPanel ("About", std::make_unique<juce::Component>()), true);
+    press (CommandIDs::toggleSetup);
+    EXPECT_TRUE (pumpUntil ([&] { return ! flag (UIKeys::showSetup); }));
+    EXPECT_EQ (shown(), StringArray ("About"));
 
     // Without a panel to open, the switch goes off again.
     EditorFixture::open();
     uiTree().setProperty (UIKeys::showReportMenu, false, nullptr);
     uiTree().setProperty (UIKeys::showReportMenu, true, nullptr);
-    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) uiTree().getProperty (UIKeys::showReportMenu); }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! flag (UIKeys::showReportMenu); }));
 }
 
 } // namespace
