@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "editor/ValueInScopedView.h"
+#include "ui/history/TimeView.h"
 #include "profiles/identifiers/ParameterIdentifiers.h"
 #include "support/GuiTestSupport.h"
 #include "ui/toolkit/ProductConstants.h"
@@ -157,22 +158,37 @@ TEST_F (Editor, ProfileSelectorIsDisabledWhileMeasuring)
 
 TEST_F (Editor, UnitButtonsTakeTheActiveProfilesUnits)
 {
+    // The profile was chosen, and announced, long before the editor opens (as in a host that
+    // opens the window later): the captions are the profile's from the start.
+    switchProfile ("ITU-R BS.1770-4");
+    bool announced = false;
+    Events::EventHook hook;
+    processor->getEngine().getProfileManager().otherProfileActiveEvent.subscribe ([&] { announced = true; }, hook);
+    ASSERT_TRUE (pumpUntil ([&] { return announced; }, 5000));
     open();
     auto* fullScale = dynamic_cast<juce::Button*> (section ("*/Control/UnitSwitch/FS").getComponent());
     auto* relative = dynamic_cast<juce::Button*> (section ("*/Control/UnitSwitch/NonFS").getComponent());
     ASSERT_NE (fullScale, nullptr);
     ASSERT_NE (relative, nullptr);
+    EXPECT_EQ (fullScale->getButtonText(), "LKFS");
+    EXPECT_EQ (relative->getButtonText(), "LU");
 
     // The manager's 50 ms change listener, then its subscribers: slow on a loaded machine.
     const auto shows = [&] (const char* full, const char* rel) {
         return pumpUntil ([&] { return fullScale->getButtonText() == full && relative->getButtonText() == rel; }, 3000);
     };
     switchProfile ("EBU R128 ('20)");
-    EXPECT_TRUE (shows ("LUFS", "LU"));
+    EXPECT_TRUE (shows ("LUFS", "LU")) << fullScale->getButtonText();
     switchProfile ("ITU-R BS.1770-4");
     EXPECT_TRUE (shows ("LKFS", "LU")) << fullScale->getButtonText();
-    switchProfile ("EBU R128 ('20)");
-    EXPECT_TRUE (shows ("LUFS", "LU")) << fullScale->getButtonText();
+}
+
+TEST_F (Editor, TheClockIsLightGrey)
+{
+    open();
+    auto* clock = find<TimeView> (*editor, {});
+    ASSERT_NE (clock, nullptr);
+    EXPECT_EQ (clock->findColour (TimeView::textColourId), juce::Colours::lightgrey);
 }
 
 TEST_F (Editor, AnOfflineProcessorsEditorHasNoLockToHostButton)
