@@ -2,6 +2,8 @@
 
 #include "editor/ValueInScopedView.h"
 #include "ui/history/TimeView.h"
+#include "ui/views/BarMeterCollection.h"
+#include "ui/views/SimpleNumericView.h"
 #include "profiles/identifiers/ParameterIdentifiers.h"
 #include "support/GuiTestSupport.h"
 #include "ui/toolkit/ProductConstants.h"
@@ -10,6 +12,7 @@
 
 namespace
 {
+using namespace orvala::test;
 using orvala::test::EditorFixture;
 using orvala::test::pumpMessages;
 using orvala::test::pumpUntil;
@@ -189,6 +192,56 @@ TEST_F (Editor, TheClockIsLightGrey)
     auto* clock = find<TimeView> (*editor, {});
     ASSERT_NE (clock, nullptr);
     EXPECT_EQ (clock->findColour (TimeView::textColourId), juce::Colours::lightgrey);
+}
+
+TEST_F (Editor, TheMaximumOfEveryLoudestChannelIsUnderlined)
+{
+    // A prepared stereo engine that measures nothing: the test writes the published maxima.
+    processor->setRateAndBufferSizeDetails (48000.0, 512);
+    processor->prepareToPlay (48000.0, 512);
+    open();
+    auto* truePeaks = dynamic_cast<BarMeterCollection*> (section ("*/TruePeakView").getComponent());
+    ASSERT_NE (truePeaks, nullptr);
+    ASSERT_EQ (truePeaks->getNumMeterSlots(), 2);
+    std::vector<SimpleNumericView*> maxima;
+    for (const auto* name : { "CH0", "CH1" })
+    {
+        auto* slot = dynamic_cast<BarMeterCollection::MeterSlotView*> (truePeaks->getLayoutRoot().getContentRoot()->findSection (juce::String ("*/") + name, false));
+        ASSERT_NE (slot, nullptr) << name;
+        maxima.push_back (dynamic_cast<SimpleNumericView*> (slot->getView (0)));
+        ASSERT_NE (maxima.back(), nullptr) << name;
+    }
+
+    struct Case
+    {
+        float first, second, overall;
+        bool firstUnderlined, secondUnderlined;
+    };
+    for (const auto& c : { Case { -3.0f, -6.0f, -3.0f, true, false }, Case { -6.0f, -2.5f, -2.5f, false, true },
+                           Case { -2.0f, -2.0f, -2.0f, true, true }, Case { -4.0f, -5.0f, -1.0f, false, false } })
+    {
+        published().maxTruePeaks[0].value.store (c.first);
+        published().maxTruePeaks[1].value.store (c.second);
+        published().overallMaxTruePeak.value.store (c.overall);
+        EXPECT_TRUE (pumpUntil ([&] {
+            return maxima[0]->isNumberUnderlined() == c.firstUnderlined && maxima[1]->isNumberUnderlined() == c.secondUnderlined;
+        })) << c.first << " " << c.second << " of " << c.overall;
+    }
+
+    // The change reaches the screen at once: the underlined number is drawn with its line.
+    published().maxTruePeaks[0].value.store (-1.0f);
+    published().overallMaxTruePeak.value.store (-1.0f);
+    auto& loudest = *maxima[0];
+    ASSERT_TRUE (pumpUntil ([&] { return loudest.isNumberUnderlined() && loudest.getDisplayText (BaseNumericView::numberDisplayID) == "-1.0"; }));
+    // The line lies 1.5 to 2.5 px below the digits: whatever its rows, each column of the two rows
+    // it touches carries at least half of it.
+    const auto number = loudest.getNumberPath().getBounds();
+    const auto image = renderToPng (loudest);
+    const juce::Rectangle<int> lineRows (juce::roundToInt (number.getX()), (int) std::floor (number.getBottom() - 1.0f),
+                                         juce::roundToInt (number.getWidth()), 2);
+    EXPECT_GT (countPixelsUnlike (image, lineRows, pixelAt (image, { 0, 0 }), 40), juce::roundToInt (number.getWidth() * 0.8f))
+        << "a line under the whole number";
+    processor->releaseResources();
 }
 
 TEST_F (Editor, AnOfflineProcessorsEditorHasNoLockToHostButton)
