@@ -200,8 +200,9 @@ void Peer::setupMainView()
         tulmar::ComponentOwnedLookAndFeelDeleteHelper::install (*button, std::make_unique<SwitchableTextButtonLookAndFeel> ("REL", "ABS"));
         row->addSection (button.release(), true)->setRelativeWidth (0.4f);
 
+        // The clock takes the light grey its controller gives it.
         auto clock = std::make_unique<TimeView>();
-        timeViewController = std::make_unique<TimeViewController> (*clock, uiTree, engine); // its light grey
+        timeViewController = std::make_unique<TimeViewController> (*clock, uiTree, engine);
         row->addSection (clock.release(), true);
     }
 
