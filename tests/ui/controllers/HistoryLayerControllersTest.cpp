@@ -116,8 +116,9 @@ TEST (IntegratedLoudnessLayerColorController, OneDeletedLaterStopsWithItsLayer)
         IntegratedLoudnessLayerColorController::attachTo (*view->findLayer (HistoryLayerKeys::integrated), editor->settings,
                                                           editor->published(), true));
     pumpMessages (20);
-    view.reset();
+    // A recolouring is on its way when the line goes.
     editor->settings.setProperty (UIKeys::barMeterLoudnessColorDescription, {}, nullptr);
+    view.reset();
     EXPECT_NE (controller.get(), nullptr) << "deleted on a later turn";
     editor.reset();
     pumpMessages (100);
