@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 using namespace orvala::test;
@@ -138,9 +139,15 @@ TEST (ConstantLogger, PrivateFileMeterLoggerNeverTouchesTheDisk)
 TEST (ConstantLogger, FailedWritesAreReportedAndTheirRowsWrittenLater)
 {
     ScratchFolder scratch;
-    const auto readOnly = scratch.get().getChildFile ("read-only");
-    readOnly.createDirectory();
-    readOnly.setReadOnly (true, false);
+    // A folder that refuses new files for every user, root too: one that was removed while it was
+    // still open, reached through its open descriptor.
+    const auto removed = scratch.get().getChildFile ("removed");
+    removed.createDirectory();
+    const int removedFolder = ::open (removed.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (removedFolder, 0);
+    ASSERT_TRUE (removed.deleteFile());
+    const juce::File refusing ("/proc/self/fd/" + juce::String (removedFolder));
+    ASSERT_TRUE (refusing.isDirectory());
     const auto plainFile = scratch.get().getChildFile ("plain");
     plainFile.replaceWithText ("not a folder");
 
@@ -152,7 +159,7 @@ TEST (ConstantLogger, FailedWritesAreReportedAndTheirRowsWrittenLater)
     };
 
     const Case cases[] = {
-        { "read-only folder", readOnly.getChildFile ("ConstLog.log"), ! canWriteInto (readOnly) }, // root writes anyway
+        { "folder that refuses new files to everyone", refusing.getChildFile ("ConstLog.log"), true },
         { "folder that refuses new files", juce::File ("/sys/ConstLog.log"), ! canWriteInto (juce::File ("/sys")) },
         { "parent is a file", plainFile.getChildFile ("ConstLog.log"), true },
         { "folder that cannot be made", juce::File ("/proc/orvala-no-such-folder/ConstLog.log"), true },
@@ -189,7 +196,7 @@ TEST (ConstantLogger, FailedWritesAreReportedAndTheirRowsWrittenLater)
         EXPECT_TRUE (c.target == juce::File ("/dev/full") || ! c.target.existsAsFile()) << c.what;
     }
 
-    readOnly.setReadOnly (false, false);
+    ::close (removedFolder);
 }
 
 TEST (ConstantLogger, ARepairedFolderGetsTheWholeSegment)
