@@ -75,7 +75,7 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
       reportGenerator (constantLogger, profileManager,
                        [this] { return ReportGenerator::StreamProperties { processor.getSampleRate(), ioManager.getInternalLayout() }; })
 {
-    constantLogger.setFile (ConstantLogger::getDefaultFile());
+    constantLogger.setFile (constantLogger.getDefaultFile());
 
     integratedMomentaryUnit.setKWeightedHopShare (&kWeightingShare);
     rangeShortTermUnit.setKWeightedHopShare (&kWeightingShare);

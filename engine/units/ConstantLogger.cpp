@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 namespace Audio
 {
@@ -21,7 +22,48 @@ const juce::Identifier lastLoggedTimeKey { "lastLoggedTime" };
 const juce::Identifier disabledProvidersKey { "disabledProviderIDs" };
 
 const char* const folderName = ProductInfo::name;
-const char* const fileName = "ConstLog.log";
+const char* const fileBaseName = "ConstLog";
+const char* const fileExtension = ".log";
+
+/** The numbers of the default file names that the loggers of this process hold. Loggers are
+    built on the message thread, but any thread may take or give back a number. */
+class DefaultFileNumbers
+{
+public:
+    /** Never destroyed: a logger destroyed late in the program's exit still gives its number back. */
+    static DefaultFileNumbers& get()
+    {
+        static auto* numbers = new DefaultFileNumbers();
+        return *numbers;
+    }
+
+    /** The lowest number not held, now held. */
+    int take()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        int number = 1;
+
+        for (const int held : numbers)
+        {
+            if (held != number)
+                break;
+            ++number;
+        }
+
+        numbers.insert (number);
+        return number;
+    }
+
+    void giveBack (int number)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        numbers.erase (number);
+    }
+
+private:
+    std::mutex mutex;
+    std::set<int> numbers;
+};
 
 const char* const lineEnd = "\r\n";
 
@@ -73,6 +115,7 @@ ConstantLogger::TimeSource ConstantLogger::publishedTimeLine (const RealtimePara
 ConstantLogger::ConstantLogger (TimeSource timeLineToUse, bool writesLogFileToUse)
     : timeLine (std::move (timeLineToUse)),
       writesLogFile (writesLogFileToUse),
+      defaultFileNumber (writesLogFileToUse ? DefaultFileNumbers::get().take() : 0),
       clock ([] { return juce::Time::getCurrentTime(); }),
       timer ([this] { Audio::guardedOnce ("constant log timer", [this] { checkDue(); }); }),
       pool (1)
@@ -88,11 +131,16 @@ ConstantLogger::~ConstantLogger()
     // A write in progress finishes its append; it must not outlive the members it uses.
     if (! pool.removeAllJobs (true, 100))
         pool.removeAllJobs (true, 10000);
+
+    if (defaultFileNumber > 0)
+        DefaultFileNumbers::get().giveBack (defaultFileNumber);
 }
 
 //==================================================================================================
-juce::File ConstantLogger::getDefaultFile()
+juce::File ConstantLogger::getDefaultFile() const
 {
+    const auto fileName = juce::String (fileBaseName)
+                          + (defaultFileNumber > 1 ? " " + juce::String (defaultFileNumber) : juce::String()) + fileExtension;
     const auto folder = juce::SystemStats::getEnvironmentVariable (defaultFolderVariable, {});
 
     if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder))

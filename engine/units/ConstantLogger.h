@@ -108,10 +108,14 @@ public:
     //==============================================================================================
     // Settings (message thread or the engine's preparation thread)
 
-    /** "ConstLog.log" in the folder "ORVALA" of the user's documents folder, or in the folder
-        named by the environment variable `defaultFolderVariable` when that is set (tests and
-        installations that keep logs elsewhere). */
-    static juce::File getDefaultFile();
+    /** This logger's own default file, in the folder "ORVALA" of the user's documents folder or
+        in the folder named by the environment variable `defaultFolderVariable` when that is set
+        (tests and installations that keep logs elsewhere). Every logger that writes a file takes
+        a name of its own for as long as it exists, so that two instances never write into one
+        file: the lowest number free in the process when it is built, 1 giving "ConstLog.log"
+        and n "ConstLog n.log" ("ConstLog 2.log", ...); the number is free again once the logger
+        is gone. A logger that writes no file takes no number and names "ConstLog.log". */
+    juce::File getDefaultFile() const;
 
     /** "ORVALA_CONSTANT_LOG_FOLDER": an absolute folder path that replaces the default folder. */
     static const char* const defaultFolderVariable;
@@ -226,6 +230,8 @@ private:
 
     const TimeSource timeLine;
     const bool writesLogFile;
+    /** The number of the default file name this logger holds; 0 when it holds none. */
+    const int defaultFileNumber;
 
     mutable std::mutex stateLock; // guards everything below that is not atomic; never held during file I/O
     juce::File file;

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
@@ -123,4 +124,37 @@ TEST (EngineLogAndReport, DroppedFileProcessorNeverWritesTheLog)
 
     EXPECT_FALSE (logs.folder.exists());
     EXPECT_FALSE (processor.getEngine().getConstantLogger().getProviderIdentifiers().empty()) << "the report still has its columns";
+}
+
+TEST (EngineLogAndReport, TwoPluginInstancesWriteALogEach)
+{
+    orvala::test::ensureJuceStarted();
+    LogFolder logs;
+    TestPlayHead headOfFirst, headOfSecond, headOfFileMeter;
+    Audio::PluginProcessor first (false);
+    Audio::PluginProcessor fileMeter (true);
+    Audio::PluginProcessor second (false);
+
+    measureTone (first, headOfFirst, 3.0);
+    measureTone (fileMeter, headOfFileMeter, 3.0);
+    measureTone (second, headOfSecond, 3.0);
+    first.releaseResources();
+    fileMeter.releaseResources();
+    second.releaseResources();
+
+    const auto secondLog = logs.folder.getChildFile ("ConstLog 2.log");
+    EXPECT_EQ (first.getEngine().getConstantLogger().getFile().getFullPathName(), logs.getLog().getFullPathName());
+    EXPECT_EQ (second.getEngine().getConstantLogger().getFile().getFullPathName(), secondLog.getFullPathName())
+        << "the dropped-file processor holds no name";
+
+    for (const auto& file : { logs.getLog(), secondLog })
+    {
+        // One instance's segment: one date line and its rows.
+        const auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+        const auto count = [&] (const char* start)
+        { return std::count_if (lines.begin(), lines.end(), [&] (const juce::String& line) { return line.startsWith (start); }); };
+        EXPECT_EQ (count ("date: "), 1) << file.getFullPathName();
+        EXPECT_GE (count ("00:00:0"), 1) << file.getFullPathName();
+    }
+    EXPECT_EQ (logs.folder.getNumberOfChildFiles (juce::File::findFiles), 2);
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <set>
+#include <thread>
 #include <unistd.h>
 
 using namespace orvala::test;
@@ -321,4 +323,43 @@ TEST (ConstantLogger, SavesAndRestoresItsSettings)
     EXPECT_TRUE (other.logger.isLoggingEnabled());
     EXPECT_TRUE (other.logger.getDisabledProviderIDs().isEmpty());
     EXPECT_EQ (other.logger.getFile(), file);
+}
+
+TEST (ConstantLogger, EveryLoggerThatWritesHoldsADefaultFileOfItsOwn)
+{
+    ManualTimeLine timeLine;
+    const auto nameOf = [] (const ConstantLogger& logger) { return logger.getDefaultFile().getFileName(); };
+
+    auto first = std::make_unique<ConstantLogger> (timeLine.source());
+    auto second = std::make_unique<ConstantLogger> (timeLine.source());
+    const ConstantLogger privateOne (timeLine.source(), false);
+    auto third = std::make_unique<ConstantLogger> (timeLine.source());
+    EXPECT_EQ (nameOf (*first), "ConstLog.log");
+    EXPECT_EQ (nameOf (*second), "ConstLog 2.log");
+    EXPECT_EQ (nameOf (privateOne), "ConstLog.log") << "writes nothing, so takes no name";
+    EXPECT_EQ (nameOf (*third), "ConstLog 3.log");
+    EXPECT_EQ (first->getDefaultFile().getParentDirectory(), second->getDefaultFile().getParentDirectory());
+
+    // A name is free again once its logger is gone; the lowest free one is taken first.
+    first.reset();
+    second.reset();
+    const ConstantLogger again (timeLine.source());
+    const ConstantLogger andAgain (timeLine.source());
+    EXPECT_EQ (nameOf (again), "ConstLog.log");
+    EXPECT_EQ (nameOf (andAgain), "ConstLog 2.log");
+
+    // Loggers built on several threads at once never share a name.
+    third.reset();
+    std::vector<std::unique_ptr<ConstantLogger>> built (8);
+    std::vector<std::thread> threads;
+    for (auto& slot : built)
+        threads.emplace_back ([&slot, &timeLine] { slot = std::make_unique<ConstantLogger> (timeLine.source()); });
+    for (auto& thread : threads)
+        thread.join();
+
+    std::set<juce::String> names { nameOf (again), nameOf (andAgain) };
+    for (const auto& logger : built)
+        names.insert (nameOf (*logger));
+    EXPECT_EQ (names.size(), built.size() + 2);
+    EXPECT_EQ (names.count ("ConstLog 10.log"), 1u);
 }
