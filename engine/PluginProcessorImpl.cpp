@@ -578,6 +578,8 @@ void PluginProcessor::Impl::updateFromProfileAndLayout (bool signalReset)
     const Time zero { 0, sampleRate };
     rp.hostTime.value = zero;
     rp.hostTimeAfterJump.value = zero;
+    rp.hostTimeRangeBeforeJump.resetToDefault();
+    passStart = passEnd = Time {};
     rp.nextValidResultTime.value = zero;
     rp.hostTimeRange.value = TimeRange { zero, zero };
     rp.measuredTimeRange.value = TimeRange { zero, zero };
@@ -623,7 +625,7 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
     publishCorrelation (state, measured.numSamples);
     publishTruePeakDisplays (state);
     publishMaxTruePeaks (state);
-    publishTimes (resetRequest != 0);
+    publishTimes (resetRequest != 0, measured.numSamples);
     stopAtTheTimeLimit (state, measured.numSamples);
 }
 
@@ -932,7 +934,7 @@ void PluginProcessor::Impl::publishMaxTruePeaks (RealtimeParameters::Measurement
     rp.overallMaxTruePeak.value = overall;
 }
 
-void PluginProcessor::Impl::publishTimes (bool resetTaken)
+void PluginProcessor::Impl::publishTimes (bool resetTaken, int numSamples)
 {
     auto& rp = realtimeParameters;
     const auto now = timeLine.getCurrentTime();
@@ -943,6 +945,16 @@ void PluginProcessor::Impl::publishTimes (bool resetTaken)
     const bool jumped = resetTaken
                      || (previous.sampleRate >= 1.0 && previous.sampleRate == now->sampleRate
                          && std::llabs (previous.samples - now->samples) > (long long) preparedBlockSize);
+
+    // A jump back ends the pass: the constant log still writes the rows up to its end.
+    const bool passEnded = jumped && ! resetTaken && now->samples < previous.samples && passStart.isValid()
+                        && passStart.sampleRate == now->sampleRate && passEnd.sampleRate == now->sampleRate;
+    if (passEnded)
+        rp.hostTimeRangeBeforeJump.value = TimeRange { Time { std::min (passStart.samples, passEnd.samples), passStart.sampleRate }, passEnd };
+    if (passEnded || ! passStart.isValid() || passStart.sampleRate != now->sampleRate)
+        passStart = *now;
+    passEnd = Time { now->samples + numSamples, now->sampleRate };
+
     if (jumped)
     {
         rp.hostTimeAfterJump.value = *now;

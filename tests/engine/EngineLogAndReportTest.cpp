@@ -15,6 +15,7 @@
 
 namespace
 {
+using Audio::ConstantLogger;
 using orvala::test::TestPlayHead;
 
 /** Points the default constant log into a scratch folder for the test's processors. */
@@ -50,8 +51,8 @@ private:
 };
 
 /** Measures `seconds` of a -23 dBFS stereo sine (-23 LUFS) and runs the log's due check after
-    every second. */
-void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double seconds)
+    every second up to `checkUntilSeconds`. */
+void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double seconds, double checkUntilSeconds = 1.0e9)
 {
     head.playing = true;
     processor.setPlayHead (&head);
@@ -72,7 +73,7 @@ void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double 
         processor.processBlock (buffer, midi);
         head.timeInSamples += 512;
 
-        if (head.timeInSamples % 48000 < 512)
+        if (head.timeInSamples % 48000 < 512 && head.timeInSamples <= checkUntilSeconds * 48000.0)
         {
             processor.getEngine().getConstantLogger().checkDue();
             ASSERT_TRUE (processor.getEngine().getConstantLogger().waitUntilWritten (5000));
@@ -157,4 +158,42 @@ TEST (EngineLogAndReport, TwoPluginInstancesWriteALogEach)
         EXPECT_GE (count ("00:00:0"), 1) << file.getFullPathName();
     }
     EXPECT_EQ (logs.folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST (EngineLogAndReport, AnExportThatJumpsBackLeavesEveryRowOfItInTheLog)
+{
+    orvala::test::ensureJuceStarted();
+
+    // An export of 20 s that the log's timer looked at only up to `checkedUntil` seconds, or not
+    // at all; then the host moves the play head back to the start.
+    for (const double checkedUntil : { 0.0, 8.5 })
+    {
+        LogFolder logs;
+        TestPlayHead head;
+        Audio::PluginProcessor processor (false);
+        auto& logger = processor.getEngine().getConstantLogger();
+        measureTone (processor, head, 20.0, checkedUntil);
+
+        head.playing = false;
+        head.timeInSamples = 0;
+        juce::AudioBuffer<float> silence (2, 512);
+        silence.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (silence, midi);
+        logger.checkDue();
+        ASSERT_TRUE (logger.waitUntilWritten (5000));
+        processor.releaseResources();
+
+        const auto lines = juce::StringArray::fromLines (logs.getLog().loadFileAsString());
+        const auto header = lines.indexOf ("Time [HH::MM::SS::MS];Time [Samples];Dia LRA;Dia IL;Dia %;IL;LRA;max. M;max. S;max. TP [0];max. TP [1];max. TP");
+        ASSERT_GE (header, 0) << checkedUntil << ":\n" << lines.joinIntoString ("\n");
+        for (int second = 0; second < 20; ++second)
+        {
+            const auto& row = lines[header + 1 + second];
+            EXPECT_TRUE (row.startsWith (ConstantLogger::formatTime (second * 48000, 48000.0) + ";" + juce::String (second * 48000) + ";"))
+                << checkedUntil << ": " << row;
+            EXPECT_TRUE (row.contains (";-23.0;")) << checkedUntil << ": " << row;
+        }
+        EXPECT_FALSE (lines[header + 21].startsWith ("00:")) << "rows of whole seconds only";
+    }
 }

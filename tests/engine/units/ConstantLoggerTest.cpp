@@ -363,3 +363,70 @@ TEST (ConstantLogger, EveryLoggerThatWritesHoldsADefaultFileOfItsOwn)
     EXPECT_EQ (names.size(), built.size() + 2);
     EXPECT_EQ (names.count ("ConstLog 10.log"), 1u);
 }
+
+TEST (ConstantLogger, APassThatJumpsBackIsLoggedToItsEndBeforeTheNextSegment)
+{
+    // One column with a value in every row of the first 10 s: -20.0 at 0 s, -21.0 at 1 s, ...
+    std::map<std::int64_t, double> everyRow;
+    for (int second = 0; second < 10; ++second)
+        everyRow[second * 48000] = -20.0 - second;
+
+    const std::string segment = "date: 7 Mar 2025 3:04:05pm\r\nprofile: P\r\nTime [HH::MM::SS::MS];Time [Samples];IL\r\n";
+    const auto row = [] (int second)
+    { return "00:00:0" + std::to_string (second) + ":000;" + std::to_string (second * 48000) + ";-" + std::to_string (20 + second) + ".0\r\n"; };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::int64_t> ticksBefore; // positions the logger saw during the pass
+        TimeRange pass;                        // the pass that then jumped back to 0
+        std::string expected;
+    };
+
+    const Case cases[] = {
+        { "part of the pass logged: the rest follows", { 0, 100000 }, { Time (0, 48000.0), Time (216000, 48000.0) },
+          segment + row (0) + row (1) + row (2) + row (3) },
+        { "nothing logged: the whole pass", {}, { Time (0, 48000.0), Time (216000, 48000.0) },
+          segment + row (0) + row (1) + row (2) + row (3) },
+        { "an exact end: its last row too", { 0 }, { Time (0, 48000.0), Time (192000, 48000.0) },
+          segment + row (0) + row (1) + row (2) + row (3) },
+        { "logged beyond a later, shorter pass: that pass from its start", { 0, 300000 }, { Time (48000, 48000.0), Time (150000, 48000.0) },
+          segment + row (0) + row (1) + row (2) + row (3) + row (4) + row (5) + segment + row (1) + row (2) },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScratchFolder scratch;
+        const auto file = scratch.get().getChildFile ("ConstLog.log");
+        ManualTimeLine timeLine;
+        ConstantLogger logger (timeLine.source());
+        logger.setClock ([] { return afternoon; });
+        logger.registerProvider (Ids::integratedLoudness(), std::make_unique<FixedColumn> ("IL", everyRow));
+        logger.setNote ("profile: P");
+        logger.setFile (file);
+
+        const auto check = [&]
+        {
+            logger.checkDue();
+            ASSERT_TRUE (logger.waitUntilWritten (5000));
+        };
+
+        for (auto t : c.ticksBefore)
+        {
+            timeLine.setPosition (Time (t, 48000.0));
+            check();
+        }
+
+        // The jump back: the new pass has run a little when the logger next looks.
+        timeLine.jumpBack (c.pass, Time (0, 48000.0));
+        timeLine.setPosition (Time (4800, 48000.0));
+        check();
+        check(); // the same ended pass is logged once
+
+        // The next segment starts where the new pass began.
+        timeLine.setPosition (Time (100000, 48000.0));
+        check();
+
+        EXPECT_EQ (readBytes (file), c.expected + segment + row (0) + row (1)) << c.what;
+    }
+}
