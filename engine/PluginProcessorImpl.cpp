@@ -474,6 +474,9 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
                                                              Ids::dialogRatio(), Ids::dialogLoudness() };
 
     const int channelsToPublish = std::min (numChannels, maxNumChannels);
+    // The columns of channels that are gone leave the log (and with them the report's list).
+    for (int channel = channelsToPublish; channel < maxNumChannels; ++channel)
+        constantLogger.unregisterProvider (rp.maxTruePeaks[channel].identifier);
     for (auto* vector : { &rp.truePeaks, &rp.truePeaksPPM, &rp.truePeaksHold, &rp.truePeaksHoldPPM, &rp.maxTruePeaks })
         vector->resize (channelsToPublish, noLoudness);
     for (int channel = 0; channel < channelsToPublish; ++channel)

@@ -50,8 +50,8 @@ private:
     std::optional<std::string> previous;
 };
 
-/** Measures `seconds` of a -23 dBFS stereo sine (-23 LUFS) and runs the log's due check after
-    every second up to `checkUntilSeconds`. */
+/** Measures `seconds` of a -23 dBFS sine on every channel (-23 LUFS in stereo) and runs the log's
+    due check after every second up to `checkUntilSeconds`. */
 void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double seconds, double checkUntilSeconds = 1.0e9)
 {
     head.playing = true;
@@ -62,12 +62,12 @@ void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double 
     processor.getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
 
     const auto tone = orvala::test::sine (48000.0, seconds, 1000.0, -23.0);
-    juce::AudioBuffer<float> buffer (2, 512);
+    juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), 512);
     juce::MidiBuffer midi;
 
     for (std::size_t done = 0; done + 512 <= tone.size(); done += 512)
     {
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
             buffer.copyFrom (c, 0, tone.data() + done, 512);
 
         processor.processBlock (buffer, midi);
@@ -196,4 +196,51 @@ TEST (EngineLogAndReport, AnExportThatJumpsBackLeavesEveryRowOfItInTheLog)
         }
         EXPECT_FALSE (lines[header + 21].startsWith ("00:")) << "rows of whole seconds only";
     }
+}
+
+TEST (EngineLogAndReport, ColumnsOfChannelsThatAreGoneLeaveTheLog)
+{
+    orvala::test::ensureJuceStarted();
+    LogFolder logs;
+    TestPlayHead head;
+    Audio::PluginProcessor processor (false);
+    const auto setLayout = [&] (const juce::AudioChannelSet& layout)
+    {
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (layout);
+        buses.outputBuses.add (layout);
+        ASSERT_TRUE (processor.setBusesLayout (buses));
+    };
+
+    setLayout (juce::AudioChannelSet::create5point1());
+    measureTone (processor, head, 3.0);
+    setLayout (juce::AudioChannelSet::stereo());
+    measureTone (processor, head, 3.0); // the transport goes on from 3 s
+    processor.releaseResources();
+
+    const auto& identifiers = processor.getEngine().getConstantLogger().getProviderIdentifiers();
+    EXPECT_EQ (std::count_if (identifiers.begin(), identifiers.end(), [] (const auto& id) { return id.getShortName().startsWith ("max. TP ["); }), 2);
+
+    // Segments: a date line, the profile line, the header and rows of the header's length.
+    const auto lines = juce::StringArray::fromLines (logs.getLog().loadFileAsString());
+    juce::StringArray headers;
+    int rows = 0;
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i].startsWith ("date: "))
+        {
+            headers.add (lines[i + 2]);
+            i += 2;
+        }
+        else if (lines[i].isNotEmpty())
+        {
+            ++rows;
+            EXPECT_EQ (juce::StringArray::fromTokens (lines[i], ";", {}).size(), juce::StringArray::fromTokens (headers[headers.size() - 1], ";", {}).size())
+                << lines[i] << "\nunder " << headers[headers.size() - 1];
+        }
+    }
+    ASSERT_GE (headers.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_GE (rows, 2) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (headers[0].contains (";max. TP [5];"));
+    EXPECT_TRUE (headers[headers.size() - 1].endsWith (";max. TP [0];max. TP [1];max. TP")) << headers[headers.size() - 1];
 }

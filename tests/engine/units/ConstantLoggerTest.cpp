@@ -430,3 +430,33 @@ TEST (ConstantLogger, APassThatJumpsBackIsLoggedToItsEndBeforeTheNextSegment)
         EXPECT_EQ (readBytes (file), c.expected + segment + row (0) + row (1)) << c.what;
     }
 }
+
+TEST (ConstantLogger, AnotherSetOfColumnsStartsASegment)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.get().getChildFile ("ConstLog.log");
+    LoggerFixture f;
+    f.logger.setFile (file);
+    const auto columnWithEveryRow = [] (const char* name)
+    { return std::make_unique<FixedColumn> (name, std::map<std::int64_t, double> { { 96000, -1.0 }, { 144000, -2.0 }, { 192000, -3.0 } }); };
+
+    f.tick (0);
+    f.tick (100000);
+    f.logger.registerProvider (Ids::integratedLoudness(), columnWithEveryRow ("IL")); // replaced: same columns
+    f.tick (150000);
+    f.logger.registerProvider (Ids::maxShortTermLoudness(), columnWithEveryRow ("max. S"));
+    f.tick (200000);
+    EXPECT_TRUE (f.logger.unregisterProvider (Ids::maxMomentaryLoudness()));
+    EXPECT_FALSE (f.logger.unregisterProvider (Ids::maxMomentaryLoudness()));
+    f.tick (240000);
+
+    const auto text = juce::String (readBytes (file));
+    EXPECT_EQ (text, "date: 7 Mar 2025 3:04:05pm\r\nprofile: EBU R128 ('20)\r\nTime [HH::MM::SS::MS];Time [Samples];IL;max. M\r\n"
+                     "00:00:00:000;0;-23.4;-\r\n00:00:01:000;48000;-23.0;-18.3\r\n"
+                     "00:00:02:000;96000;-1.0;-\r\n"
+                     "date: 7 Mar 2025 3:04:05pm\r\nprofile: EBU R128 ('20)\r\nTime [HH::MM::SS::MS];Time [Samples];IL;max. M;max. S\r\n"
+                     "00:00:03:000;144000;-2.0;-;-2.0\r\n"
+                     "date: 7 Mar 2025 3:04:05pm\r\nprofile: EBU R128 ('20)\r\nTime [HH::MM::SS::MS];Time [Samples];IL;max. S\r\n"
+                     "00:00:04:000;192000;-3.0;-3.0\r\n");
+    EXPECT_EQ (f.logger.getProviderIdentifiers().size(), 3u) << "IL, LRA (switched off) and max. S";
+}
