@@ -75,7 +75,7 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
       reportGenerator (constantLogger, profileManager,
                        [this] { return ReportGenerator::StreamProperties { processor.getSampleRate(), ioManager.getInternalLayout() }; })
 {
-    constantLogger.setFile (ConstantLogger::getDefaultFile());
+    constantLogger.setFile (constantLogger.getDefaultFile());
 
     integratedMomentaryUnit.setKWeightedHopShare (&kWeightingShare);
     rangeShortTermUnit.setKWeightedHopShare (&kWeightingShare);
@@ -474,6 +474,9 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
                                                              Ids::dialogRatio(), Ids::dialogLoudness() };
 
     const int channelsToPublish = std::min (numChannels, maxNumChannels);
+    // The columns of channels that are gone leave the log (and with them the report's list).
+    for (int channel = channelsToPublish; channel < maxNumChannels; ++channel)
+        constantLogger.unregisterProvider (rp.maxTruePeaks[channel].identifier);
     for (auto* vector : { &rp.truePeaks, &rp.truePeaksPPM, &rp.truePeaksHold, &rp.truePeaksHoldPPM, &rp.maxTruePeaks })
         vector->resize (channelsToPublish, noLoudness);
     for (int channel = 0; channel < channelsToPublish; ++channel)
@@ -578,6 +581,8 @@ void PluginProcessor::Impl::updateFromProfileAndLayout (bool signalReset)
     const Time zero { 0, sampleRate };
     rp.hostTime.value = zero;
     rp.hostTimeAfterJump.value = zero;
+    rp.hostTimeRangeBeforeJump.resetToDefault();
+    passStart = passEnd = Time {};
     rp.nextValidResultTime.value = zero;
     rp.hostTimeRange.value = TimeRange { zero, zero };
     rp.measuredTimeRange.value = TimeRange { zero, zero };
@@ -623,7 +628,7 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
     publishCorrelation (state, measured.numSamples);
     publishTruePeakDisplays (state);
     publishMaxTruePeaks (state);
-    publishTimes (resetRequest != 0);
+    publishTimes (resetRequest != 0, measured.numSamples);
     stopAtTheTimeLimit (state, measured.numSamples);
 }
 
@@ -932,7 +937,7 @@ void PluginProcessor::Impl::publishMaxTruePeaks (RealtimeParameters::Measurement
     rp.overallMaxTruePeak.value = overall;
 }
 
-void PluginProcessor::Impl::publishTimes (bool resetTaken)
+void PluginProcessor::Impl::publishTimes (bool resetTaken, int numSamples)
 {
     auto& rp = realtimeParameters;
     const auto now = timeLine.getCurrentTime();
@@ -943,6 +948,16 @@ void PluginProcessor::Impl::publishTimes (bool resetTaken)
     const bool jumped = resetTaken
                      || (previous.sampleRate >= 1.0 && previous.sampleRate == now->sampleRate
                          && std::llabs (previous.samples - now->samples) > (long long) preparedBlockSize);
+
+    // A jump back ends the pass: the constant log still writes the rows up to its end.
+    const bool passEnded = jumped && ! resetTaken && now->samples < previous.samples && passStart.isValid()
+                        && passStart.sampleRate == now->sampleRate && passEnd.sampleRate == now->sampleRate;
+    if (passEnded)
+        rp.hostTimeRangeBeforeJump.value = TimeRange { Time { std::min (passStart.samples, passEnd.samples), passStart.sampleRate }, passEnd };
+    if (passEnded || ! passStart.isValid() || passStart.sampleRate != now->sampleRate)
+        passStart = *now;
+    passEnd = Time { now->samples + numSamples, now->sampleRate };
+
     if (jumped)
     {
         rp.hostTimeAfterJump.value = *now;

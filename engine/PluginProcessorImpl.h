@@ -157,7 +157,7 @@ private:
     void publishCorrelation (RealtimeParameters::MeasurementState state, int numSamples);
     void publishTruePeakDisplays (RealtimeParameters::MeasurementState state);
     void publishMaxTruePeaks (RealtimeParameters::MeasurementState state);
-    void publishTimes (bool resetTaken);
+    void publishTimes (bool resetTaken, int numSamples);
     void stopAtTheTimeLimit (RealtimeParameters::MeasurementState state, int numSamples);
     void updateCorrelation (int numSamples);
     std::int64_t nowMs() const;
@@ -228,6 +228,9 @@ private:
     std::vector<juce::Identifier> positionIdentifiers;
     StandalonePlayHead standalonePlayHead;
     LV2PlayHead lv2PlayHead;
+    /** The worker's record of the time line's current pass: where it began and the end of its
+        last block so far (invalid after a reset until the next position). */
+    Time passStart, passEnd;
 
 };
 
