@@ -492,12 +492,12 @@ TEST_F (PluginProcessorTest, RealTimeBlocksShorterThanPreparedAreAllMeasured)
     engine.playHead.playing = true;
     engine.feedSine (1024 / 48000.0); // the first block's reset may take its time
     ASSERT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() == 1; }, 2000));
-    for (int round = 0; round < 8; ++round)
+    for (int round = 0; round < 30; ++round) // 3 s, at about the pace of the audio
     {
-        engine.feedSine (0.5);
-        juce::Thread::sleep (40);
+        engine.feedSine (0.1);
+        juce::Thread::sleep (100);
     }
-    EXPECT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() * 1024 >= 4 * 48000; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() * 1024 >= 3 * 48000; }, 2000));
     EXPECT_EQ (engine.impl().worker.getNumDroppedBlocks(), 0u);
     EXPECT_NEAR (engine.parameters().integrated.value.load(), -23.0f, 0.1f);
     EXPECT_NEAR (engine.parameters().momentary.value.load(), -23.0f, 0.1f);
