@@ -407,6 +407,10 @@ void Peer::visibilityChanged()
 
 void Peer::resized()
 {
+    // Laid out before the component listeners hear of the new size (the newest of them hears
+    // first): an open panel then places itself over the main panel as it is now.
+    layoutRoot.getLayoutComponent().setBounds (getLocalBounds());
+
     const auto text = boundsText (getLocalBounds());
     if (uiTree.getProperty (boundsKey).toString() != text)
         uiTree.setProperty (boundsKey, text, nullptr);

@@ -17,6 +17,13 @@ using orvala::test::EditorFixture;
 using orvala::test::pumpMessages;
 using orvala::test::pumpUntil;
 
+/** Setup and export panels with empty content. */
+struct PlainPanels : Peer::PanelProvider
+{
+    std::unique_ptr<juce::Component> createSetupPanel (Peer&) override { return std::make_unique<juce::Component> ("setup"); }
+    std::unique_ptr<juce::Component> createExportPanel (Peer&) override { return std::make_unique<juce::Component> ("export"); }
+};
+
 struct Editor : EditorFixture
 {
     tulmar::Layout::Section& section (const juce::String& path)
@@ -88,6 +95,21 @@ TEST_F (Editor, DialogsArePlacedOverTheMainPanel)
     EXPECT_EQ (bounds.getPosition(), area.getPosition());
     EXPECT_EQ (bounds.getWidth(), area.getWidth());
     EXPECT_GT (bounds.getHeight(), 0);
+
+    // An open panel follows the main panel as the editor is resized, in one step or many.
+    PlainPanels panels;
+    open (&panels);
+    uiTree().setProperty (UIKeys::showSetup, true, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs().size() == 1; }));
+    auto* panel = dialogs()[0];
+    const auto start = editor->getBounds();
+    for (const auto growth : { juce::Point<int> (164, 97), { 300, 240 }, { 0, 0 }, { 70, 0 }, { 0, 50 } })
+    {
+        editor->setSize (start.getWidth() + growth.x, start.getHeight() + growth.y);
+        const auto mainPanel = section ("*/MainPanel").getArea();
+        EXPECT_EQ (panel->getBounds().toString(), editor->getMainPanelBounds().toString()) << growth.toString();
+        EXPECT_EQ (panel->getBounds().toString(), mainPanel.toString()) << growth.toString();
+    }
 }
 
 TEST_F (Editor, ShowsEachNewErrorCodeOnce)
@@ -294,11 +316,7 @@ TEST_F (Editor, ConnectionChangesFromOtherThreadsAreHandledOnTheMessageThreadWhi
 
 TEST_F (Editor, EachPanelFlagShowsAndHidesItsOwnPanel)
 {
-    struct Panels : Peer::PanelProvider
-    {
-        std::unique_ptr<juce::Component> createSetupPanel (Peer&) override { return std::make_unique<juce::Component> ("setup"); }
-        std::unique_ptr<juce::Component> createExportPanel (Peer&) override { return std::make_unique<juce::Component> ("export"); }
-    } panels;
+    PlainPanels panels;
     open (&panels);
 
     const auto shown = [&] {
