@@ -1,7 +1,8 @@
 // The editor open at 1280 x 800 with the software renderer while the processor measures a stereo
 // 48 kHz programme fed in real time (blocks of 512 samples from a thread of its own, paced by the
 // clock, as an audio device would). Prints the message thread's CPU share over the run (all of
-// its work: polling, layout, painting) and the time each painted frame took.
+// its work: polling, layout, painting), the whole process's share and the time each painted frame
+// took.
 //
 // Usage: xvfb-run -a -s "-screen 0 1280x1024x24" orvala_bench_editor [seconds, default 30]
 
@@ -35,12 +36,14 @@ using Clock = std::chrono::steady_clock;
 constexpr double fs = 48000.0;
 constexpr int blockSize = 512;
 
-double threadCpuSeconds()
+double cpuSeconds (clockid_t clock)
 {
     timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (clock, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
 }
+
+double threadCpuSeconds() { return cpuSeconds (CLOCK_THREAD_CPUTIME_ID); }
 
 /** Stamps the start of each frame: the window's repaint manager asks the look-and-feel of the
     window's component for a graphics context once per frame, before anything paints. (The
@@ -172,9 +175,11 @@ int main (int argc, char** argv)
         frame.cpuFrames.clear();
         frame.pixels.clear();
         const double cpuStart = threadCpuSeconds();
+        const double processStart = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
         const auto wallStart = Clock::now();
         runHostLoop (seconds);
         const double cpu = threadCpuSeconds() - cpuStart;
+        const double process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processStart;
         const double wall = std::chrono::duration<double> (Clock::now() - wallStart).count();
 
         running.store (false);
@@ -191,6 +196,7 @@ int main (int argc, char** argv)
         const auto& c = frame.cpuFrames;
         std::printf ("editor 1280 x 800, live-paced stereo 48 kHz, %.0f s\n", wall);
         std::printf ("message thread CPU: %.2f s of %.2f s = %.1f %% of one core (goal: at most 5 %%)\n", cpu, wall, 100.0 * cpu / wall);
+        std::printf ("whole process CPU (with the audio, worker and history threads): %.1f %% of one core\n", 100.0 * process / wall);
         std::printf ("frames painted: %zu (%.1f per second), repainted area per frame: mean %.0f px, 95th %.0f px of %d\n", f.size(),
                      (double) f.size() / wall, mean (frame.pixels), percentile (frame.pixels, 0.95), 1280 * 800);
         std::printf ("paint time per frame (CPU of the message thread): mean %.2f ms, median %.2f ms, 95th %.2f ms, max %.2f ms (goal: 95th at most 6 ms)\n",
