@@ -4,7 +4,9 @@
 // its work: polling, layout, painting), the whole process's share and the time each painted frame
 // took.
 //
-// Usage: xvfb-run -a -s "-screen 0 1280x1024x24" orvala_bench_editor [seconds, default 30]
+// Usage: xvfb-run -a -s "-screen 0 1280x1024x24" orvala_bench_editor [seconds, default 30] [lead-in, default 2]
+// The lead-in (seconds of programme before the measured stretch) lets a run measure a later
+// stretch only, for instance once the history has filled its width.
 
 #include "editor/Peer.h"
 #include "support/GuiTestSupport.h"
@@ -137,6 +139,7 @@ double percentile (std::vector<double> v, double p)
 int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 30.0;
+    const double leadIn = argc > 2 ? std::max (2.0, std::atof (argv[2])) : 2.0;
     juce::ScopedJuceInitialiser_GUI juce;
     orvala::test::prepareDisplayForTests();
     {
@@ -170,7 +173,7 @@ int main (int argc, char** argv)
             }
         });
 
-        orvala::test::pumpMessages (2000); // the first layout and full paint
+        orvala::test::pumpMessages ((int) (leadIn * 1000.0)); // the first layout and full paint
         frame.frames.clear();
         frame.cpuFrames.clear();
         frame.pixels.clear();
