@@ -1,5 +1,7 @@
 #include "ui/toolkit/RepaintAreaOptimizer.h"
 
+#include "ui/toolkit/AlignedTimer.h"
+
 #include <cmath>
 #include <map>
 #include <optional>
@@ -87,13 +89,14 @@ juce::RectangleList<int> ComponentTarget::getReachableArea() const
 //==============================================================================
 const juce::Identifier RepaintAreaOptimizer::defaultActionId { "commonRepaintActionId" };
 
-class RepaintAreaOptimizer::Impl final : public juce::Timer
+class RepaintAreaOptimizer::Impl final
 {
 public:
     explicit Impl (std::unique_ptr<RepaintTarget> t) : target (std::move (t)) {}
-    ~Impl() override { stopTimer(); }
 
-    void timerCallback() override { repaintPending(); }
+    // All optimisers of one rate tick together, so that the views' repaints of a tick are
+    // painted as one frame.
+    AlignedTimer timer { [this] { repaintPending(); } };
 
     void repaintPending()
     {
@@ -179,9 +182,9 @@ void RepaintAreaOptimizer::setRate (float rateHz)
     const int perSecond = (int) juce::jlimit (0.0f, 1000.0f, rounded);
 
     if (perSecond <= 0)
-        impl->stopTimer();
+        impl->timer.stopTimer();
     else
-        impl->startTimer (juce::jmax (1, 1000 / perSecond));
+        impl->timer.startTimer (juce::jmax (1, 1000 / perSecond));
 }
 
 float RepaintAreaOptimizer::getRate() const
@@ -192,12 +195,12 @@ float RepaintAreaOptimizer::getRate() const
 
 int RepaintAreaOptimizer::getTimerPeriodMs() const
 {
-    return impl->isTimerRunning() ? impl->getTimerInterval() : 0;
+    return impl->timer.getTimerInterval();
 }
 
 bool RepaintAreaOptimizer::isTimerRunning() const
 {
-    return impl->isTimerRunning();
+    return impl->timer.isTimerRunning();
 }
 
 void RepaintAreaOptimizer::setCurrentActionId (const juce::Identifier& action)

@@ -54,7 +54,8 @@ private:
     remembers the rectangle that a paint last covered, so the next repaint of that action covers
     the old and the new place of what moves. With a rate of 0 there is no timer: `markArea`
     repaints at once. Every pending area ends: at the first paint that covers what of it the
-    target can show, or at once when it can show none of it.
+    target can show, or at once when it can show none of it. All optimisers of one rate tick
+    together (`AlignedTimer`), so that the views' repaints of a tick are painted as one frame.
 
     Message thread only; nothing is locked. A view owns one and calls `updateNamedAreas` first in
     its paint.
