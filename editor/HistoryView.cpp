@@ -244,7 +244,7 @@ void Peer::setupHistoryView()
     auto& integrated = add (history, std::make_unique<TimeInvariantValueLayer> (HistoryLayerKeys::integrated));
     integrated.setColour (TimeInvariantValueLayer::boxColourId, labelBoxColour);
     followIntegratedLoudness (integrated, engine);
-    IntegratedLoudnessLayerColorController::attachTo (integrated, uiTree, published, false);
+    IntegratedLoudnessLayerColorController::attachTo (integrated, uiTree, published, true);
     loudnessScales->addView (&integrated);
     bindPropertyToLayerVisibility (settings.showHistoryLayerIntegratedLoudness, history, integrated);
 

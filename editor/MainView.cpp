@@ -154,7 +154,7 @@ void Peer::setupMainView()
         section->setComponent (box.release(), true);
     }
 
-    // The unit switch; its captions follow the active profile's units after each switch.
+    // The unit switch, captioned with the active profile's units.
     if (auto* row = content.findSection ("*/Control/UnitSwitch"))
     {
         row->setComponent (createRowBackground().release(), true);
@@ -166,28 +166,29 @@ void Peer::setupMainView()
             row->addSection (name)->setComponent (button.release(), true);
         }
 
-        profiles.otherProfileActiveEvent.subscribe (
-            [this] {
-                auto* fullScale = layoutRoot.getContentRoot()->findSection ("*/Control/UnitSwitch/FS");
-                auto* relative = layoutRoot.getContentRoot()->findSection ("*/Control/UnitSwitch/NonFS");
-                const auto* value = engine.getProfileManager().getActiveProfile().findValue (ParameterIdentifiers::integratedLoudness());
-                if (value == nullptr)
-                {
-                    reportMissingProfileValue ("the unit switch");
-                    return;
-                }
-                const auto relabel = [] (Section* section, const juce::String& text) {
-                    if (auto* button = section != nullptr ? dynamic_cast<juce::Button*> (section->getComponent()) : nullptr)
-                        if (button->getButtonText() != text)
-                        {
-                            button->setButtonText (text);
-                            button->repaint();
-                        }
-                };
-                relabel (fullScale, juce::String (value->scale.getText()));
-                relabel (relative, juce::String (value->scaleRelative.unitLabel));
-            },
-            createEventHookForComponent (*this));
+        // The captions are the active profile's from the start (an editor may open long after the
+        // profile was chosen) and follow every later switch.
+        const auto relabel = [this] {
+            auto* content = layoutRoot.getContentRoot();
+            const auto* value = engine.getProfileManager().getActiveProfile().findValue (ParameterIdentifiers::integratedLoudness());
+            if (value == nullptr)
+            {
+                reportMissingProfileValue ("the unit switch");
+                return;
+            }
+            const auto setText = [] (Section* section, const juce::String& text) {
+                if (auto* button = section != nullptr ? dynamic_cast<juce::Button*> (section->getComponent()) : nullptr)
+                    if (button->getButtonText() != text)
+                    {
+                        button->setButtonText (text);
+                        button->repaint();
+                    }
+            };
+            setText (content->findSection ("*/Control/UnitSwitch/FS"), juce::String (value->scale.getText()));
+            setText (content->findSection ("*/Control/UnitSwitch/NonFS"), juce::String (value->scaleRelative.unitLabel));
+        };
+        relabel();
+        profiles.otherProfileActiveEvent.subscribe (relabel, createEventHookForComponent (*this));
     }
 
     // Absolute or relative time, and the clock.
@@ -199,9 +200,9 @@ void Peer::setupMainView()
         tulmar::ComponentOwnedLookAndFeelDeleteHelper::install (*button, std::make_unique<SwitchableTextButtonLookAndFeel> ("REL", "ABS"));
         row->addSection (button.release(), true)->setRelativeWidth (0.4f);
 
+        // The clock takes the light grey its controller gives it.
         auto clock = std::make_unique<TimeView>();
         timeViewController = std::make_unique<TimeViewController> (*clock, uiTree, engine);
-        clock->setColour (TimeView::textColourId, juce::Colours::white);
         row->addSection (clock.release(), true);
     }
 

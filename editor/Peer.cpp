@@ -322,25 +322,54 @@ void Peer::showIntegratedSlot (bool shown)
 
 void Peer::showPanel (juce::CachedValue<bool>& flag)
 {
-    if (! flag.get())
-        return;
+    // One panel per flag: the setup flag shows the setup panel, the export flag the export panel,
+    // and both may be open together.
+    const bool setup = &flag == &settings.showSetup;
+    auto& shown = setup ? setupPanel : exportPanel;
+    const auto key = flag.getPropertyID();
 
-    const bool setup = settings.showSetup.get();
+    if (! flag.get())
+    {
+        // Taken away without asking it to close: its close action would only clear the flag again.
+        if (auto* panel = shown.getComponent())
+            if (auto* container = panel->findParentComponentOfClass<tulmar::OverlayPlacer::Container>())
+                container->dismiss (true);
+        shown = nullptr;
+        return;
+    }
+    if (shown != nullptr)
+        return; // already open: a repeated announcement opens no second copy
+
     std::unique_ptr<juce::Component> content;
     if (panels != nullptr)
         content = setup ? panels->createSetupPanel (*this) : panels->createExportPanel (*this);
 
-    const auto key = flag.getPropertyID();
     auto tree = uiTree;
-    if (content == nullptr)
+    if (content != nullptr)
     {
-        // Nothing to open: the switch goes off again, so its button does not stay lit.
-        tree.setProperty (key, false, nullptr);
-        return;
+        auto panel = createHideableDialogPanel (setup ? "SETUP" : "EXPORT", std::move (content));
+        const juce::Component::SafePointer<HideableDialogPanel> opened (panel.get());
+        // Closed from its own button: the flag goes off, unless another panel of the flag has
+        // taken its place meanwhile.
+        const auto onClose = [weakThis = juce::WeakReference<Peer> (this), setup, opened, tree, key]() mutable {
+            if (auto* editor = weakThis.get())
+            {
+                auto& current = setup ? editor->setupPanel : editor->exportPanel;
+                if (current.getComponent() != opened.getComponent())
+                    return;
+                current = nullptr;
+            }
+            tree.setProperty (key, false, nullptr);
+        };
+        if (overlayManager.showDialog (std::move (panel), false, onClose) && opened != nullptr)
+        {
+            shown = opened;
+            return;
+        }
     }
-
-    overlayManager.showDialog (createHideableDialogPanel (setup ? "SETUP" : "EXPORT", std::move (content)), false,
-                               [tree, key]() mutable { tree.setProperty (key, false, nullptr); });
+    // Nothing to open, or a modal dialog refused it: the switch goes off again, so that its
+    // button does not stay lit over no panel.
+    tree.setProperty (key, false, nullptr);
 }
 
 //==============================================================================
@@ -378,6 +407,10 @@ void Peer::visibilityChanged()
 
 void Peer::resized()
 {
+    // Laid out before the component listeners hear of the new size (the newest of them hears
+    // first): an open panel then places itself over the main panel as it is now.
+    layoutRoot.getLayoutComponent().setBounds (getLocalBounds());
+
     const auto text = boundsText (getLocalBounds());
     if (uiTree.getProperty (boundsKey).toString() != text)
         uiTree.setProperty (boundsKey, text, nullptr);

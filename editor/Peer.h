@@ -138,8 +138,9 @@ public:
     /** Shows or hides the panels, lays the editor out again and sets its width to what the shown
         panels need; shows the "IL" bar while the history is hidden. */
     void updateLayoutForVisiblePanels() override;
-    /** Opens the setup panel (or, unless "showSetup" is set, the export panel) when `flag` is
-        true; closing the panel clears the flag. */
+    /** Shows the panel of `flag` ("showSetup": the setup panel, "showReportMenu": the export
+        panel) while the flag is true and closes it when the flag goes false; at most one panel
+        per flag, and both may be open at once. Closing a panel from its button clears its flag. */
     void showPanel (juce::CachedValue<bool>& flag) override;
 
     //==============================================================================
@@ -227,6 +228,7 @@ private:
     std::unique_ptr<NumericViewComplianceController> compliance;
     ColorThemeManager colorThemeManager;
     OverlayManager overlayManager { *this };
+    juce::Component::SafePointer<HideableDialogPanel> setupPanel, exportPanel; ///< the panels their flags show
     std::unique_ptr<ErrorCodeHandler> errorCodeHandler;
     std::shared_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<EmbeddedWindowSizeNotifier> embeddedWindowSize; ///< in a plug-in host's window only

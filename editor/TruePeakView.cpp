@@ -17,8 +17,9 @@ namespace
 using Bar = StandardBarMeterView::ViewableIDs;
 
 /** Colours the maximum read-out of channel `channel`: the true-peak scale's top colour while the
-    channel's maximum exceeds the profile's enabled limit, the read-out colour otherwise. Shows
-    the channel's maximum once the engine is prepared. */
+    channel's maximum exceeds the profile's enabled limit, the read-out colour otherwise; underlines
+    it while the channel holds the overall maximum (several channels may). Shows the channel's
+    maximum once the engine is prepared. */
 void colourMaximum (Audio::Engine& engine, CachedValuePool& settings, BaseNumericView& view, int channel, bool valueChanged)
 {
     const auto& parameters = engine.getRealtimeParameters();
@@ -34,10 +35,12 @@ void colourMaximum (Audio::Engine& engine, CachedValuePool& settings, BaseNumeri
     if (! engine.isPrepared())
         return;
 
+    const float overall = parameters.overallMaxTruePeak.value.load();
     const float maximum = parameters.maxTruePeaks[channel].value.load();
     const auto colours = settings.barMeterTruePeakColorDescription.get().colours;
     const bool over = maximum > limit->value && profile.isValueEnabled (ParameterIdentifiers::maxTruePeak());
     view.setColour (BaseNumericView::numberColourId, over && ! colours.empty() ? colours.back() : Palette::readoutText);
+    view.setNumberUnderlined (maximum >= overall);
     if (valueChanged)
         view.setValue (BaseNumericView::numberDisplayID, (double) maximum);
     view.repaint();

@@ -77,7 +77,7 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
       reportGenerator (constantLogger, profileManager,
                        [this] { return ReportGenerator::StreamProperties { processor.getSampleRate(), ioManager.getInternalLayout() }; })
 {
-    constantLogger.setFile (ConstantLogger::getDefaultFile());
+    constantLogger.setFile (constantLogger.getDefaultFile());
 
     integratedMomentaryUnit.setKWeightedHopShare (&kWeightingShare);
     rangeShortTermUnit.setKWeightedHopShare (&kWeightingShare);
@@ -195,9 +195,11 @@ void PluginProcessor::Impl::updateIOManager()
 //==============================================================================
 void PluginProcessor::Impl::connectionChanged()
 {
+    // The switch goes off before the reset is asked for: the first block after the reset may
+    // switch it on again (a rolling transport starts afresh), and must not be undone by this.
+    writeShouldMeasure (false);
     if (lifecycleState.load() != constructing)
         requestReset();
-    writeShouldMeasure (false);
 }
 
 void PluginProcessor::Impl::requestReset()
@@ -359,6 +361,8 @@ void PluginProcessor::Impl::handOver (juce::AudioBuffer<float>& buffer) noexcept
         PositionInfo position;
         if (processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
             position = standalonePlayHead.next (playHead, numSamples, processor.getSampleRate());
+        else if (processor.wrapperType == juce::AudioProcessor::wrapperType_LV2)
+            position = lv2PlayHead.next (playHead, numSamples, processor.getSampleRate());
         else if (playHead != nullptr)
             if (auto hostPosition = playHead->getPosition())
                 position = *hostPosition;
@@ -491,6 +495,9 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
                                                              Ids::dialogRatio(), Ids::dialogLoudness() };
 
     const int channelsToPublish = std::min (numChannels, maxNumChannels);
+    // The columns of channels that are gone leave the log (and with them the report's list).
+    for (int channel = channelsToPublish; channel < maxNumChannels; ++channel)
+        constantLogger.unregisterProvider (rp.maxTruePeaks[channel].identifier);
     for (auto* vector : { &rp.truePeaks, &rp.truePeaksPPM, &rp.truePeaksHold, &rp.truePeaksHoldPPM, &rp.maxTruePeaks })
         vector->resize (channelsToPublish, noLoudness);
     for (int channel = 0; channel < channelsToPublish; ++channel)
@@ -570,6 +577,9 @@ void PluginProcessor::Impl::updateFromProfileAndLayout (bool signalReset)
 
     auto& rp = realtimeParameters;
     rp.measurementState.resetToDefault();
+    // A transport that still rolls counts as starting at the next block, so that with lock to
+    // host the measurement goes on from the reset.
+    rp.hostIsPlaying.resetToDefault();
 
     const int kind = timelineKindNow.load();
     timeLinePositionManager.setActivePosition (kind >= 0 ? positionIdentifiers[(size_t) kind] : juce::Identifier());
@@ -592,6 +602,8 @@ void PluginProcessor::Impl::updateFromProfileAndLayout (bool signalReset)
     const Time zero { 0, sampleRate };
     rp.hostTime.value = zero;
     rp.hostTimeAfterJump.value = zero;
+    rp.hostTimeRangeBeforeJump.resetToDefault();
+    passStart = passEnd = Time {};
     rp.nextValidResultTime.value = zero;
     rp.hostTimeRange.value = TimeRange { zero, zero };
     rp.measuredTimeRange.value = TimeRange { zero, zero };
@@ -648,7 +660,7 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
         publishTruePeakDisplays (state);
         publishMaxTruePeaks (state);
     }
-    publishTimes (resetRequest != 0);
+    publishTimes (resetRequest != 0, measured.numSamples);
     stopAtTheTimeLimit (state, measured.numSamples);
 }
 
@@ -679,11 +691,14 @@ bool PluginProcessor::Impl::followTransport (const PositionInfo& position)
 
 RealtimeParameters::MeasurementState PluginProcessor::Impl::decideMeasurementState (bool playing)
 {
+    // Paused means measured data exist. The reset leaves the measured range at (0, 0), which no
+    // measured range is: it ends a loudness block beyond the time line's start.
     auto state = RealtimeParameters::idle;
+    const auto measured = realtimeParameters.measuredTimeRange.value.load();
 
     if (playing && shouldMeasureNow.load() && ! measuringSuspended.load())
         state = RealtimeParameters::measuring;
-    else if (auto range = timeLine.getRange(); range && range->start.samples != range->end.samples)
+    else if (measured.start.samples != 0 || measured.end.samples != 0)
         state = RealtimeParameters::paused;
 
     realtimeParameters.measurementState.value = state;
@@ -1016,7 +1031,7 @@ void PluginProcessor::Impl::publishMaxTruePeaks (RealtimeParameters::Measurement
     rp.overallMaxTruePeak.value = overall;
 }
 
-void PluginProcessor::Impl::publishTimes (bool resetTaken)
+void PluginProcessor::Impl::publishTimes (bool resetTaken, int numSamples)
 {
     auto& rp = realtimeParameters;
     const auto now = timeLine.getCurrentTime();
@@ -1027,6 +1042,16 @@ void PluginProcessor::Impl::publishTimes (bool resetTaken)
     const bool jumped = resetTaken
                      || (previous.sampleRate >= 1.0 && previous.sampleRate == now->sampleRate
                          && std::llabs (previous.samples - now->samples) > (long long) preparedBlockSize);
+
+    // A jump back ends the pass: the constant log still writes the rows up to its end.
+    const bool passEnded = jumped && ! resetTaken && now->samples < previous.samples && passStart.isValid()
+                        && passStart.sampleRate == now->sampleRate && passEnd.sampleRate == now->sampleRate;
+    if (passEnded)
+        rp.hostTimeRangeBeforeJump.value = TimeRange { Time { std::min (passStart.samples, passEnd.samples), passStart.sampleRate }, passEnd };
+    if (passEnded || ! passStart.isValid() || passStart.sampleRate != now->sampleRate)
+        passStart = *now;
+    passEnd = Time { now->samples + numSamples, now->sampleRate };
+
     if (jumped)
     {
         rp.hostTimeAfterJump.value = *now;

@@ -10,6 +10,7 @@
 #include "engine/interface/Engine.h"
 #include "engine/PluginProcessor.h"
 #include "engine/base/RealtimeParameters.h"
+#include "engine/LV2PlayHead.h"
 #include "engine/StandalonePlayHead.h"
 #include "engine/ThreadedAudioProcessing.h"
 #include "engine/TimeLine.h"
@@ -165,7 +166,7 @@ private:
     void publishCorrelation (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured);
     void publishTruePeakDisplays (RealtimeParameters::MeasurementState state);
     void publishMaxTruePeaks (RealtimeParameters::MeasurementState state);
-    void publishTimes (bool resetTaken);
+    void publishTimes (bool resetTaken, int numSamples);
     void stopAtTheTimeLimit (RealtimeParameters::MeasurementState state, int numSamples);
     std::int64_t nowMs() const;
 
@@ -240,6 +241,10 @@ private:
     std::atomic<int> timelineKindNow { 0 };
     std::vector<juce::Identifier> positionIdentifiers;
     StandalonePlayHead standalonePlayHead;
+    LV2PlayHead lv2PlayHead;
+    /** The worker's record of the time line's current pass: where it began and the end of its
+        last block so far (invalid after a reset until the next position). */
+    Time passStart, passEnd;
 
 };
 

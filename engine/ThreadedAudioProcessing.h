@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -24,14 +25,23 @@ namespace Audio
     block it handed over was processed, by the caller itself under `lock`, where the block lies
     (the processing function then gets records over buffers that refer to the caller's samples).
 
-    In real-time mode the worker sleeps between drains for one block duration, but never less than
-    `minimumWakeIntervalMs`: with small blocks it takes several per wake-up instead of waking for
-    each, which costs the host far less processor time; values it publishes lag the audio by at
-    most that interval. The ring holds about a second, many times that interval.
+    The samples of the records lie in one ring of samples that holds about a second of audio
+    whatever the length of the host's blocks: a host may prepare for long blocks and then deliver
+    short ones (LV2 hosts prepare for their largest block), and a ring of one slot per prepared
+    block would then hold only a fraction of a second. A record is the block's position and a view
+    of its samples in that ring (`buffer` is the ring, from `startSample`; in non-real-time mode a
+    buffer over the caller's samples instead); host channels beyond the ring's are left out, and
+    ring channels beyond the host's are silent.
 
-    `configure` sizes the ring to about one second of blocks (at least one block), sets the wake
-    interval and starts the thread; call it, `setProcessingFunction` and `stop` on a thread that is
-    not the worker while no `push` is running. */
+    In real-time mode the worker sleeps between drains for one block duration (of the blocks the
+    host delivers, at most the prepared one), but never less than `minimumWakeIntervalMs`: with
+    small blocks it takes several per wake-up instead of waking for each, which costs the host far
+    less processor time; values it publishes lag the audio by at most that interval. The ring holds
+    about a second, many times that interval.
+
+    `configure` sizes the ring, sets the wake interval and starts the thread; call it,
+    `setProcessingFunction` and `stop` on a thread that is not the worker while no `push` is
+    running. */
 template <typename MetaData>
 class ThreadedAudioProcessing : public juce::Thread
 {
@@ -41,6 +51,10 @@ public:
 
     /** The shortest sleep of the worker between drains, in milliseconds. */
     static constexpr std::int64_t minimumWakeIntervalMs = 20;
+    /** The ring has records for a second of blocks as short as this (in samples)... */
+    static constexpr std::uint32_t shortestBlockForCapacity = 32;
+    /** ...but never more records than this. */
+    static constexpr std::uint32_t maximumRecords = 8192;
 
     ThreadedAudioProcessing() : juce::Thread ("ThreadedAudioProcessing") {}
 
@@ -66,20 +80,33 @@ public:
         numChannels = numChannelsToUse;
         storageChannels = slotChannels;
 
-        // About one second of blocks, and never fewer than one: a block longer than a second still
-        // needs a slot, since a ring of capacity C holds C - 1 records.
-        const auto blocksPerSecond = (std::uint32_t) std::max (0.0f, (float) sampleRate / (float) blockSize);
-        const auto numSlots = std::max<std::uint32_t> (1, blocksPerSecond);
+        // About one second of blocks of the prepared length, and never fewer than one: a block
+        // longer than a second still needs a slot, since a ring of capacity C holds C - 1 records.
+        // Shorter blocks take less of the samples' ring, so there are records for them too.
+        const auto blocksPerSecond = std::max<std::uint32_t> (1, (std::uint32_t) std::max (0.0f, (float) sampleRate / (float) blockSize));
+        sampleCapacity = (int) std::ceil (std::max (0.0, sampleRate)) + blockSize;
+        const auto numSlots = std::max (blocksPerSecond, std::min ((std::uint32_t) sampleCapacity / shortestBlockForCapacity, maximumRecords));
+
+        // The audio thread writes through these pointers only, never through the buffer itself,
+        // whose "cleared" flag the worker reads: the ring counts as holding samples from here on.
+        samples.setSize (storageChannels, sampleCapacity, false, true, false);
+        samples.clear();
+        auto* const* pointers = samples.getArrayOfWritePointers();
+        channelPointers.assign (pointers, pointers + storageChannels);
+        samplesProduced = 0;
+        samplesReleased.store (0);
+        lastBlockLength.store (0, std::memory_order_relaxed);
 
         records.clear();
         records.resize (numSlots + 1);
         for (auto& r : records)
-            r.allocate (storageChannels, blockSize);
+        {
+            r.buffer = &samples;
+            r.startSample = 0;
+            r.numSamples = 0;
+        }
+        samplesTaken.assign (records.size(), 0);
         fifo.setTotalSize ((int) numSlots + 1);
-
-        // One block duration, but at least the minimum so that small blocks are taken several at a
-        // time.
-        waitIntervalMs.store (std::max<std::int64_t> (minimumWakeIntervalMs, (std::int64_t) (1000.0f / (float) numSlots)));
 
         startThread (juce::Thread::Priority::high);
         return true;
@@ -108,6 +135,7 @@ public:
             nonRealtime = false;
 
         const int total = std::max (0, block.numSamples);
+        lastBlockLength.store (total, std::memory_order_relaxed);
         if (nonRealtime)
         {
             measureInPlace (block, total);
@@ -120,15 +148,17 @@ public:
 
             int start1, size1, start2, size2;
             fifo.prepareToWrite (1, start1, size1, start2, size2);
-            if (size1 + size2 == 0)
+            const auto reserved = size1 + size2 > 0 ? reserveSamples (count) : std::nullopt;
+            if (! reserved)
             {
                 droppedCount.fetch_add (1, std::memory_order_relaxed);
                 continue;
             }
 
-            auto& slot = records[(size_t) (size1 > 0 ? start1 : start2)];
-            slot.copyFrom (block, offset, count);
-            advancePosition (slot.metaData, offset);
+            const auto index = (size_t) (size1 > 0 ? start1 : start2);
+            writeRecord (records[index], block, offset, count, reserved->start);
+            samplesTaken[index] = reserved->taken;
+            samplesProduced += reserved->taken;
             fifo.finishedWrite (1);
             writtenCount.fetch_add (1);
 
@@ -165,8 +195,19 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
     int getNumChannels() const noexcept { return numChannels; }
+    /** The number of record slots (one more than the records it holds at once). */
     int getCapacity() const noexcept { return fifo.getTotalSize(); }
-    std::int64_t getWaitIntervalMs() const noexcept { return waitIntervalMs.load(); }
+    /** The samples per channel that the ring holds at once. */
+    int getSampleCapacity() const noexcept { return sampleCapacity; }
+    /** The worker's sleep between drains: one duration of the blocks the host delivers now (at most
+        the prepared length), but at least the minimum. */
+    std::int64_t getWaitIntervalMs() const noexcept
+    {
+        const int delivered = lastBlockLength.load (std::memory_order_relaxed);
+        const int basis = delivered > 0 ? std::min (delivered, blockSize) : blockSize;
+        const auto perSecond = std::max<std::uint32_t> (1, (std::uint32_t) std::max (0.0f, (float) sampleRate / (float) basis));
+        return std::max<std::int64_t> (minimumWakeIntervalMs, (std::int64_t) (1000.0f / (float) perSecond));
+    }
     std::uint64_t getNumDroppedBlocks() const noexcept { return droppedCount.load (std::memory_order_relaxed); }
     std::uint64_t getNumProcessedBlocks() const noexcept { return processedCount.load(); }
 
@@ -199,7 +240,7 @@ public:
             processedEvent.signal();
 
             const auto elapsed = (std::int64_t) (juce::Time::getMillisecondCounterHiRes() - start);
-            const auto remaining = waitIntervalMs.load() - elapsed;
+            const auto remaining = getWaitIntervalMs() - elapsed;
             if (remaining > 0 && ! threadShouldExit())
                 wait ((int) remaining);
         }
@@ -224,10 +265,13 @@ private:
             return;
         }
 
-        auto& record = records[(size_t) (size1 > 0 ? start1 : start2)];
+        const auto index = (size_t) (size1 > 0 ? start1 : start2);
+        auto& record = records[index];
         if (! threadShouldExit() && processingFunction)
             Audio::guardedOnce ("ThreadedAudioProcessing block", [this, &record] { processingFunction (record); });
+        const auto taken = samplesTaken[index];
         fifo.finishedRead (1);
+        samplesReleased.fetch_add (taken, std::memory_order_release);
         processedCount.fetch_add (1);
         processedEvent.signal();
     }
@@ -273,6 +317,50 @@ private:
         processedEvent.signal();
     }
 
+    struct Reservation
+    {
+        int start;           // where the block's samples go in the ring
+        std::uint32_t taken; // the samples it holds in the ring: its own, and the ring's end it skipped
+    };
+
+    /** Producer side: room for `count` contiguous samples in the ring, when there is. A block that
+        does not fit before the ring's end starts at its beginning, and holds the end until it is
+        released. */
+    std::optional<Reservation> reserveSamples (int count) const noexcept
+    {
+        const auto capacity = (std::uint64_t) sampleCapacity;
+        const auto free = capacity - (samplesProduced - samplesReleased.load (std::memory_order_acquire));
+        const int position = (int) (samplesProduced % capacity);
+        const int skipped = position + count <= sampleCapacity ? 0 : sampleCapacity - position;
+        if ((std::uint64_t) (skipped + count) > free)
+            return std::nullopt;
+        return Reservation { skipped == 0 ? position : 0, (std::uint32_t) (skipped + count) };
+    }
+
+    /** Producer side: `count` samples of `source` from `offset` into the ring at `start`, with the
+        source's position moved on by `offset`. Never allocates. */
+    void writeRecord (Record& record, const Record& source, int offset, int count, int start) noexcept
+    {
+        const auto& from = *source.buffer;
+        const int n = std::max (0, std::min (count, source.numSamples - offset));
+        const int hostChannels = std::min (from.getNumChannels(), storageChannels);
+
+        for (int ch = 0; ch < storageChannels && n > 0; ++ch)
+        {
+            float* to = channelPointers[(size_t) ch] + start;
+            if (ch < hostChannels && ! from.hasBeenCleared())
+                juce::FloatVectorOperations::copy (to, from.getReadPointer (ch, source.startSample + offset), n);
+            else
+                juce::FloatVectorOperations::clear (to, n);
+        }
+
+        record.buffer = &samples;
+        record.startSample = start;
+        record.numSamples = n;
+        record.metaData = source.metaData;
+        advancePosition (record.metaData, offset);
+    }
+
     /** Moves a split block's position on by the samples before it. */
     void advancePosition (MetaData& meta, int offset) const noexcept
     {
@@ -299,8 +387,14 @@ private:
     std::atomic<bool> hasFunction { false };
     juce::AbstractFifo fifo { 1 };
     std::vector<Record> records = std::vector<Record> (1);
+    std::vector<std::uint32_t> samplesTaken = std::vector<std::uint32_t> (1);
+    juce::AudioBuffer<float> samples;
+    std::vector<float*> channelPointers;
     std::vector<float*> inPlaceChannels;
-    std::atomic<std::int64_t> waitIntervalMs { 1 };
+    int sampleCapacity = 0;
+    std::uint64_t samplesProduced = 0;             // producer only
+    std::atomic<std::uint64_t> samplesReleased { 0 }; // written by the consumer
+    std::atomic<int> lastBlockLength { 0 };
     juce::CriticalSection lock;
     juce::WaitableEvent processedEvent;
     std::atomic<std::uint64_t> writtenCount { 0 };

@@ -39,7 +39,7 @@ juce::AttributedString AboutComponent::createText (int year)
 {
     juce::String text;
     text << "\n\n\n"
-         << productName << " v" << SystemInfo::getProductVersion() << " (build: " << SystemInfo::getBuildId() << ", "
+         << productName << " v" << ProductInfo::getVersionText() << " (build: " << ProductInfo::getBuildId() << ", "
          << SystemInfo::getSystemName() << ", " << SystemInfo::getArchitecture() << ")"
          << "\n"
          << juce::String (juce::CharPointer_UTF8 ("\xc2\xa9 ")) << year << " " << makerName

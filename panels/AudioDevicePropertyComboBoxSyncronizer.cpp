@@ -62,7 +62,7 @@ void AudioDevicePropertyComboBoxSyncronizer::refill()
     if (box == nullptr || deviceManager == nullptr)
         return;
 
-    const auto setup = deviceManager->getAudioDeviceSetup();
+    const auto setup = host.getDefaultInputFallback().readSetup (*deviceManager);
     auto& types = deviceManager->getAvailableDeviceTypes();
     juce::AudioIODeviceType* currentType = nullptr;
     for (auto* t : types)

@@ -6,7 +6,9 @@
     device type, the input device, the sample rate or the buffer size. It lists what the device
     manager offers, shows the current setting, applies the user's choice (a device type at once;
     the others after the audio-settings confirmation while data exist, where "Cancel" shows the
-    current setting again) and refills after every change the device manager broadcasts. Owned by
+    current setting again) and refills after every change the device manager broadcasts. A refill
+    reads the setup through the host's `DefaultInputFallback`, so a setup without inputs first
+    gets the default devices with all their inputs (once while it stays without). Owned by
     its combo box and deleted after it; an answer to its confirmation that comes after that does
     nothing. Message thread. */
 class AudioDevicePropertyComboBoxSyncronizer : public juce::ComboBox::Listener,

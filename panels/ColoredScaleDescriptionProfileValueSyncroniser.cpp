@@ -56,7 +56,12 @@ ColoredScaleDescriptionProfileValueSyncroniser::ColoredScaleDescriptionProfileVa
 {
     description.referTo (descriptionValue);
     limit.referTo (limitValue);
-    lastColours = juce::VariantConverter<ColoredScaleDescription>::fromVar (description.getValue()).colours;
+    const auto current = juce::VariantConverter<ColoredScaleDescription>::fromVar (description.getValue());
+    lastColours = current.colours;
+    // The limit may have changed while no page was there to follow it ("Reset To Default"
+    // restores the profile before the page is built again): the boundary takes it now.
+    if (referenceBoundary (current.scale.getPoints()).has_value())
+        placeBoundaryOnLimit();
     description.addListener (this);
     limit.addListener (this);
 }

@@ -14,7 +14,8 @@
     A description that arrives with other colours is a re-colouring (a colour theme), not an edit
     of a boundary: the limit stays, and the boundary is put back on it. The description that this
     object writes does not move the limit in turn, so a limit below the other boundaries stays
-    where it was set. Message thread. */
+    where it was set. When it is made, the boundary is put on the limit as it stands, since the
+    limit may have changed while nothing followed it. Message thread. */
 class ColoredScaleDescriptionProfileValueSyncroniser : private juce::Value::Listener
 {
 public:

@@ -215,6 +215,10 @@ juce::String FileMeasuringThread::complianceSummary (Audio::Engine& engine, floa
 
     const auto& published = engine.getRealtimeParameters();
     const Compliancy::DialogAwareChecker checker (profile, published.dialogRatio);
+    // Values never measured (a reopened session, a file too short to measure) are listed as they
+    // stand, but judging them would call silence compliant.
+    const auto measuredRange = engine.getMeasuredRange();
+    const bool judged = measuredRange.has_value() && measuredRange->getLengthInSamples() > 0;
 
     for (const auto* measured : { &published.integrated, &published.dialogIntegrated, &published.lra, &published.momentaryMax,
                                   &published.shortTermMax, &published.overallMaxTruePeak })
@@ -226,6 +230,9 @@ juce::String FileMeasuringThread::complianceSummary (Audio::Engine& engine, floa
             continue; // a profile without this value has no unit and no verdict for it
 
         text << " " << juce::String (value->scale.getText());
+
+        if (! judged)
+            continue;
 
         bool relevant = false;
         try

@@ -65,7 +65,8 @@ public:
         dialogue-gated loudness, loudness range, maximum momentary and short-term loudness, maximum
         true peak): "\n", the short name, " : ", the value with one decimal, " ", the profile
         value's unit and, when the value takes part in the verdict, " [COMPLIANT]" or
-        " [NOT COMPLIANT]". A value that the profile lacks is listed with its number alone. Read
+        " [NOT COMPLIANT]". A value that the profile lacks is listed with its number alone. While
+        the engine's measured range is empty, nothing was measured and no line gets a verdict. Read
         the engine on the message thread or with the message manager locked. */
     static juce::String complianceSummary (Audio::Engine& engine, float progress);
 

@@ -15,7 +15,6 @@
 #include "ui/history/TimeInvariantValueLayer.h"
 #include "ui/history/TruePeakLayer.h"
 #include "ui/history/TruePeakOverValueProvider.h"
-#include "ui/toolkit/AsyncDeleter.h"
 #include "ui/toolkit/CloseButtonDrawable.h"
 #include "ui/toolkit/ComponentOwnedLookAndFeelDeleteHelper.h"
 #include "ui/toolkit/ProductConstants.h"
@@ -148,9 +147,9 @@ FileMeterComponent::FileMeterComponent (Host& host)
     closeButton.setImages (normal.get(), over.get(), down.get());
     closeButton.onClick = [safeThis = juce::Component::SafePointer<juce::Component> (this)]
     {
-        // Deleted after the button's handler has returned.
-        if (safeThis != nullptr)
-            tulmar::AsyncDeleter<juce::Component>::deleteLater (std::unique_ptr<juce::Component> (safeThis.getComponent()));
+        // Deleted after the button's handler has returned, unless the editor has taken the
+        // window with it by then.
+        juce::MessageManager::callAsync ([safeThis] { delete safeThis.getComponent(); });
     };
     closeButton.setBounds (0, 0, closeButtonSize, closeButtonSize);
     closeButton.setAlwaysOnTop (true);

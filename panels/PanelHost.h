@@ -5,6 +5,7 @@
 #include "engine/interface/IOManager.h"
 #include "engine/units/ConstantLogger.h"
 #include "engine/units/ReportGenerator.h"
+#include "panels/DefaultInputFallback.h"
 #include "panels/DesktopServices.h"
 #include "ui/profiles/ComboBoxProfileManagerSyncronizer.h"
 
@@ -35,6 +36,12 @@ public:
     virtual juce::AudioDeviceManager* getDeviceManager() = 0;
     virtual DesktopServices& getDesktop() = 0;
 
+    /** How the audio page reads the device manager's setup: falling back to the default devices,
+        once, when it has no inputs. One per host, so that rebuilding the page does not try again. */
+    DefaultInputFallback& getDefaultInputFallback() noexcept { return defaultInputFallback; }
+
 private:
+    DefaultInputFallback defaultInputFallback;
+
     JUCE_DECLARE_WEAK_REFERENCEABLE (PanelHost)
 };

@@ -1,9 +1,9 @@
 #include "panels/SetupPanelFactory.h"
+#include "engine/base/ProductInfo.h"
 
 #include "panels/ColorThemePreviewComponent.h"
 #include "panels/Headline.h"
 #include "panels/PanelLayout.h"
-#include "panels/SystemInfo.h"
 #include "ui/toolkit/ProductConstants.h"
 
 using tulmar::Layout::Section;
@@ -86,7 +86,7 @@ std::unique_ptr<Section> createPageSection (const juce::String& name)
 
 juce::String getVersionText()
 {
-    return SystemInfo::getProductVersion() + "." + SystemInfo::getBuildId();
+    return ProductInfo::getVersionText() + "." + ProductInfo::getBuildId();
 }
 
 std::unique_ptr<Section> createGeneralPageContent (OnePageSectionComponent&, PanelHost& host)

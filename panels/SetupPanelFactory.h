@@ -47,7 +47,7 @@ std::unique_ptr<tulmar::Layout::Section> createLookContent (OnePageSectionCompon
 std::unique_ptr<tulmar::Layout::Section> createMeasurementProfilesContent (OnePageSectionComponent& panel, PanelHost& host);
 std::unique_ptr<tulmar::Layout::Section> createHistoryContent (OnePageSectionComponent& panel, PanelHost& host);
 
-/** The text of the GENERAL page's version row. */
+/** The text of the GENERAL page's version row: the product's version text, "." and the build id. */
 juce::String getVersionText();
 
 /** Item ids of the OVERVIEW choice. */

@@ -1,25 +1,7 @@
 #include "panels/SystemInfo.h"
 
-#ifndef ORVALA_VERSION_TEXT
- #define ORVALA_VERSION_TEXT "0.0.0"
-#endif
-#ifndef ORVALA_BUILD_ID
- #define ORVALA_BUILD_ID "dev"
-#endif
-
 namespace SystemInfo
 {
-
-juce::String getBuildId()
-{
-    const juce::String id (ORVALA_BUILD_ID);
-    return id.isNotEmpty() ? id : juce::String ("dev");
-}
-
-juce::String getProductVersion()
-{
-    return juce::String (ORVALA_VERSION_TEXT) + "+" + getBuildId();
-}
 
 juce::String getSystemName()
 {

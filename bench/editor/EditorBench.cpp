@@ -1,9 +1,12 @@
 // The editor open at 1280 x 800 with the software renderer while the processor measures a stereo
 // 48 kHz programme fed in real time (blocks of 512 samples from a thread of its own, paced by the
 // clock, as an audio device would). Prints the message thread's CPU share over the run (all of
-// its work: polling, layout, painting) and the time each painted frame took.
+// its work: polling, layout, painting), the whole process's share and the time each painted frame
+// took.
 //
-// Usage: xvfb-run -a -s "-screen 0 1280x1024x24" orvala_bench_editor [seconds, default 30]
+// Usage: xvfb-run -a -s "-screen 0 1280x1024x24" orvala_bench_editor [seconds, default 30] [lead-in, default 2]
+// The lead-in (seconds of programme before the measured stretch) lets a run measure a later
+// stretch only, for instance once the history has filled its width.
 
 #include "editor/Peer.h"
 #include "support/GuiTestSupport.h"
@@ -22,50 +25,77 @@
 #include <thread>
 #include <vector>
 
+namespace juce
+{
+// JUCE's own dispatch step (the Linux message loop): with `false` it blocks until the next event,
+// as the loop of a host or of the Standalone application does.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace
 {
 using Clock = std::chrono::steady_clock;
 constexpr double fs = 48000.0;
 constexpr int blockSize = 512;
 
-double threadCpuSeconds()
+double cpuSeconds (clockid_t clock)
 {
     timespec t {};
-    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+    clock_gettime (clock, &t);
     return (double) t.tv_sec + (double) t.tv_nsec * 1e-9;
 }
 
-/** Holds the editor and times each frame: its own paint comes first, the editor's and the
-    views' follow, `paintOverChildren` comes last. */
+double threadCpuSeconds() { return cpuSeconds (CLOCK_THREAD_CPUTIME_ID); }
+
+/** Stamps the start of each frame: the window's repaint manager asks the look-and-feel of the
+    window's component for a graphics context once per frame, before anything paints. (The
+    frame's own `paint` would not do: JUCE skips it whenever opaque views cover the whole
+    repainted region, which is most frames.) */
+struct FrameStartLookAndFeel : juce::LookAndFeel_V4
+{
+    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (const juce::Image& image, juce::Point<int> origin,
+                                                                          const juce::RectangleList<int>& region) override
+    {
+        start = Clock::now();
+        cpuStart = threadCpuSeconds();
+        area = region.getBounds();
+        pixels = 0.0;
+        for (auto r : region)
+            pixels += (double) r.getWidth() * (double) r.getHeight();
+        return juce::LookAndFeel_V4::createGraphicsContext (image, origin, region);
+    }
+    Clock::time_point start;
+    double cpuStart = 0.0;
+    juce::Rectangle<int> area;
+    double pixels = 0.0;
+};
+
+/** Holds the editor and times each frame, from the frame's graphics context to
+    `paintOverChildren`, which comes after every view. */
 struct TimedFrame : juce::Component
 {
     explicit TimedFrame (juce::Component& content)
     {
-        // An opaque editor would hide this frame from painting (JUCE skips what opaque children
-        // cover); the editor fills its whole area anyway.
-        content.setOpaque (false);
+        // The editor keeps the look-and-feel it inherits; this frame's own one only times.
+        content.setLookAndFeel (&content.getLookAndFeel());
+        setLookAndFeel (&stamp);
         addAndMakeVisible (content);
         setSize (content.getWidth(), content.getHeight());
         setOpaque (true);
     }
-    void paint (juce::Graphics& g) override
-    {
-        start = Clock::now();
-        cpuStart = threadCpuSeconds();
-        area = g.getClipBounds();
-    }
+    ~TimedFrame() override { setLookAndFeel (nullptr); }
     void paintOverChildren (juce::Graphics&) override
     {
-        frames.push_back (std::chrono::duration<double, std::milli> (Clock::now() - start).count());
-        cpuFrames.push_back ((threadCpuSeconds() - cpuStart) * 1000.0);
-        if (std::getenv ("ORVALA_BENCH_TRACE") != nullptr && frames.back() > 8.0)
-            std::printf ("slow frame %.1f ms (%.1f ms CPU) over %s\n", frames.back(), cpuFrames.back(), area.toString().toRawUTF8());
+        frames.push_back (std::chrono::duration<double, std::milli> (Clock::now() - stamp.start).count());
+        cpuFrames.push_back ((threadCpuSeconds() - stamp.cpuStart) * 1000.0);
+        pixels.push_back (stamp.pixels);
+        if (std::getenv ("ORVALA_BENCH_TRACE") != nullptr && cpuFrames.back() > 4.0)
+            std::printf ("slow frame %.1f ms (%.1f ms CPU) over %s\n", frames.back(), cpuFrames.back(), stamp.area.toString().toRawUTF8());
     }
-    Clock::time_point start;
-    double cpuStart = 0.0;
+    FrameStartLookAndFeel stamp;
     std::vector<double> cpuFrames;
-    juce::Rectangle<int> area;
     std::vector<double> frames;
+    std::vector<double> pixels;
 };
 
 /** A programme-like stereo signal: a 1 kHz tone whose level moves between -35 and -15 dBFS. */
@@ -81,6 +111,22 @@ void fill (juce::AudioBuffer<float>& buffer, juce::int64 startSample)
     }
 }
 
+/** Runs the message loop as a host does for `seconds`: blocking until the next event instead of
+    polling for it (the test loop sleeps a millisecond at a time, which costs the thread a
+    thousand wake-ups a second that are no part of the editor's work). */
+void runHostLoop (double seconds)
+{
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration> (std::chrono::duration<double> (seconds));
+    // Something to wake the loop at the end, should nothing else be due then.
+    struct Wake : juce::Timer
+    {
+        void timerCallback() override {}
+    } wake;
+    wake.startTimer (50);
+    while (Clock::now() < end)
+        juce::dispatchNextMessageOnSystemQueue (false);
+}
+
 double percentile (std::vector<double> v, double p)
 {
     if (v.empty())
@@ -93,6 +139,7 @@ double percentile (std::vector<double> v, double p)
 int main (int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::max (1.0, std::atof (argv[1])) : 30.0;
+    const double leadIn = argc > 2 ? std::max (2.0, std::atof (argv[2])) : 2.0;
     juce::ScopedJuceInitialiser_GUI juce;
     orvala::test::prepareDisplayForTests();
     {
@@ -126,13 +173,16 @@ int main (int argc, char** argv)
             }
         });
 
-        orvala::test::pumpMessages (2000); // the first layout and full paint
+        orvala::test::pumpMessages ((int) (leadIn * 1000.0)); // the first layout and full paint
         frame.frames.clear();
         frame.cpuFrames.clear();
+        frame.pixels.clear();
         const double cpuStart = threadCpuSeconds();
+        const double processStart = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
         const auto wallStart = Clock::now();
-        orvala::test::pumpMessages ((int) (seconds * 1000.0));
+        runHostLoop (seconds);
         const double cpu = threadCpuSeconds() - cpuStart;
+        const double process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processStart;
         const double wall = std::chrono::duration<double> (Clock::now() - wallStart).count();
 
         running.store (false);
@@ -148,12 +198,15 @@ int main (int argc, char** argv)
         const auto& f = frame.frames;
         const auto& c = frame.cpuFrames;
         std::printf ("editor 1280 x 800, live-paced stereo 48 kHz, %.0f s\n", wall);
-        std::printf ("message thread CPU: %.2f s of %.2f s = %.1f %% of one core (goal < 10 %%)\n", cpu, wall, 100.0 * cpu / wall);
-        std::printf ("frames painted: %zu (%.1f per second)\n", f.size(), (double) f.size() / wall);
-        std::printf ("paint time per frame (CPU of the message thread): mean %.2f ms, median %.2f ms, 95th %.2f ms, max %.2f ms (goal < 8 ms)\n",
+        std::printf ("message thread CPU: %.2f s of %.2f s = %.1f %% of one core (goal: at most 5 %%)\n", cpu, wall, 100.0 * cpu / wall);
+        std::printf ("whole process CPU (with the audio, worker and history threads): %.1f %% of one core\n", 100.0 * process / wall);
+        std::printf ("frames painted: %zu (%.1f per second), repainted area per frame: mean %.0f px, 95th %.0f px of %d\n", f.size(),
+                     (double) f.size() / wall, mean (frame.pixels), percentile (frame.pixels, 0.95), 1280 * 800);
+        std::printf ("paint time per frame (CPU of the message thread): mean %.2f ms, median %.2f ms, 95th %.2f ms, max %.2f ms (goal: 95th at most 6 ms)\n",
                      mean (c), percentile (c, 0.5), percentile (c, 0.95), percentile (c, 1.0));
         std::printf ("paint time per frame (wall clock, includes waiting for a core): mean %.2f ms, median %.2f ms, 95th %.2f ms, max %.2f ms\n",
                      mean (f), percentile (f, 0.5), percentile (f, 0.95), percentile (f, 1.0));
+        editor->setLookAndFeel (nullptr);
         editor.reset();
     }
     orvala::test::finishDisplayForTests();

@@ -106,12 +106,22 @@ juce::FillType LookAndFeel::getBarFill (const StandardBarMeterView& view)
         p.value += offset;
     shifted.scale = tulmar::ScaleDescription (points, shifted.scale.getText());
 
+    // Each band between two marks takes the colour of the value in its middle: a mark's own value
+    // may land a rounding error below the boundary it stands for (-49.2, -25.3) and would give the
+    // band the colour of the one beneath.
     auto gradient = verticalGradient (view);
+    const auto& marks = view.getScaleMarks();
     juce::Colour previous;
-    for (const float mark : view.getScaleMarks())
+    for (std::size_t i = 0; i < marks.size(); ++i)
     {
-        const float value = valueAtPosition (view.getScaleDescription(), juce::jlimit (0.0f, 1.0f, mark));
-        const auto colour = shifted.getColourForValue ((float) std::nearbyint (value * 100.0f) / 100.0f);
+        const float mark = marks[i];
+        const float lower = juce::jlimit (0.0f, 1.0f, mark);
+        const float upper = i + 1 < marks.size() ? juce::jlimit (0.0f, 1.0f, marks[i + 1]) : 1.0f;
+        // Above the top mark there is no band: the bar keeps its last colour.
+        const bool band = upper > lower;
+        const auto colour = band || previous.getARGB() == 0
+                                ? shifted.getColourForValue (valueAtPosition (view.getScaleDescription(), (lower + upper) * 0.5f))
+                                : previous;
         if (previous.getARGB() != 0)
             gradient.addColour (mark, previous);
         gradient.addColour (mark, colour);

@@ -34,6 +34,7 @@ RealtimeParameters::RealtimeParameters()
       maxTruePeaks (id::maxTruePeak()),
       hostTime (id::hostTime(), Time { 0, 0.0 }),
       hostTimeAfterJump (id::hostTimeAfterJump(), Time { 0, 0.0 }),
+      hostTimeRangeBeforeJump ({}, TimeRange {}),
       hostTimeRange (id::hostTimeRange(), TimeRange {}),
       measuredTimeRange (id::measuredTimeRange(), TimeRange {}),
       nextValidResultTime (id::nextValidResultTime(), Time { 0, 0.0 }),

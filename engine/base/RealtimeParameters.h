@@ -57,6 +57,11 @@ struct RealtimeParameters
 
     RealtimeParameter<Time> hostTime;
     RealtimeParameter<Time> hostTimeAfterJump;
+    /** The pass of the time line that the latest jump back ended: from where it began (the time
+        line's first position after a reset, or the position after the jump back before it) to
+        the end of its last block. Both ends at rate 0.0 while no pass has ended since the last
+        reset. */
+    RealtimeParameter<TimeRange> hostTimeRangeBeforeJump;
     RealtimeParameter<TimeRange> hostTimeRange;
     RealtimeParameter<TimeRange> measuredTimeRange;
     RealtimeParameter<Time> nextValidResultTime;

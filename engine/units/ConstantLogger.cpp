@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <set>
 
 namespace Audio
 {
@@ -21,7 +22,48 @@ const juce::Identifier lastLoggedTimeKey { "lastLoggedTime" };
 const juce::Identifier disabledProvidersKey { "disabledProviderIDs" };
 
 const char* const folderName = ProductInfo::name;
-const char* const fileName = "ConstLog.log";
+const char* const fileBaseName = "ConstLog";
+const char* const fileExtension = ".log";
+
+/** The numbers of the default file names that the loggers of this process hold. Loggers are
+    built on the message thread, but any thread may take or give back a number. */
+class DefaultFileNumbers
+{
+public:
+    /** Never destroyed: a logger destroyed late in the program's exit still gives its number back. */
+    static DefaultFileNumbers& get()
+    {
+        static auto* numbers = new DefaultFileNumbers();
+        return *numbers;
+    }
+
+    /** The lowest number not held, now held. */
+    int take()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        int number = 1;
+
+        for (const int held : numbers)
+        {
+            if (held != number)
+                break;
+            ++number;
+        }
+
+        numbers.insert (number);
+        return number;
+    }
+
+    void giveBack (int number)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        numbers.erase (number);
+    }
+
+private:
+    std::mutex mutex;
+    std::set<int> numbers;
+};
 
 const char* const lineEnd = "\r\n";
 
@@ -67,12 +109,23 @@ ConstantLogger::TimeSource ConstantLogger::publishedTimeLine (const RealtimePara
         const auto range = parameters.hostTimeRange.value.load();
         return range.start.isValid() && range.end.isValid() ? std::optional<TimeRange> (range) : std::nullopt;
     };
+    source.getPassBeforeJump = [&parameters]() -> std::optional<TimeRange>
+    {
+        const auto pass = parameters.hostTimeRangeBeforeJump.value.load();
+        return pass.start.isValid() && pass.end.isValid() ? std::optional<TimeRange> (pass) : std::nullopt;
+    };
+    source.getPositionAfterJump = [&parameters]() -> std::optional<Time>
+    {
+        const auto time = parameters.hostTimeAfterJump.value.load();
+        return time.isValid() ? std::optional<Time> (time) : std::nullopt;
+    };
     return source;
 }
 
 ConstantLogger::ConstantLogger (TimeSource timeLineToUse, bool writesLogFileToUse)
     : timeLine (std::move (timeLineToUse)),
       writesLogFile (writesLogFileToUse),
+      defaultFileNumber (writesLogFileToUse ? DefaultFileNumbers::get().take() : 0),
       clock ([] { return juce::Time::getCurrentTime(); }),
       timer ([this] { Audio::guardedOnce ("constant log timer", [this] { checkDue(); }); }),
       pool (1)
@@ -88,11 +141,16 @@ ConstantLogger::~ConstantLogger()
     // A write in progress finishes its append; it must not outlive the members it uses.
     if (! pool.removeAllJobs (true, 100))
         pool.removeAllJobs (true, 10000);
+
+    if (defaultFileNumber > 0)
+        DefaultFileNumbers::get().giveBack (defaultFileNumber);
 }
 
 //==================================================================================================
-juce::File ConstantLogger::getDefaultFile()
+juce::File ConstantLogger::getDefaultFile() const
 {
+    const auto fileName = juce::String (fileBaseName)
+                          + (defaultFileNumber > 1 ? " " + juce::String (defaultFileNumber) : juce::String()) + fileExtension;
     const auto folder = juce::SystemStats::getEnvironmentVariable (defaultFolderVariable, {});
 
     if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder))
@@ -179,8 +237,24 @@ void ConstantLogger::registerProvider (const RealtimeParameterIdentifier& identi
         return;
 
     const std::lock_guard<std::mutex> lock (stateLock);
-    providerMap[identifier] = provider.get();
+    auto& entry = providerMap[identifier];
+
+    if (entry == nullptr)
+        needsHeader = true; // another set of columns
+
+    entry = provider.get();
     providers.push_back (std::move (provider)); // a replaced provider stays alive for readers that hold it
+}
+
+bool ConstantLogger::unregisterProvider (const RealtimeParameterIdentifier& identifier)
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+
+    if (providerMap.erase (identifier) == 0)
+        return false;
+
+    needsHeader = true;
+    return true;
 }
 
 std::vector<RealtimeParameterIdentifier> ConstantLogger::getProviderIdentifiers() const
@@ -245,7 +319,6 @@ ConstantLogger::WriteStatus ConstantLogger::getWriteStatus() const
 //==================================================================================================
 std::vector<ConstantLogger::Column> ConstantLogger::listColumns (const std::vector<RealtimeParameterIdentifier>& excluded) const
 {
-    const std::lock_guard<std::mutex> lock (stateLock);
     std::vector<Column> columns;
 
     for (const auto& [identifier, provider] : providerMap)
@@ -257,7 +330,18 @@ std::vector<ConstantLogger::Column> ConstantLogger::listColumns (const std::vect
 
 juce::String ConstantLogger::generate (const GenerateConfiguration& configuration) const
 {
-    const auto columns = listColumns (configuration.excludedIdentifiers);
+    std::vector<Column> columns;
+
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+        columns = listColumns (configuration.excludedIdentifiers);
+    }
+
+    return generateRows (configuration, columns);
+}
+
+juce::String ConstantLogger::generateRows (const GenerateConfiguration& configuration, const std::vector<Column>& columns) const
+{
     juce::StringArray lines;
     juce::StringArray cells;
 
@@ -347,73 +431,149 @@ bool ConstantLogger::waitUntilWritten (int timeoutMs) const
     return true;
 }
 
+ConstantLogger::TimeLineView ConstantLogger::readTimeLine() const
+{
+    const auto read = [] (const auto& function) { return function ? function() : std::nullopt; };
+    TimeLineView view;
+
+    // The engine publishes the pass values before the position of the same block: read them
+    // on both sides of the position until they agree, so that the three belong together.
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        view.passBeforeJump = read (timeLine.getPassBeforeJump);
+        view.positionAfterJump = read (timeLine.getPositionAfterJump);
+        view.position = read (timeLine.getCurrentTime);
+
+        if (read (timeLine.getPassBeforeJump) == view.passBeforeJump && read (timeLine.getPositionAfterJump) == view.positionAfterJump)
+            break;
+    }
+
+    return view;
+}
+
 void ConstantLogger::writeDueRows()
 {
-    const auto position = timeLine.getCurrentTime();
+    const auto view = readTimeLine();
 
-    if (! position.has_value() || ! position->isValid())
+    if (! view.position.has_value() || ! view.position->isValid())
         return;
 
+    const auto& position = *view.position;
+    const double interval = intervalInSeconds.load();
     juce::File target;
     juce::String profileLine;
-    Time last;
     std::function<juce::Time()> now;
-    const double interval = intervalInSeconds.load();
+    std::vector<Column> columns;
+    Time last;
+    std::optional<TimeRange> passLoggedBefore;
+    bool headerTaken = false;
 
     {
         const std::lock_guard<std::mutex> lock (stateLock);
 
-        // First start, a time line that moved back or one at another sample rate: a new segment.
-        if (! lastLoggedTime.isValid() || position->sampleRate != lastLoggedTime.sampleRate
-            || position->samples < lastLoggedTime.samples)
-        {
-            lastLoggedTime = *position;
-            needsHeader = true;
-        }
-
+        // The header is decided together with the columns it names: a change of the columns
+        // sets `needsHeader` under the same lock, so every row stands under its own header.
+        headerTaken = needsHeader.exchange (false);
+        columns = listColumns ({});
         target = file;
         profileLine = note;
         last = lastLoggedTime;
+        passLoggedBefore = loggedPass;
         now = clock;
     }
 
-    const auto step = rowLengthInSamples (interval, last.sampleRate);
-
-    if (step <= 0)
-        return;
-
-    const auto elapsedSteps = (position->samples - last.samples) / step;
-
-    if (elapsedSteps <= 0)
-        return;
-
-    const Time next (last.samples + elapsedSteps * step, last.sampleRate);
-    const bool writeHeader = needsHeader.exchange (false);
-
-    juce::String text;
-    juce::Result result = juce::Result::ok();
-
-    try
+    // The batches of this write, in order: rows and whether a segment begins with them.
+    struct Batch
     {
-        if (writeHeader)
-            text << formatDateLine (now()) << lineEnd << profileLine << lineEnd;
+        TimeRange rows;
+        bool startsSegment;
+    };
+    std::vector<Batch> batches;
+    Time next = last;
+    bool headerDue = headerTaken;
 
-        GenerateConfiguration configuration;
-        configuration.range = { last, next };
-        configuration.intervalInSeconds = interval;
-        configuration.writeHeader = writeHeader;
-        configuration.separator = ";";
-        text << generate (configuration) << lineEnd;
+    // Whole rows from `next` that end at `until` or before.
+    const auto addRows = [&] (const Time& until)
+    {
+        const auto step = rowLengthInSamples (interval, next.sampleRate);
 
-        result = appendWhole (target, text);
+        if (step <= 0 || until.sampleRate != next.sampleRate)
+            return;
+
+        const auto elapsedSteps = (until.samples - next.samples) / step;
+
+        if (elapsedSteps <= 0)
+            return;
+
+        const Time end (next.samples + elapsedSteps * step, next.sampleRate);
+        batches.push_back ({ { next, end }, headerDue });
+        headerDue = false;
+        next = end;
+    };
+
+    // A pass that a jump back ended: its rows still due, from where its logging had got to, or
+    // from its start when nothing of it was logged yet.
+    std::optional<TimeRange> passToLog;
+
+    if (view.passBeforeJump.has_value() && view.passBeforeJump != passLoggedBefore)
+    {
+        passToLog = view.passBeforeJump;
+        const auto& pass = *passToLog;
+
+        if (! next.isValid() || next.sampleRate != pass.end.sampleRate || next.samples > pass.end.samples)
+        {
+            next = pass.start;
+            headerDue = true;
+        }
+
+        addRows (pass.end);
     }
-    catch (const std::exception& e)
+
+    // First start, a time line that moved back or one at another sample rate: a new segment,
+    // from where the current pass began when that is known.
+    if (! next.isValid() || position.sampleRate != next.sampleRate || position.samples < next.samples)
     {
-        result = juce::Result::fail (juce::String ("Could not build the constant log rows: ") + e.what());
+        const auto& begin = view.positionAfterJump;
+        const bool passBegan = passToLog.has_value() || ! last.isValid();
+        next = passBegan && begin.has_value() && begin->sampleRate == position.sampleRate && begin->samples <= position.samples
+                   ? *begin
+                   : position;
+        headerDue = true;
     }
-    catch (...)
+
+    addRows (position);
+
+    auto result = juce::Result::ok();
+
+    if (! batches.empty())
     {
-        result = juce::Result::fail ("Could not build the constant log rows.");
+        try
+        {
+            juce::String text;
+
+            for (const auto& batch : batches)
+            {
+                if (batch.startsSegment)
+                    text << formatDateLine (now()) << lineEnd << profileLine << lineEnd;
+
+                GenerateConfiguration configuration;
+                configuration.range = batch.rows;
+                configuration.intervalInSeconds = interval;
+                configuration.writeHeader = batch.startsSegment;
+                configuration.separator = ";";
+                text << generateRows (configuration, columns) << lineEnd;
+            }
+
+            result = appendWhole (target, text);
+        }
+        catch (const std::exception& e)
+        {
+            result = juce::Result::fail (juce::String ("Could not build the constant log rows: ") + e.what());
+        }
+        catch (...)
+        {
+            result = juce::Result::fail ("Could not build the constant log rows.");
+        }
     }
 
     if (result.wasOk())
@@ -421,15 +581,24 @@ void ConstantLogger::writeDueRows()
         const std::lock_guard<std::mutex> lock (stateLock);
 
         // Unless a restore or a new segment moved it meanwhile.
-        if (lastLoggedTime == last)
+        if (lastLoggedTime == last && loggedPass == passLoggedBefore)
+        {
             lastLoggedTime = next;
+
+            if (passToLog.has_value())
+                loggedPass = passToLog;
+        }
+
+        if (headerDue)
+            needsHeader = true; // a segment that has begun without rows yet
     }
-    else if (writeHeader)
+    else if (headerTaken)
     {
         needsHeader = true; // the segment's first lines come again with the retried rows
     }
 
-    publishStatus (result);
+    if (! batches.empty())
+        publishStatus (result);
 }
 
 void ConstantLogger::publishStatus (const juce::Result& result)

@@ -28,7 +28,13 @@ struct RealtimeParameters;
     The file holds segments: a "date: " line, the profile line (`setNote`), the header and then
     one row per interval in which some column has a value; cells are separated by ";", an empty
     cell is "-", values have one decimal, lines end in CR LF. A new file, the first start, a time
-    line that moved back or changed its sample rate, and a new profile line start a segment.
+    line that moved back or changed its sample rate, a new profile line and another set of
+    columns start a segment, so every row has the cells of the header above it.
+
+    A pass of the time line that ends with a jump back (an export after which the host returns
+    to the start, a loop) is logged to its end before the next segment begins, from where its
+    logging had got to, or from the pass's start when nothing of it was logged yet; the next
+    segment starts where the new pass began.
 
     Threads: a message-thread timer only queues a job; the rows are built and appended on the
     logger's own pool thread ("Pool"), never on the audio or worker thread. Every batch is one
@@ -76,18 +82,24 @@ public:
 
     /** Where the logger reads the measurement time line. Called on the message thread and on
         the pool thread while the worker measures, so it must read published values, never the
-        worker's own `Audio::TimeLine`. */
+        worker's own `Audio::TimeLine`. The last two may be left empty. */
     struct TimeSource
     {
         /** The time line's current position; nothing while it has none. */
         std::function<std::optional<Time>()> getCurrentTime;
         /** The span measured so far; nothing while there is none. */
         std::function<std::optional<TimeRange>()> getRange;
+        /** The pass that the latest jump back ended, from where it began to where it ended;
+            nothing while none ended. Its rows still due are written before the next segment. */
+        std::function<std::optional<TimeRange>()> getPassBeforeJump;
+        /** The position right after the latest jump (where the current pass began); a new
+            segment starts there rather than at the current position when it lies before it. */
+        std::function<std::optional<Time>()> getPositionAfterJump;
     };
 
-    /** The time line as the engine publishes it: "hostTime" (the position) and "hostTimeRange"
-        (the measured span); a time whose rate is below 1 counts as absent. `parameters` must
-        outlive the source. */
+    /** The time line as the engine publishes it: "hostTime" (the position), "hostTimeRange"
+        (the measured span), the pass before the latest jump back and "hostTimeAfterJump"; a
+        time whose rate is below 1 counts as absent. `parameters` must outlive the source. */
     static TimeSource publishedTimeLine (const RealtimeParameters& parameters);
 
     /** Whether and how the logger's state was last written. */
@@ -108,10 +120,14 @@ public:
     //==============================================================================================
     // Settings (message thread or the engine's preparation thread)
 
-    /** "ConstLog.log" in the folder "ORVALA" of the user's documents folder, or in the folder
-        named by the environment variable `defaultFolderVariable` when that is set (tests and
-        installations that keep logs elsewhere). */
-    static juce::File getDefaultFile();
+    /** This logger's own default file, in the folder "ORVALA" of the user's documents folder or
+        in the folder named by the environment variable `defaultFolderVariable` when that is set
+        (tests and installations that keep logs elsewhere). Every logger that writes a file takes
+        a name of its own for as long as it exists, so that two instances never write into one
+        file: the lowest number free in the process when it is built, 1 giving "ConstLog.log"
+        and n "ConstLog n.log" ("ConstLog 2.log", ...); the number is free again once the logger
+        is gone. A logger that writes no file takes no number and names "ConstLog.log". */
+    juce::File getDefaultFile() const;
 
     /** "ORVALA_CONSTANT_LOG_FOLDER": an absolute folder path that replaces the default folder. */
     static const char* const defaultFolderVariable;
@@ -142,8 +158,14 @@ public:
     bool isNewSegmentPending() const noexcept { return needsHeader.load(); }
 
     /** Adds a column under `identifier`, replacing the column of an earlier registration of the
-        same identifier. The logger owns every provider it was given until it is destroyed. */
+        same identifier. The logger owns every provider it was given until it is destroyed. A new
+        column starts a new segment; a replaced one does not. */
     void registerProvider (const RealtimeParameterIdentifier& identifier, std::unique_ptr<AbstractDataProvider> provider);
+
+    /** Takes the column of `identifier` out of the log, the report and the column lists; its
+        provider stays alive with the logger. Starts a new segment; false when there was no such
+        column. */
+    bool unregisterProvider (const RealtimeParameterIdentifier& identifier);
 
     /** The identifiers of the columns, ordered by text form. */
     std::vector<RealtimeParameterIdentifier> getProviderIdentifiers() const;
@@ -217,7 +239,18 @@ private:
         AbstractDataProvider* provider = nullptr;
     };
 
+    /** The time line's position with the pass values read together with it. */
+    struct TimeLineView
+    {
+        std::optional<Time> position;
+        std::optional<TimeRange> passBeforeJump;
+        std::optional<Time> positionAfterJump;
+    };
+
+    /** Call with `stateLock` held. */
     std::vector<Column> listColumns (const std::vector<RealtimeParameterIdentifier>& excluded) const;
+    juce::String generateRows (const GenerateConfiguration& configuration, const std::vector<Column>& columns) const;
+    TimeLineView readTimeLine() const;
     void queueWrite();
     void writeDueRows();
     void publishStatus (const juce::Result& result);
@@ -226,11 +259,15 @@ private:
 
     const TimeSource timeLine;
     const bool writesLogFile;
+    /** The number of the default file name this logger holds; 0 when it holds none. */
+    const int defaultFileNumber;
 
     mutable std::mutex stateLock; // guards everything below that is not atomic; never held during file I/O
     juce::File file;
     juce::String note;
     Time lastLoggedTime;
+    /** The ended pass whose rows were last written (see `TimeSource::getPassBeforeJump`). */
+    std::optional<TimeRange> loggedPass;
     std::vector<std::unique_ptr<AbstractDataProvider>> providers;
     std::map<RealtimeParameterIdentifier, AbstractDataProvider*> providerMap;
     juce::Array<RealtimeParameterIdentifier> disabledProviderIDs;

@@ -1,6 +1,7 @@
 #include "engine/units/ReportGenerator.h"
 
 #include "engine/units/ConstantLogger.h"
+#include "engine/base/ProductInfo.h"
 #include "profiles/ProfileManager.h"
 
 #include <cstdio>
@@ -76,7 +77,6 @@ juce::Result writeWholeFile (const juce::File& file, const juce::String& text)
 } // namespace
 
 const char* const ReportGenerator::title = "****** ORVALA Report ******";
-const char* const ReportGenerator::versionText = "1.2.2+71db1db";
 
 ReportGenerator::ReportGenerator (ConstantLogger& loggerToUse, Processing::ProfileManager& profileManagerToUse,
                                   std::function<StreamProperties()> streamPropertiesToUse)
@@ -159,7 +159,7 @@ juce::String ReportGenerator::buildReport (const TimeRange& range)
     juce::String report;
 
     // Title block.
-    report << title << lineEnd << "Version: " << versionText << lineEnd << lineEnd
+    report << title << lineEnd << "Version: " << ProductInfo::getVersionText() << lineEnd << lineEnd
            << labelled ("Report created on", clock().formatted ("%d.%m.%y %H:%M:%S")) << lineEnd;
 
     // Audio properties.

@@ -45,7 +45,6 @@ public:
     };
 
     static const char* const title;       ///< "****** ORVALA Report ******"
-    static const char* const versionText; ///< the product version the report names
 
     /** `logger` and `profileManager` must outlive the generator; `streamProperties` is asked on
         every report. */

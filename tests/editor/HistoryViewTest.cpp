@@ -5,6 +5,7 @@
 
 #include "editor/Peer.h"
 #include "profiles/identifiers/ParameterIdentifiers.h"
+#include "ui/controllers/IntegratedLoudnessLayerColorController.h"
 #include "ui/history/TruePeakOverValueProvider.h"
 #include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
@@ -214,6 +215,17 @@ TEST_F (HistoryPanel, ARebuildLeavesOneSetOfLayersButtonsAndComboBoxes)
         if (modes->getItemText (i) == "ELAPSED")
             modes->setSelectedItemIndex (i, juce::sendNotificationSync);
     EXPECT_EQ (processor->getEngine().getState()[Audio::EngineKeys::timelineGenerationType].toString(), "processedSampleCounter");
+}
+
+TEST_F (HistoryPanel, TheIntegratedLinesColourControllerOutlivesItsLineUntilTheNextTurn)
+{
+    open();
+    pumpMessages (20);
+    const int before = IntegratedLoudnessLayerColorController::getNumInstances();
+    editor->connectionChanged(); // a new line with its controller; the old line goes
+    EXPECT_EQ (IntegratedLoudnessLayerColorController::getNumInstances(), before + 1) << "the old controller waits for its deletion";
+    pumpMessages (20);
+    EXPECT_EQ (IntegratedLoudnessLayerColorController::getNumInstances(), before);
 }
 
 TEST_F (HistoryPanel, AProfileLackingItsLimitsStillOpensTheWholeEditorAndTheMarksFollowItsEdits)

@@ -1,6 +1,9 @@
 #include "EditorFixture.h"
 
 #include "editor/ValueInScopedView.h"
+#include "ui/history/TimeView.h"
+#include "ui/views/BarMeterCollection.h"
+#include "ui/views/SimpleNumericView.h"
 #include "profiles/identifiers/ParameterIdentifiers.h"
 #include "support/GuiTestSupport.h"
 #include "ui/toolkit/ProductConstants.h"
@@ -9,9 +12,17 @@
 
 namespace
 {
+using namespace orvala::test;
 using orvala::test::EditorFixture;
 using orvala::test::pumpMessages;
 using orvala::test::pumpUntil;
+
+/** Setup and export panels with empty content. */
+struct PlainPanels : Peer::PanelProvider
+{
+    std::unique_ptr<juce::Component> createSetupPanel (Peer&) override { return std::make_unique<juce::Component> ("setup"); }
+    std::unique_ptr<juce::Component> createExportPanel (Peer&) override { return std::make_unique<juce::Component> ("export"); }
+};
 
 struct Editor : EditorFixture
 {
@@ -84,6 +95,21 @@ TEST_F (Editor, DialogsArePlacedOverTheMainPanel)
     EXPECT_EQ (bounds.getPosition(), area.getPosition());
     EXPECT_EQ (bounds.getWidth(), area.getWidth());
     EXPECT_GT (bounds.getHeight(), 0);
+
+    // An open panel follows the main panel as the editor is resized, in one step or many.
+    PlainPanels panels;
+    open (&panels);
+    uiTree().setProperty (UIKeys::showSetup, true, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { return dialogs().size() == 1; }));
+    auto* panel = dialogs()[0];
+    const auto start = editor->getBounds();
+    for (const auto growth : { juce::Point<int> (164, 97), { 300, 240 }, { 0, 0 }, { 70, 0 }, { 0, 50 } })
+    {
+        editor->setSize (start.getWidth() + growth.x, start.getHeight() + growth.y);
+        const auto mainPanel = section ("*/MainPanel").getArea();
+        EXPECT_EQ (panel->getBounds().toString(), editor->getMainPanelBounds().toString()) << growth.toString();
+        EXPECT_EQ (panel->getBounds().toString(), mainPanel.toString()) << growth.toString();
+    }
 }
 
 TEST_F (Editor, ShowsEachNewErrorCodeOnce)
@@ -157,22 +183,87 @@ TEST_F (Editor, ProfileSelectorIsDisabledWhileMeasuring)
 
 TEST_F (Editor, UnitButtonsTakeTheActiveProfilesUnits)
 {
+    // The profile was chosen, and announced, long before the editor opens (as in a host that
+    // opens the window later): the captions are the profile's from the start.
+    switchProfile ("ITU-R BS.1770-4");
+    bool announced = false;
+    Events::EventHook hook;
+    processor->getEngine().getProfileManager().otherProfileActiveEvent.subscribe ([&] { announced = true; }, hook);
+    ASSERT_TRUE (pumpUntil ([&] { return announced; }, 5000));
     open();
     auto* fullScale = dynamic_cast<juce::Button*> (section ("*/Control/UnitSwitch/FS").getComponent());
     auto* relative = dynamic_cast<juce::Button*> (section ("*/Control/UnitSwitch/NonFS").getComponent());
     ASSERT_NE (fullScale, nullptr);
     ASSERT_NE (relative, nullptr);
+    EXPECT_EQ (fullScale->getButtonText(), "LKFS");
+    EXPECT_EQ (relative->getButtonText(), "LU");
 
     // The manager's 50 ms change listener, then its subscribers: slow on a loaded machine.
     const auto shows = [&] (const char* full, const char* rel) {
         return pumpUntil ([&] { return fullScale->getButtonText() == full && relative->getButtonText() == rel; }, 3000);
     };
     switchProfile ("EBU R128 ('20)");
-    EXPECT_TRUE (shows ("LUFS", "LU"));
+    EXPECT_TRUE (shows ("LUFS", "LU")) << fullScale->getButtonText();
     switchProfile ("ITU-R BS.1770-4");
     EXPECT_TRUE (shows ("LKFS", "LU")) << fullScale->getButtonText();
-    switchProfile ("EBU R128 ('20)");
-    EXPECT_TRUE (shows ("LUFS", "LU")) << fullScale->getButtonText();
+}
+
+TEST_F (Editor, TheClockIsLightGrey)
+{
+    open();
+    auto* clock = find<TimeView> (*editor, {});
+    ASSERT_NE (clock, nullptr);
+    EXPECT_EQ (clock->findColour (TimeView::textColourId), juce::Colours::lightgrey);
+}
+
+TEST_F (Editor, TheMaximumOfEveryLoudestChannelIsUnderlined)
+{
+    // A prepared stereo engine that measures nothing: the test writes the published maxima.
+    processor->setRateAndBufferSizeDetails (48000.0, 512);
+    processor->prepareToPlay (48000.0, 512);
+    open();
+    auto* truePeaks = dynamic_cast<BarMeterCollection*> (section ("*/TruePeakView").getComponent());
+    ASSERT_NE (truePeaks, nullptr);
+    ASSERT_EQ (truePeaks->getNumMeterSlots(), 2);
+    std::vector<SimpleNumericView*> maxima;
+    for (const auto* name : { "CH0", "CH1" })
+    {
+        auto* slot = dynamic_cast<BarMeterCollection::MeterSlotView*> (truePeaks->getLayoutRoot().getContentRoot()->findSection (juce::String ("*/") + name, false));
+        ASSERT_NE (slot, nullptr) << name;
+        maxima.push_back (dynamic_cast<SimpleNumericView*> (slot->getView (0)));
+        ASSERT_NE (maxima.back(), nullptr) << name;
+    }
+
+    struct Case
+    {
+        float first, second, overall;
+        bool firstUnderlined, secondUnderlined;
+    };
+    for (const auto& c : { Case { -3.0f, -6.0f, -3.0f, true, false }, Case { -6.0f, -2.5f, -2.5f, false, true },
+                           Case { -2.0f, -2.0f, -2.0f, true, true }, Case { -4.0f, -5.0f, -1.0f, false, false } })
+    {
+        published().maxTruePeaks[0].value.store (c.first);
+        published().maxTruePeaks[1].value.store (c.second);
+        published().overallMaxTruePeak.value.store (c.overall);
+        EXPECT_TRUE (pumpUntil ([&] {
+            return maxima[0]->isNumberUnderlined() == c.firstUnderlined && maxima[1]->isNumberUnderlined() == c.secondUnderlined;
+        })) << c.first << " " << c.second << " of " << c.overall;
+    }
+
+    // The change reaches the screen at once: the underlined number is drawn with its line.
+    published().maxTruePeaks[0].value.store (-1.0f);
+    published().overallMaxTruePeak.value.store (-1.0f);
+    auto& loudest = *maxima[0];
+    ASSERT_TRUE (pumpUntil ([&] { return loudest.isNumberUnderlined() && loudest.getDisplayText (BaseNumericView::numberDisplayID) == "-1.0"; }));
+    // The line lies 1.5 to 2.5 px below the digits: whatever its rows, each column of the two rows
+    // it touches carries at least half of it.
+    const auto number = loudest.getNumberPath().getBounds();
+    const auto image = renderToPng (loudest);
+    const juce::Rectangle<int> lineRows (juce::roundToInt (number.getX()), (int) std::floor (number.getBottom() - 1.0f),
+                                         juce::roundToInt (number.getWidth()), 2);
+    EXPECT_GT (countPixelsUnlike (image, lineRows, pixelAt (image, { 0, 0 }), 40), juce::roundToInt (number.getWidth() * 0.8f))
+        << "a line under the whole number";
+    processor->releaseResources();
 }
 
 TEST_F (Editor, AnOfflineProcessorsEditorHasNoLockToHostButton)
@@ -223,31 +314,66 @@ TEST_F (Editor, ConnectionChangesFromOtherThreadsAreHandledOnTheMessageThreadWhi
     SUCCEED();
 }
 
-TEST_F (Editor, ClosingAPanelClearsItsFlag)
+TEST_F (Editor, EachPanelFlagShowsAndHidesItsOwnPanel)
 {
-    struct Panels : Peer::PanelProvider
-    {
-        std::unique_ptr<juce::Component> createSetupPanel (Peer&) override { return std::make_unique<juce::Component> ("setup"); }
-        std::unique_ptr<juce::Component> createExportPanel (Peer&) override { return std::make_unique<juce::Component> ("export"); }
-    } panels;
+    PlainPanels panels;
     open (&panels);
 
-    // With both flags set the check is on "showSetup": the setup panel opens.
-    uiTree().setProperty (UIKeys::showSetup, true, nullptr);
-    uiTree().setProperty (UIKeys::showReportMenu, true, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { return dialogs().size() == 2; }));
-    for (auto* d : dialogs())
-        EXPECT_EQ (d->getTitleLabel().getText(), "SETUP");
+    const auto shown = [&] {
+        juce::StringArray titles;
+        for (auto* d : dialogs())
+            titles.add (d->getTitleLabel().getText());
+        return titles;
+    };
+    const auto press = [&] (juce::CommandID command) { ASSERT_TRUE (editor->getCommandManager().invokeDirectly (command, false)); };
+    const auto flag = [&] (const juce::Identifier& key) { return (bool) uiTree().getProperty (key); };
 
+    // The buttons and keys show and hide: one panel per flag, with the content of that flag; the
+    // setup and export panels may be open together.
+    struct Step
+    {
+        juce::CommandID command;
+        juce::StringArray panels;
+    };
+    using juce::StringArray;
+    for (const auto& step : { Step { CommandIDs::toggleSetup, StringArray ("SETUP") }, Step { CommandIDs::toggleSetup, StringArray() },
+                              Step { CommandIDs::toggleSetup, StringArray ("SETUP") },
+                              Step { CommandIDs::toggleExport, StringArray ("SETUP", "EXPORT") },
+                              Step { CommandIDs::toggleSetup, StringArray ("EXPORT") },
+                              Step { CommandIDs::toggleSetup, StringArray ("EXPORT", "SETUP") },
+                              Step { CommandIDs::toggleExport, StringArray ("SETUP") } })
+    {
+        press (step.command);
+        EXPECT_TRUE (pumpUntil ([&] { return shown() == step.panels; })) << step.panels.joinIntoString (",") << " / " << shown().joinIntoString (",");
+    }
+    // Every property is announced again when the editor shows: still one panel.
+    uiTree().sendPropertyChangeMessage (UIKeys::showSetup);
+    pumpMessages (20);
+    EXPECT_EQ (shown(), StringArray ("SETUP"));
+
+    // Closing a panel from its button clears its flag; the next press opens it again, once.
+    press (CommandIDs::toggleExport);
+    ASSERT_TRUE (pumpUntil ([&] { return shown() == StringArray ("SETUP", "EXPORT"); }));
     dialogs().back()->requestClose();
-    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) uiTree().getProperty (UIKeys::showReportMenu); }));
-    EXPECT_TRUE ((bool) uiTree().getProperty (UIKeys::showSetup));
+    EXPECT_TRUE (pumpUntil ([&] { return ! flag (UIKeys::showReportMenu) && shown() == StringArray ("SETUP"); }));
+    EXPECT_TRUE (flag (UIKeys::showSetup));
+    press (CommandIDs::toggleExport);
+    EXPECT_TRUE (pumpUntil ([&] { return shown() == StringArray ("SETUP", "EXPORT"); }));
+
+    // A panel that cannot be shown (a modal dialog is up) leaves its switch off.
+    press (CommandIDs::toggleSetup);
+    press (CommandIDs::toggleExport);
+    ASSERT_TRUE (pumpUntil ([&] { return shown().isEmpty(); }));
+    editor->getOverlayManager().showDialog (createHideableDialogPanel ("About", std::make_unique<juce::Component>()), true);
+    press (CommandIDs::toggleSetup);
+    EXPECT_TRUE (pumpUntil ([&] { return ! flag (UIKeys::showSetup); }));
+    EXPECT_EQ (shown(), StringArray ("About"));
 
     // Without a panel to open, the switch goes off again.
     EditorFixture::open();
     uiTree().setProperty (UIKeys::showReportMenu, false, nullptr);
     uiTree().setProperty (UIKeys::showReportMenu, true, nullptr);
-    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) uiTree().getProperty (UIKeys::showReportMenu); }));
+    EXPECT_TRUE (pumpUntil ([&] { return ! flag (UIKeys::showReportMenu); }));
 }
 
 } // namespace

@@ -56,8 +56,8 @@ struct Collector
         return [this] (Record& r) {
             const auto& b = *r.buffer;
             std::lock_guard<std::mutex> g (mutex);
-            seen.push_back ({ r.numSamples, b.getNumChannels(), r.numSamples > 0 ? b.getSample (0, 0) : 0.0f,
-                              r.numSamples > 0 ? b.getSample (0, r.numSamples - 1) : 0.0f,
+            seen.push_back ({ r.numSamples, b.getNumChannels(), r.numSamples > 0 ? b.getSample (0, r.startSample) : 0.0f,
+                              r.numSamples > 0 ? b.getSample (0, r.startSample + r.numSamples - 1) : 0.0f,
                               r.metaData.getTimeInSamples().orFallback (-1) });
         };
     }
@@ -86,6 +86,7 @@ struct SizingCase
     double sampleRate;
     int blockSize;
     int capacity;
+    int sampleCapacity;
     std::int64_t intervalMs;
 };
 
@@ -99,25 +100,56 @@ TEST_P (BlockHandOffSizing, RingHoldsAboutOneSecondAndTheWorkerWakesPerBlockButN
     Worker worker;
     worker.configure (c.sampleRate, c.blockSize, 2, 2);
     EXPECT_EQ (worker.getCapacity(), c.capacity);
+    EXPECT_EQ (worker.getSampleCapacity(), c.sampleCapacity);
     EXPECT_EQ (worker.getWaitIntervalMs(), c.intervalMs);
     EXPECT_TRUE (worker.isThreadRunning());
     worker.stop();
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, BlockHandOffSizing,
-                          ::testing::Values (SizingCase { 48000, 2048, 24, 43 },
+                          // a second of samples and a block; records for a second of 32-sample blocks
+                          ::testing::Values (SizingCase { 48000, 2048, 1565, 50048, 43 },
                                              // small blocks: several per wake-up
-                                             SizingCase { 48000, 512, 94, Worker::minimumWakeIntervalMs },
-                                             SizingCase { 44100, 512, 87, Worker::minimumWakeIntervalMs },
-                                             SizingCase { 96000, 32, 3001, Worker::minimumWakeIntervalMs },
+                                             SizingCase { 48000, 512, 1517, 48512, Worker::minimumWakeIntervalMs },
+                                             SizingCase { 44100, 512, 1395, 44612, Worker::minimumWakeIntervalMs },
+                                             SizingCase { 96000, 32, 3002, 96032, Worker::minimumWakeIntervalMs },
+                                             // never more records than the maximum, nor fewer than a second of blocks
+                                             SizingCase { 384000, 512, 8193, 384512, Worker::minimumWakeIntervalMs },
+                                             SizingCase { 384000, 16, 24001, 384016, Worker::minimumWakeIntervalMs },
                                              // a block longer than a second still has a slot
-                                             SizingCase { 48000, 96000, 2, 1000 }));
+                                             SizingCase { 48000, 96000, 4501, 144000, 1000 }));
 
-TEST (BlockHandOff, FullRingKeepsCapacityMinusOneBlocksAndDropsTheNext)
+TEST (BlockHandOff, BlocksShorterThanPreparedFillASecondAndSetTheWakeInterval)
+{
+    // LV2 hosts prepare for their longest block (Ardour: 8192) and deliver their period (1024).
+    Worker worker;
+    worker.configure (48000, 8192, 2, 2);
+    EXPECT_EQ (worker.getWaitIntervalMs(), 200) << "before a block arrives: the prepared length";
+    for (int i = 0; i < 46; ++i) // 0.98 s
+    {
+        HostBlock block (2, 1024, (float) i);
+        worker.push (*block.record, false);
+    }
+    EXPECT_EQ (worker.getNumDroppedBlocks(), 0u) << "no function yet: the ring alone holds them";
+    EXPECT_EQ (worker.getWaitIntervalMs(), 21) << "one delivered block";
+
+    Collector collector;
+    worker.setProcessingFunction (collector.function());
+    ASSERT_TRUE (waitFor ([&] { return collector.size() == 46u; }));
+    for (int i = 0; i < 46; ++i)
+    {
+        EXPECT_EQ (collector.seen[(size_t) i].numSamples, 1024);
+        EXPECT_EQ (collector.seen[(size_t) i].first, (float) i);
+        EXPECT_EQ (collector.seen[(size_t) i].last, (float) i);
+    }
+    worker.stop();
+}
+
+TEST (BlockHandOff, FullRingKeepsWhatItsSamplesHoldAndDropsTheNext)
 {
     Worker worker;
-    worker.configure (48000, 512, 2, 2); // 94 slots; no function yet, so nothing is drained
-    const int kept = worker.getCapacity() - 1;
+    worker.configure (48000, 512, 2, 2); // no function yet, so nothing is drained
+    const int kept = worker.getSampleCapacity() / 512;
     for (int i = 0; i < kept; ++i)
     {
         HostBlock block (2, 512, (float) i);
@@ -214,7 +246,7 @@ TEST (BlockHandOffThreaded, OfflineLosesNoBlockWithASlowWorkerAndReturnsAfterIts
     std::atomic<int> processed { 0 };
     worker.setProcessingFunction ([&] (Record& r) {
         juce::Thread::sleep (1);
-        EXPECT_EQ (r.buffer->getSample (0, 0), (float) processed.load());
+        EXPECT_EQ (r.buffer->getSample (0, r.startSample), (float) processed.load());
         processed.fetch_add (1);
     });
 
@@ -283,37 +315,43 @@ TEST (BlockHandOffThreaded, OfflineBlocksAreMeasuredByTheCallerOnlyWhileNobodyHo
 
 TEST (BlockHandOffThreaded, RealTimeStreamArrivesIntactWhileTheWorkerDrains)
 {
-    Worker worker;
-    worker.configure (48000, 64, 2, 2);
-    std::atomic<int> received { 0 };
-    std::atomic<int> corrupt { 0 };
-    std::atomic<float> last { -1.0f };
-    worker.setProcessingFunction ([&] (Record& r) {
-        const float v = r.buffer->getSample (0, 0);
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < r.numSamples; ++i)
-                if (r.buffer->getSample (ch, i) != v + (float) ch)
-                    ++corrupt;
-        if (v <= last.load())
-            ++corrupt;
-        last = v;
-        ++received;
-    });
+    // Prepared and delivered lengths alike, and blocks shorter than prepared whose length does not
+    // divide the ring, so that blocks wrap around its end.
+    struct Case { int prepared, delivered; };
+    for (const auto c : { Case { 64, 64 }, Case { 8192, 1000 }, Case { 512, 333 } })
+    {
+        Worker worker;
+        worker.configure (48000, c.prepared, 2, 2);
+        std::atomic<int> received { 0 };
+        std::atomic<int> corrupt { 0 };
+        std::atomic<float> last { -1.0f };
+        worker.setProcessingFunction ([&] (Record& r) {
+            const float v = r.buffer->getSample (0, r.startSample);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < r.numSamples; ++i)
+                    if (r.buffer->getSample (ch, r.startSample + i) != v + (float) ch)
+                        ++corrupt;
+            if (v <= last.load() || r.numSamples != c.delivered)
+                ++corrupt;
+            last = v;
+            ++received;
+        });
 
-    std::thread audio ([&] {
-        for (int i = 0; i < 3000; ++i)
-        {
-            HostBlock block (2, 64, (float) i);
-            worker.push (*block.record, false);
-            if (i % 50 == 0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-        }
-    });
-    audio.join();
-    ASSERT_TRUE (worker.waitUntilDrained (5000));
-    EXPECT_EQ (corrupt.load(), 0);
-    EXPECT_EQ ((std::uint64_t) received.load() + worker.getNumDroppedBlocks(), 3000u);
-    worker.stop();
+        std::thread audio ([&] {
+            for (int i = 0; i < 3000; ++i)
+            {
+                HostBlock block (2, c.delivered, (float) i);
+                worker.push (*block.record, false);
+                if (i % 50 == 0)
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+        audio.join();
+        ASSERT_TRUE (worker.waitUntilDrained (5000));
+        EXPECT_EQ (corrupt.load(), 0) << c.prepared << " / " << c.delivered;
+        EXPECT_EQ ((std::uint64_t) received.load() + worker.getNumDroppedBlocks(), 3000u);
+        worker.stop();
+    }
 }
 
 TEST (BlockHandOffThreaded, StopWaitsForTheBlockInProgress)

@@ -10,10 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace
 {
+using Audio::ConstantLogger;
 using orvala::test::TestPlayHead;
 
 /** Points the default constant log into a scratch folder for the test's processors. */
@@ -48,9 +50,9 @@ private:
     std::optional<std::string> previous;
 };
 
-/** Measures `seconds` of a -23 dBFS stereo sine (-23 LUFS) and runs the log's due check after
-    every second. */
-void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double seconds)
+/** Measures `seconds` of a -23 dBFS sine on every channel (-23 LUFS in stereo) and runs the log's
+    due check after every second up to `checkUntilSeconds`. */
+void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double seconds, double checkUntilSeconds = 1.0e9)
 {
     head.playing = true;
     processor.setPlayHead (&head);
@@ -60,18 +62,18 @@ void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double 
     processor.getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
 
     const auto tone = orvala::test::sine (48000.0, seconds, 1000.0, -23.0);
-    juce::AudioBuffer<float> buffer (2, 512);
+    juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), 512);
     juce::MidiBuffer midi;
 
     for (std::size_t done = 0; done + 512 <= tone.size(); done += 512)
     {
-        for (int c = 0; c < 2; ++c)
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
             buffer.copyFrom (c, 0, tone.data() + done, 512);
 
         processor.processBlock (buffer, midi);
         head.timeInSamples += 512;
 
-        if (head.timeInSamples % 48000 < 512)
+        if (head.timeInSamples % 48000 < 512 && head.timeInSamples <= checkUntilSeconds * 48000.0)
         {
             processor.getEngine().getConstantLogger().checkDue();
             ASSERT_TRUE (processor.getEngine().getConstantLogger().waitUntilWritten (5000));
@@ -123,4 +125,122 @@ TEST (EngineLogAndReport, DroppedFileProcessorNeverWritesTheLog)
 
     EXPECT_FALSE (logs.folder.exists());
     EXPECT_FALSE (processor.getEngine().getConstantLogger().getProviderIdentifiers().empty()) << "the report still has its columns";
+}
+
+TEST (EngineLogAndReport, TwoPluginInstancesWriteALogEach)
+{
+    orvala::test::ensureJuceStarted();
+    LogFolder logs;
+    TestPlayHead headOfFirst, headOfSecond, headOfFileMeter;
+    Audio::PluginProcessor first (false);
+    Audio::PluginProcessor fileMeter (true);
+    Audio::PluginProcessor second (false);
+
+    measureTone (first, headOfFirst, 3.0);
+    measureTone (fileMeter, headOfFileMeter, 3.0);
+    measureTone (second, headOfSecond, 3.0);
+    first.releaseResources();
+    fileMeter.releaseResources();
+    second.releaseResources();
+
+    const auto secondLog = logs.folder.getChildFile ("ConstLog 2.log");
+    EXPECT_EQ (first.getEngine().getConstantLogger().getFile().getFullPathName(), logs.getLog().getFullPathName());
+    EXPECT_EQ (second.getEngine().getConstantLogger().getFile().getFullPathName(), secondLog.getFullPathName())
+        << "the dropped-file processor holds no name";
+
+    for (const auto& file : { logs.getLog(), secondLog })
+    {
+        // One instance's segment: one date line and its rows.
+        const auto lines = juce::StringArray::fromLines (file.loadFileAsString());
+        const auto count = [&] (const char* start)
+        { return std::count_if (lines.begin(), lines.end(), [&] (const juce::String& line) { return line.startsWith (start); }); };
+        EXPECT_EQ (count ("date: "), 1) << file.getFullPathName();
+        EXPECT_GE (count ("00:00:0"), 1) << file.getFullPathName();
+    }
+    EXPECT_EQ (logs.folder.getNumberOfChildFiles (juce::File::findFiles), 2);
+}
+
+TEST (EngineLogAndReport, AnExportThatJumpsBackLeavesEveryRowOfItInTheLog)
+{
+    orvala::test::ensureJuceStarted();
+
+    // An export of 20 s that the log's timer looked at only up to `checkedUntil` seconds, or not
+    // at all; then the host moves the play head back to the start.
+    for (const double checkedUntil : { 0.0, 8.5 })
+    {
+        LogFolder logs;
+        TestPlayHead head;
+        Audio::PluginProcessor processor (false);
+        auto& logger = processor.getEngine().getConstantLogger();
+        measureTone (processor, head, 20.0, checkedUntil);
+
+        head.playing = false;
+        head.timeInSamples = 0;
+        juce::AudioBuffer<float> silence (2, 512);
+        silence.clear();
+        juce::MidiBuffer midi;
+        processor.processBlock (silence, midi);
+        logger.checkDue();
+        ASSERT_TRUE (logger.waitUntilWritten (5000));
+        processor.releaseResources();
+
+        const auto lines = juce::StringArray::fromLines (logs.getLog().loadFileAsString());
+        const auto header = lines.indexOf ("Time [HH::MM::SS::MS];Time [Samples];Dia LRA;Dia IL;Dia %;IL;LRA;max. M;max. S;max. TP [0];max. TP [1];max. TP");
+        ASSERT_GE (header, 0) << checkedUntil << ":\n" << lines.joinIntoString ("\n");
+        for (int second = 0; second < 20; ++second)
+        {
+            const auto& row = lines[header + 1 + second];
+            EXPECT_TRUE (row.startsWith (ConstantLogger::formatTime (second * 48000, 48000.0) + ";" + juce::String (second * 48000) + ";"))
+                << checkedUntil << ": " << row;
+            EXPECT_TRUE (row.contains (";-23.0;")) << checkedUntil << ": " << row;
+        }
+        EXPECT_FALSE (lines[header + 21].startsWith ("00:")) << "rows of whole seconds only";
+    }
+}
+
+TEST (EngineLogAndReport, ColumnsOfChannelsThatAreGoneLeaveTheLog)
+{
+    orvala::test::ensureJuceStarted();
+    LogFolder logs;
+    TestPlayHead head;
+    Audio::PluginProcessor processor (false);
+    const auto setLayout = [&] (const juce::AudioChannelSet& layout)
+    {
+        juce::AudioProcessor::BusesLayout buses;
+        buses.inputBuses.add (layout);
+        buses.outputBuses.add (layout);
+        ASSERT_TRUE (processor.setBusesLayout (buses));
+    };
+
+    setLayout (juce::AudioChannelSet::create5point1());
+    measureTone (processor, head, 3.0);
+    setLayout (juce::AudioChannelSet::stereo());
+    measureTone (processor, head, 3.0); // the transport goes on from 3 s
+    processor.releaseResources();
+
+    const auto& identifiers = processor.getEngine().getConstantLogger().getProviderIdentifiers();
+    EXPECT_EQ (std::count_if (identifiers.begin(), identifiers.end(), [] (const auto& id) { return id.getShortName().startsWith ("max. TP ["); }), 2);
+
+    // Segments: a date line, the profile line, the header and rows of the header's length.
+    const auto lines = juce::StringArray::fromLines (logs.getLog().loadFileAsString());
+    juce::StringArray headers;
+    int rows = 0;
+    for (int i = 0; i < lines.size(); ++i)
+    {
+        if (lines[i].startsWith ("date: "))
+        {
+            headers.add (lines[i + 2]);
+            i += 2;
+        }
+        else if (lines[i].isNotEmpty())
+        {
+            ++rows;
+            EXPECT_EQ (juce::StringArray::fromTokens (lines[i], ";", {}).size(), juce::StringArray::fromTokens (headers[headers.size() - 1], ";", {}).size())
+                << lines[i] << "\nunder " << headers[headers.size() - 1];
+        }
+    }
+    ASSERT_GE (headers.size(), 2) << lines.joinIntoString ("\n");
+    EXPECT_GE (rows, 2) << lines.joinIntoString ("\n");
+    EXPECT_TRUE (headers[0].contains (";max. TP [5];"));
+    EXPECT_TRUE (headers[headers.size() - 1].endsWith (";max. TP [0];max. TP [1];max. TP")) << headers[headers.size() - 1];
 }

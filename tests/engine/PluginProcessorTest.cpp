@@ -207,7 +207,7 @@ TEST_F (PluginProcessorTest, PreparationSizesRingValuesAndReportsPerChannelNames
     Engine engine;
     engine.prepare (48000.0, 512);
     auto& impl = engine.impl();
-    EXPECT_EQ (impl.worker.getCapacity(), 94);
+    EXPECT_EQ (impl.worker.getSampleCapacity(), 48000 + 512) << "a second of samples and a block";
     EXPECT_EQ (impl.worker.getWaitIntervalMs(), Audio::ThreadedAudioProcessing<juce::AudioPlayHead::PositionInfo>::minimumWakeIntervalMs);
     EXPECT_EQ (engine.parameters().blocksPerSecond.value.load(), 94);
     ASSERT_EQ (engine.parameters().truePeaks.size(), 2);
@@ -404,6 +404,103 @@ TEST_F (PluginProcessorTest, ResetRequestIsDeferredWhileBlocksFlowAndImmediateOt
     engine.impl().connectionChanged();
     EXPECT_EQ (engine.impl().pendingReset.load(), 0);
     EXPECT_NE (rp.hasBeenResetSignal.value.load(), before) << "no blocks for long: reset at once";
+}
+
+TEST_F (PluginProcessorTest, ResetWhileTheTransportRollsStartsAfreshOnlyWithLockToHost)
+{
+    struct ResetCase
+    {
+        const char* name;
+        bool offline;
+        bool lockToHost;
+        bool measuresAgain;
+    };
+    const ResetCase cases[] = {
+        { "lock to host", false, true, true },
+        { "lock to host off", false, false, false },
+        { "file meter", true, true, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Engine engine (c.offline);
+        std::atomic<std::int64_t> now { 1000000 };
+        engine.impl().clockInMs = [&] { return now.load(); }; // blocks always just came: resets are deferred
+        engine.prepare();
+        engine.setProperty ("syncToHostMode", c.lockToHost);
+        if (! c.lockToHost)
+            engine.setProperty ("shouldMeasure", true); // the user starts it
+        pumpMessages (20);
+        engine.playHead.playing = true;
+        engine.feedSine (2.0, -30.0);
+        auto& rp = engine.parameters();
+        ASSERT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring);
+
+        engine.setProperty ("resetAllSignal", 1); // the Reset command
+        pumpMessages (20);
+        ASSERT_EQ (engine.impl().pendingReset.load(), 2);
+        engine.feedSine (512.0 / 48000.0, -20.0); // the block that takes the reset
+        const auto expected = c.measuresAgain ? RealtimeParameters::measuring : RealtimeParameters::idle;
+        EXPECT_EQ (rp.measurementState.value.load(), expected) << "in the reset block";
+
+        engine.feedSine (1.0, -20.0);
+        pumpMessages (20);
+        engine.feedSine (0.1, -20.0);
+        EXPECT_EQ (rp.measurementState.value.load(), expected) << "a second later";
+        EXPECT_EQ ((bool) engine.impl().engineState["shouldMeasure"], c.measuresAgain);
+        if (c.measuresAgain)
+        {
+            EXPECT_NEAR (rp.integrated.value.load(), -20.0f, 0.2f) << "the new second alone";
+            EXPECT_NEAR (rp.momentary.value.load(), -20.0f, 0.2f);
+        }
+        else
+        {
+            EXPECT_EQ (rp.integrated.value.load(), -120.0f);
+        }
+    }
+}
+
+TEST_F (PluginProcessorTest, LV2HostTellingItsPositionOnceKeepsMeasuringAndTheTimeMoving)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    Engine engine;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    ASSERT_EQ (engine.processor.wrapperType, juce::AudioProcessor::wrapperType_LV2);
+    engine.prepare();
+    engine.playHead.playing = true;
+    engine.playHead.timeInSamples = 48000;
+    auto& rp = engine.parameters();
+
+    for (int block = 0; block < 100; ++block)
+    {
+        engine.feedSine (512.0 / 48000.0);
+        engine.playHead.hasPosition = false; // told on the first block only
+        ASSERT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring) << block;
+        ASSERT_EQ (rp.hostTime.value.load().samples, 48000 + block * 512) << block;
+    }
+    EXPECT_NEAR (rp.momentary.value.load(), -23.0f, 0.2f);
+}
+
+TEST_F (PluginProcessorTest, RealTimeBlocksShorterThanPreparedAreAllMeasured)
+{
+    // LV2 hosts prepare for their longest block and deliver their period: Ardour prepares 8192
+    // samples and runs 1024. The ring must still hold a second of them.
+    Engine engine;
+    engine.prepare (48000.0, 8192, false);
+    engine.blockSize = 1024;
+    engine.playHead.playing = true;
+    engine.feedSine (1024 / 48000.0); // the first block's reset may take its time
+    ASSERT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() == 1; }, 2000));
+    for (int round = 0; round < 30; ++round) // 3 s, at about the pace of the audio
+    {
+        engine.feedSine (0.1);
+        juce::Thread::sleep (100);
+    }
+    EXPECT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() * 1024 >= 3 * 48000; }, 2000));
+    EXPECT_EQ (engine.impl().worker.getNumDroppedBlocks(), 0u);
+    EXPECT_NEAR (engine.parameters().integrated.value.load(), -23.0f, 0.1f);
+    EXPECT_NEAR (engine.parameters().momentary.value.load(), -23.0f, 0.1f);
 }
 
 TEST_F (PluginProcessorTest, ResetAllSignalChangesGiveOneResetPerDelivery)

@@ -1,4 +1,5 @@
 #include "editor/styles/PanelLookAndFeel.h"
+#include "engine/base/ProductInfo.h"
 #include "panels/AboutComponent.h"
 #include "panels/SystemInfo.h"
 #include "support/GuiTestSupport.h"
@@ -38,7 +39,7 @@ TEST (AboutComponent, MakerLogoSitsAt25FromAHeightOf100)
 TEST (AboutComponent, TextNamesVersionSystemYearAndLibraries)
 {
     const auto text = AboutComponent::createText (2031).getText();
-    EXPECT_TRUE (text.startsWith ("\n\n\nORVALA v" + SystemInfo::getProductVersion() + " (build: " + SystemInfo::getBuildId()));
+    EXPECT_TRUE (text.startsWith ("\n\n\nORVALA v" + ProductInfo::getVersionText() + " (build: " + ProductInfo::getBuildId()));
     EXPECT_TRUE (text.contains (SystemInfo::getSystemName() + ", " + SystemInfo::getArchitecture() + ")"));
     EXPECT_TRUE (text.contains ("2031"));
     EXPECT_TRUE (text.contains ("Third party libraries:\nJUCE v" + SystemInfo::getJuceVersion()));

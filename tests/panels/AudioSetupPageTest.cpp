@@ -336,3 +336,55 @@ TEST (AudioDevicePropertyComboBoxSyncronizer, AnAnswerAfterTheBoxIsGoneDoesNothi
     devices.reset();
     pumpMessages (50);
 }
+
+TEST (AudioDevicePropertyComboBoxSyncronizer, ASetupWithoutInputsGetsTheDefaultDevicesOnceWhileItStaysWithout)
+{
+    const auto inputsOf = [] (juce::AudioDeviceManager& devices) { return devices.getAudioDeviceSetup().inputChannels.countNumberOfSetBits(); };
+
+    // A device opened without its inputs (it would meter silence): the default devices with all
+    // their inputs instead; inputs switched off again later fall back once more.
+    {
+        PanelTestHost host;
+        juce::AudioDeviceManager devices;
+        auto* type = new FakeDeviceType ("Fake", juce::StringArray { "Out A" }, juce::StringArray { "In A", "In B" },
+                                         juce::Array<double> { 48000.0 }, juce::Array<int> { 256 });
+        devices.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (type));
+        ASSERT_TRUE (devices.initialise (0, 2, nullptr, true).isEmpty());
+        ASSERT_EQ (inputsOf (devices), 0);
+        host.deviceManager = &devices;
+
+        const auto panel = SetupPanelFactory::create (host);
+        EXPECT_EQ (inputsOf (devices), 2);
+        EXPECT_EQ (devices.getAudioDeviceSetup().inputDeviceName, "In A");
+        pumpMessages (100);
+        EXPECT_EQ (type->opens, 2) << "opened once more, by the fall-back";
+
+        auto setup = devices.getAudioDeviceSetup();
+        setup.inputChannels.clear();
+        setup.useDefaultInputChannels = false;
+        ASSERT_TRUE (devices.setAudioDeviceSetup (setup, true).isEmpty());
+        ASSERT_EQ (inputsOf (devices), 0);
+        EXPECT_TRUE (pumpUntil ([&] { return inputsOf (devices) == 2; }, 2000));
+    }
+
+    // A default device without inputs is opened once, not on every refill nor on every rebuild.
+    {
+        PanelTestHost host;
+        juce::AudioDeviceManager devices;
+        auto* type = new FakeDeviceType ("Deaf", juce::StringArray { "Out D" }, juce::StringArray { "In D" },
+                                         juce::Array<double> { 48000.0 }, juce::Array<int> { 256 });
+        type->inputChannelNames.clear();
+        devices.addAudioDeviceType (std::unique_ptr<juce::AudioIODeviceType> (type));
+        ASSERT_TRUE (devices.initialise (2, 2, nullptr, true).isEmpty());
+        ASSERT_EQ (type->opens, 1);
+        host.deviceManager = &devices;
+
+        const auto panel = SetupPanelFactory::create (host);
+        pumpMessages (100);
+        EXPECT_EQ (type->opens, 2);
+        SetupPanelFactory::createContent (*panel, host);
+        pumpMessages (100);
+        EXPECT_EQ (type->opens, 2);
+        EXPECT_EQ (inputsOf (devices), 0);
+    }
+}

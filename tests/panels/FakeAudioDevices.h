@@ -1,7 +1,7 @@
 #pragma once
 
 // A device type of the test's own for the audio settings page: devices that open at any rate and
-// size they are offered and never call back.
+// size they are offered, with the channels asked for of those they have, and never call back.
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -10,19 +10,28 @@ namespace orvala::test
 
 struct FakeDevice : juce::AudioIODevice
 {
-    FakeDevice (const juce::String& name, const juce::String& type, juce::Array<double> sampleRates, juce::Array<int> bufferSizes)
-        : juce::AudioIODevice (name, type), rates (std::move (sampleRates)), sizes (std::move (bufferSizes)) {}
+    FakeDevice (const juce::String& name, const juce::String& type, juce::Array<double> sampleRates, juce::Array<int> bufferSizes,
+                juce::StringArray inputChannelNames, int& openCount)
+        : juce::AudioIODevice (name, type), rates (std::move (sampleRates)), sizes (std::move (bufferSizes)),
+          inputNames (std::move (inputChannelNames)), opens (openCount) {}
 
     juce::StringArray getOutputChannelNames() override { return { "Out 1", "Out 2" }; }
-    juce::StringArray getInputChannelNames() override { return { "In 1", "In 2" }; }
+    juce::StringArray getInputChannelNames() override { return inputNames; }
     juce::Array<double> getAvailableSampleRates() override { return rates; }
     juce::Array<int> getAvailableBufferSizes() override { return sizes; }
     int getDefaultBufferSize() override { return sizes.getFirst(); }
-    juce::String open (const juce::BigInteger&, const juce::BigInteger&, double sampleRate, int bufferSize) override
+    juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double sampleRate, int bufferSize) override
     {
+        const auto within = [] (juce::BigInteger channels, int count) {
+            channels.setRange (count, juce::jmax (0, channels.getHighestBit() + 1 - count), false);
+            return channels;
+        };
+        activeInputs = within (inputs, inputNames.size());
+        activeOutputs = within (outputs, 2);
         rate = sampleRate;
         size = bufferSize;
         opened = true;
+        ++opens;
         return {};
     }
     void close() override { opened = false; }
@@ -34,13 +43,16 @@ struct FakeDevice : juce::AudioIODevice
     int getCurrentBufferSizeSamples() override { return size; }
     double getCurrentSampleRate() override { return rate; }
     int getCurrentBitDepth() override { return 24; }
-    juce::BigInteger getActiveOutputChannels() const override { return 3; }
-    juce::BigInteger getActiveInputChannels() const override { return 3; }
+    juce::BigInteger getActiveOutputChannels() const override { return activeOutputs; }
+    juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
 
     juce::Array<double> rates;
     juce::Array<int> sizes;
+    juce::StringArray inputNames;
+    int& opens;
+    juce::BigInteger activeInputs, activeOutputs;
     double rate = 0.0;
     int size = 0;
     bool opened = false, playing = false;
@@ -63,12 +75,16 @@ struct FakeDeviceType : juce::AudioIODeviceType
     bool hasSeparateInputsAndOutputs() const override { return true; }
     juce::AudioIODevice* createDevice (const juce::String& outputName, const juce::String& inputName) override
     {
-        return new FakeDevice (outputName.isNotEmpty() ? outputName : inputName, getTypeName(), rates, sizes);
+        return new FakeDevice (outputName.isNotEmpty() ? outputName : inputName, getTypeName(), rates, sizes, inputChannelNames, opens);
     }
 
     juce::StringArray outputs, inputs;
     juce::Array<double> rates;
     juce::Array<int> sizes;
+    /** The input channels of every device of this type. */
+    juce::StringArray inputChannelNames { "In 1", "In 2" };
+    /** How often a device of this type was opened. */
+    int opens = 0;
 };
 
 } // namespace orvala::test

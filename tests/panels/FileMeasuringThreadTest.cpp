@@ -79,7 +79,10 @@ TEST (FileMeasuringThread, AShortFileEndsAt2048PerMilleWithTheWholeSummary)
     const auto summary = juce::StringArray::fromLines (info.summary);
     ASSERT_EQ (summary.size(), 7) << info.summary;
     EXPECT_EQ (summary[0], juce::String ("Profile: ") + ebuProfile);
-    EXPECT_TRUE (summary[1].startsWith ("IL : ")) << summary[1];
+    // Too short for a loudness block: nothing measured, so the values stand without a verdict.
+    EXPECT_EQ (summary[1], "IL : -120.0 LUFS");
+    EXPECT_TRUE (summary[6].startsWith ("max. TP : ") && summary[6].endsWith (" dBFS")) << summary[6];
+    EXPECT_FALSE (info.summary.contains ("COMPLIANT")) << info.summary;
     EXPECT_FALSE (info.describe().joinIntoString ("\n").contains ("Progress")); // 204.8 %
     EXPECT_GE (listener.repaints.load(), 1);
     EXPECT_EQ (listener.shownRange, info.range);
@@ -145,6 +148,9 @@ TEST (FileMeasuringThread, AReopenedSessionShowsItsConfigurationAndNoProgress)
     EXPECT_EQ (lines[4], juce::String ("Profile: ") + ebuProfile);
     EXPECT_EQ (lines.size(), 11) << lines.joinIntoString ("\n");
     EXPECT_FALSE (lines.joinIntoString ("\n").contains ("Progress"));
+    // Nothing measured: every value without a verdict.
+    EXPECT_EQ (lines[10], "max. TP : -120.0 dBFS");
+    EXPECT_FALSE (info.summary.contains ("COMPLIANT")) << info.summary;
 }
 
 TEST (FileMeasuringThread, RefusedFilesAndSessionsLeaveASentenceAndNoSummary)

@@ -174,6 +174,22 @@ TEST (FileMeterComponent, CoversTheEditorFollowsItsSizeAndGoesWithIt)
     EXPECT_EQ (kept, nullptr);
 }
 
+TEST (FileMeterComponent, AClosedWindowWhoseEditorGoesFirstIsDeletedOnce)
+{
+    ScratchFolder scratch;
+    const auto file = writeWav (scratch.get().getChildFile ("a.wav"), orvala::test::replicate (orvala::test::sine (48000.0, 0.5, 1000.0, -20.0), 2));
+    auto editor = std::make_unique<Editor>();
+    juce::Component::SafePointer<juce::Component> window (&measure (*editor, file));
+
+    // The close button's action posts the deletion; the editor, and the window with it, goes
+    // before that message runs.
+    static_cast<FileMeterComponent*> (window.getComponent())->getCloseButton().onClick();
+    ASSERT_NE (window, nullptr);
+    editor.reset();
+    EXPECT_EQ (window, nullptr);
+    orvala::test::pumpMessages (100); // the queued deletion finds nothing to delete
+}
+
 TEST (FileMeterComponent, ClosingStopsTheThreadAtOnceWhateverItIsDoing)
 {
     ScratchFolder scratch;

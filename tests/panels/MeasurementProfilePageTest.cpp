@@ -196,6 +196,33 @@ TEST (MeasurementProfilePage, TruePeakLimitAndTopColourBoundaryFollowEachOther)
     EXPECT_FLOAT_EQ (f.profile().getValue (Ids::maxTruePeak()).value, -3.0f);
 }
 
+TEST (MeasurementProfilePage, ResetToDefaultPutsTheTopTruePeakBoundaryBackOnTheLimit)
+{
+    ProfilePageFixture f;
+    auto& tpColours = f.host.settings.barMeterTruePeakColorDescription;
+    const float builtInLimit = f.profile().getValue (Ids::maxTruePeak()).value;
+    const auto topBoundary = [&] {
+        tpColours.forceUpdateOfCachedValue();
+        const auto points = tpColours.get().scale.getPoints();
+        return points.size() == 4 ? points[2].value : std::nanf ("");
+    };
+    ASSERT_FLOAT_EQ (topBoundary(), builtInLimit);
+    pumpMessages (100);
+
+    auto* before = f.slider ("max. TP_");
+    f.colours ("TP COLORS")->getSlider().setThumbValue (1, builtInLimit - 4.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return f.profile().getValue (Ids::maxTruePeak()).value == builtInLimit - 4.0f; }, 2000));
+
+    auto* reset = dynamic_cast<juce::TextButton*> (f.row ({})->getChildren().getLast()->findSectionRecursive ("Content/Reset To Default")->getComponent());
+    ASSERT_TRUE (pumpUntil ([&] { return reset->isEnabled(); }, 2000));
+    reset->triggerClick();
+    ASSERT_TRUE (f.rebuilt (before, "max. TP_"));
+    pumpMessages (100);
+    EXPECT_FLOAT_EQ (f.profile().getValue (Ids::maxTruePeak()).value, builtInLimit);
+    EXPECT_FLOAT_EQ (topBoundary(), builtInLimit);
+    EXPECT_FLOAT_EQ (f.colours ("TP COLORS")->getSlider().getThumbValue (1), builtInLimit);
+}
+
 TEST (ColoredScaleDescriptionProfileValueSyncroniser, ABoundaryFollowsTheLimitAndNoBoundaryLeavesTheLimit)
 {
     ensureJuceStarted();
@@ -206,6 +233,7 @@ TEST (ColoredScaleDescriptionProfileValueSyncroniser, ABoundaryFollowsTheLimitAn
     };
     juce::Value limit (-1.0);
     ColoredScaleDescriptionProfileValueSyncroniser sync (tree.getPropertyAsValue ("tp", nullptr), limit);
+    EXPECT_FALSE (tree.hasProperty ("tp")) << "made on a scale without a boundary: nothing written";
 
     const struct
     {

@@ -1,3 +1,4 @@
+#include "engine/base/ProductInfo.h"
 #include "panels/ColorThemePreviewComponent.h"
 #include "panels/Headline.h"
 #include "panels/SetupPanelFactory.h"
@@ -145,8 +146,8 @@ TEST (SetupPanelFactory, ManualOpensOnlyWhenItExists)
 
     auto* version = f.control<juce::Label> ("GENERAL/*/VERSION/Content/Buiddate");
     ASSERT_NE (version, nullptr);
-    EXPECT_EQ (version->getText(), SetupPanelFactory::getVersionText());
-    EXPECT_TRUE (version->getText().contains ("+"));
+    // The same version text as the report and the about box, then "." and the build id.
+    EXPECT_EQ (version->getText(), ProductInfo::getVersionText() + "." + ProductInfo::getBuildId());
 }
 
 TEST (SetupPanelFactory, LookShowsEveryThemeAndStoresTheChosenOne)

@@ -10,8 +10,6 @@ TEST (SystemInfo, DescribesThisBuildAndMachine)
     EXPECT_EQ (SystemInfo::getJuceVersion(), juce::String (JUCE_MAJOR_VERSION) + "." + juce::String (JUCE_MINOR_VERSION) + "." + juce::String (JUCE_BUILDNUMBER));
     EXPECT_EQ (SystemInfo::getSystemName(), juce::SystemStats::getOperatingSystemName());
     EXPECT_FALSE (SystemInfo::getArchitecture().isEmpty());
-    EXPECT_TRUE (SystemInfo::getProductVersion().endsWith ("+" + SystemInfo::getBuildId()));
-    EXPECT_FALSE (SystemInfo::getBuildId().isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // End to end through the real plug-in boundary: a host renders a -23 dBFS stereo 1 kHz sine
-// offline through the built VST3 and LV2, and the processor publishes -23 LUFS integrated.
+// offline through the built VST3 and LV2, and the processor publishes -23 LUFS integrated; also
+// when the host tells its transport only once, as LV2 hosts do.
 
 #include "support/MessageLoop.h"
 
@@ -12,12 +13,15 @@
 namespace
 {
 
-/** The host's transport: playing from 0, moved on by the blocks the test renders. */
+/** The host's transport: playing from 0, moved on by the blocks the test renders; with
+    `toldOnce`, the position is given on the first call only. */
 class RenderPlayHead : public juce::AudioPlayHead
 {
 public:
     juce::Optional<PositionInfo> getPosition() const override
     {
+        if (toldOnce && calls++ > 0)
+            return {};
         PositionInfo info;
         info.setIsPlaying (true);
         info.setTimeInSamples (timeInSamples);
@@ -29,6 +33,8 @@ public:
 
     juce::int64 timeInSamples = 0;
     double sampleRate = 0.0;
+    bool toldOnce = false;
+    mutable int calls = 0;
 };
 
 struct MeasurementCase
@@ -36,6 +42,7 @@ struct MeasurementCase
     const char* name;
     bool lv2;
     double sampleRate;
+    bool positionToldOnce = false;
 
     friend void PrintTo (const MeasurementCase& c, std::ostream* os) { *os << c.name; }
 };
@@ -93,6 +100,7 @@ TEST_P (PluginMeasurement, OfflineRenderOfAMinus23DbfsSinePublishesMinus23Lufs)
 
     RenderPlayHead playHead;
     playHead.sampleRate = param.sampleRate;
+    playHead.toldOnce = param.positionToldOnce;
     plugin->setPlayHead (&playHead);
     plugin->setNonRealtime (true);
     plugin->prepareToPlay (param.sampleRate, blockSize);
@@ -129,7 +137,8 @@ TEST_P (PluginMeasurement, OfflineRenderOfAMinus23DbfsSinePublishesMinus23Lufs)
 INSTANTIATE_TEST_SUITE_P (
     Formats, PluginMeasurement,
     ::testing::Values (MeasurementCase { "VST3_44100", false, 44100.0 }, MeasurementCase { "VST3_48000", false, 48000.0 },
-                       MeasurementCase { "LV2_44100", true, 44100.0 }, MeasurementCase { "LV2_48000", true, 48000.0 }),
+                       MeasurementCase { "LV2_44100", true, 44100.0 }, MeasurementCase { "LV2_48000", true, 48000.0 },
+                       MeasurementCase { "LV2_48000_PositionToldOnce", true, 48000.0, true }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 } // namespace

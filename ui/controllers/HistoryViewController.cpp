@@ -41,6 +41,7 @@ HistoryViewController::HistoryViewController (LayeredTimeLineView& viewToControl
     rangeListener.listenTo (parameters.measuredTimeRange, std::function<void()> (trigger), true, 30);
     propertyListener.listenTo (animationContext, trigger, ValueTreePropertyListener::whenChanged);
     propertyListener.listenTo (showRelativeTime, trigger, ValueTreePropertyListener::whenChanged);
+    propertyListener.listenTo (showHistoryLegend, trigger, ValueTreePropertyListener::whenChanged);
     propertyListener.listenTo (timelineGenerationType, [this] { timeLineKindChanged(); }, ValueTreePropertyListener::nowAndWhenChanged);
     viewToControl.addMouseListener (this, true);
 }
@@ -62,6 +63,7 @@ void HistoryViewController::update()
     if (view == nullptr)
         return;
     showRelativeTime.forceUpdateOfCachedValue();
+    showHistoryLegend.forceUpdateOfCachedValue();
     animationContext.forceUpdateOfCachedValue();
     const auto state = animationContext.get();
     const bool relative = showRelativeTime.get();
@@ -89,6 +91,7 @@ void HistoryViewController::update()
     {
         inspection->setValue (InspectionLayer::ViewableIDs::referenceTime, varOf (state.referenceTime));
         inspection->setValue (InspectionLayer::ViewableIDs::showCursorOnInspectionTime, measuring && historyAutoScroll.get());
+        inspection->setValue (InspectionLayer::ViewableIDs::showLegend, showHistoryLegend.get());
     }
     if (auto* playHead = held (HistoryLayerKeys::playHeadPosition))
         playHead->setValue (TimePositionLayer::ViewableIDs::verticalTimePosition, varOf (state.currentTime));

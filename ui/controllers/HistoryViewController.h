@@ -20,8 +20,9 @@
     ("historyAutoScroll") off. The right button opens a menu that shows or hides the legend and
     turns following on or off.
 
-    Whenever the state, "showRelativeTime", the host time, the measured range or the measurement
-    state changes, the view gets the shown range and its layers the play head and reference time.
+    Whenever the state, "showRelativeTime", "showHistoryLegend", the host time, the measured range
+    or the measurement state changes, the view gets the shown range, its layers the play head and
+    reference time, and the inspection layer's legend is shown as "showHistoryLegend" says.
     A change of the engine's time line to "processedSampleCounter" turns relative time and
     following on, to "hostTime" relative time off.
 

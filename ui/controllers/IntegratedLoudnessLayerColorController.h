@@ -12,6 +12,8 @@
     the description. Only `TimeInvariantValueLayer`s are coloured. Message thread only.
 
     Owned by its layer: `attachTo` hands it to the layer's component, which deletes it with itself.
+    It stops as its layer goes, so that one deleted later reads neither the layer nor the published
+    values, which may be gone by then.
 
     @code
     IntegratedLoudnessLayerColorController::attachTo (*integratedLine, uiTree, engine.getRealtimeParameters(), true);
@@ -24,18 +26,26 @@ public:
                                             LayeredTimeLineView::LayerBaseView* layer);
     ~IntegratedLoudnessLayerColorController() override;
 
-    /** Creates a controller for `layer` and makes the layer's component its owner: it is deleted
-        with the layer, at once or (`deleteAsynchronously`) on a later turn of the message loop. */
+    /** Creates a controller for `layer` and makes the layer's component its owner: it stops when
+        the layer is deleted and is deleted with it, at once or (`deleteAsynchronously`) on a
+        later turn of the message loop. */
     static IntegratedLoudnessLayerColorController* attachTo (LayeredTimeLineView::LayerBaseView& layer, juce::ValueTree settings,
                                                              const Audio::RealtimeParameters& parameters, bool deleteAsynchronously);
+
+    /** Stops polling and recolouring for good. */
+    void stop();
+
+    /** The controllers alive in the process, those waiting for their deletion included. */
+    static int getNumInstances() noexcept;
 
 protected:
     void update (ViewList& views) override;
 
 private:
     const RealtimeParameter<float>& integrated;
-    RealtimeParameterChangeListener<float> listener;
+    std::unique_ptr<RealtimeParameterChangeListener<float>> listener;
     juce::CachedValue<ColoredScaleDescription> colours;
+    bool stopped = false;
 
     JUCE_DECLARE_NON_COPYABLE (IntegratedLoudnessLayerColorController)
 };

@@ -3,6 +3,8 @@
 #include "engine/base/EngineKeys.h"
 #include "engine/base/TimeLineKeys.h"
 
+#include <utility>
+
 namespace
 {
 const juce::String startStopName { "StartStop" };
@@ -72,6 +74,10 @@ juce::Path MeasurementStateButtonController::createIcon (bool measuring, bool sy
 
 void MeasurementStateButtonController::updateIcon()
 {
+    // The icon comes back in its normal fills, so the backgrounds go back to theirs first: left
+    // in the blink's swapped phase, each fill would equal the background it is drawn on.
+    unswapBackgrounds();
+
     auto* button = dynamic_cast<juce::DrawableButton*> (startStopButton.get());
     if (button == nullptr)
         return;
@@ -142,9 +148,23 @@ void MeasurementStateButtonController::blink()
     withToggleState (*button, false, [&] { if (auto* s = currentShapeOf (*button)) s->setFill (onFill); });
     withToggleState (*button, true, [&] { if (auto* s = currentShapeOf (*button)) s->setFill (offFill); });
 
-    const auto background = button->findColour (juce::TextButton::buttonColourId);
-    button->setColour (juce::TextButton::buttonColourId, button->findColour (juce::TextButton::buttonOnColourId));
-    button->setColour (juce::TextButton::buttonOnColourId, background);
+    swapBackgrounds (*button);
+    backgroundsSwapped = ! backgroundsSwapped;
+}
+
+void MeasurementStateButtonController::swapBackgrounds (juce::DrawableButton& button)
+{
+    const auto background = button.findColour (juce::TextButton::buttonColourId);
+    button.setColour (juce::TextButton::buttonColourId, button.findColour (juce::TextButton::buttonOnColourId));
+    button.setColour (juce::TextButton::buttonOnColourId, background);
+}
+
+void MeasurementStateButtonController::unswapBackgrounds()
+{
+    if (! std::exchange (backgroundsSwapped, false))
+        return;
+    if (auto* button = dynamic_cast<juce::DrawableButton*> (blinkingButton.get()))
+        swapBackgrounds (*button);
 }
 
 void MeasurementStateButtonController::saveLook (juce::Component* component, const juce::String& name)

@@ -44,6 +44,9 @@ private:
     void stateChanged();
     void stopBlinkingWhenUnsynchronised();
     void blink();
+    static void swapBackgrounds (juce::DrawableButton& button);
+    /** Puts the blinking button's backgrounds back when the blink left them swapped. */
+    void unswapBackgrounds();
     void saveLook (juce::Component* button, const juce::String& name);
     void restoreLook (juce::Component* button, const juce::String& name);
 
@@ -56,6 +59,8 @@ private:
     juce::WeakReference<juce::Component> startStopButton, resetButton, blinkingButton;
     NestedTimer blinkTimer;
     std::map<juce::String, juce::FillType> savedFills;
+    /** Whether the blink left `blinkingButton`'s two backgrounds exchanged. */
+    bool backgroundsSwapped = false;
     RealtimeParameterChangeListener<Audio::RealtimeParameters::MeasurementState> stateListener;
     RealtimeParameterChangeListener<bool> playingListener;
     ValueTreePropertyListener propertyListener;

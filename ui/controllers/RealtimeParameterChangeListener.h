@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/base/FailureReport.h"
-#include "engine/base/NestedTimer.h"
 #include "engine/base/RealtimeParameter.h"
+#include "ui/toolkit/AlignedTimer.h"
+
+#include <juce_core/juce_core.h>
 
 #include <functional>
 #include <map>
@@ -13,8 +15,9 @@
     compare equal, so NaN fires on every tick), or whose one-off first call was asked for. Nothing
     is ever pushed from the audio side: the worker writes, this reads without a shared lock.
 
-    A registration with `fireOnce` makes the next tick come after 1 ms; afterwards the timer runs
-    at the period of the last registration's rate, 1000 / rate ms (30 Hz gives 33 ms). A rate of 0
+    A registration with `fireOnce` makes the next tick come within 1 ms; afterwards the timer runs
+    at the period of the last registration's rate, 1000 / rate ms (30 Hz gives 33 ms), in step
+    with every other listener of that rate (one wake-up of the message thread for all of them). A rate of 0
     (not known yet, e.g. the block rate before playback is prepared) polls at 30 Hz; register the
     parameter again with the real rate once it is known.
 
@@ -116,7 +119,7 @@ private:
 
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
     std::map<const RealtimeParameter<T>*, Entry> entries;
-    NestedTimer timer;
+    tulmar::AlignedTimer timer; ///< in step with every other listener of its rate
     int normalPeriodMs = 0;
 
     JUCE_DECLARE_NON_COPYABLE (RealtimeParameterChangeListener)

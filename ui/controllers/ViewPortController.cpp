@@ -341,9 +341,7 @@ void ViewPortController::mouseDrag (const juce::MouseEvent& event)
         if (pan)
             historyAutoScroll.setValue (false, nullptr);
         animationContext.setValue (next, nullptr);
-        // The move cursor for a pan: the dragging hand is decoded from an image by a routine that
-        // reads outside its table.
-        event.eventComponent->setMouseCursor (pan ? juce::MouseCursor::UpDownLeftRightResizeCursor : juce::MouseCursor::LeftRightResizeCursor);
+        event.eventComponent->setMouseCursor (pan ? Cursors::move : juce::MouseCursor::LeftRightResizeCursor);
     });
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -18,7 +19,7 @@
 
     `LayerType` provides `getTimeRange()` and `isVisibleForAnyThread()` (any thread),
     `getDataProvider()` (a `LayerType::DataProvider*`, fixed for the layer's life) and
-    `requestRepaint (juce::Rectangle<int>)` (message thread).
+    `repaintReplacedData()` (message thread), which repaints what the new front buffer changed.
 
     Stopping never kills the thread: a running fill is asked to stop through the abort flag
     (the providers check it per entry) and the thread is waited for. A derived updater calls
@@ -78,6 +79,11 @@ public:
         cancelPendingUpdate();
     }
 
+    /** How often the front buffer was replaced so far; read under the lock given to
+        `fillAndSwap`. A layer that finds it one above the count of its last repaint knows that no
+        other buffer came in between (and so none was painted that it has not seen). */
+    std::uint64_t getSwapCount() const noexcept { return swaps; }
+
 protected:
     /** One computation pass: true when the layer's front buffer was replaced. Updater thread. */
     virtual bool update() = 0;
@@ -105,6 +111,7 @@ protected:
 
         const juce::ScopedLock sl (lock);
         std::swap (back, front);
+        ++swaps;
         alsoUnderLock();
         return true;
     }
@@ -120,6 +127,8 @@ protected:
     std::atomic<bool> force { false };
 
 private:
+    std::uint64_t swaps = 0; ///< guarded by the layer's lock
+
     void run() override
     {
         while (! threadShouldExit())
@@ -164,6 +173,6 @@ private:
 
     void handleAsyncUpdate() override
     {
-        Audio::guardedOnce ("history layer repaint", [this] { layer.requestRepaint ({}); });
+        Audio::guardedOnce ("history layer repaint", [this] { layer.repaintReplacedData(); });
     }
 };

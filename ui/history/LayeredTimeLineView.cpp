@@ -69,14 +69,76 @@ float LayeredTimeLineView::LayerBaseView::timeToX (std::int64_t position, const 
 
 void LayeredTimeLineView::LayerBaseView::resized()
 {
+    placingChanged();
     widthForAnyThread.store (getWidth());
     ComponentView::resized();
 }
 
 void LayeredTimeLineView::LayerBaseView::visibilityChanged()
 {
+    placingChanged();
     visibleForAnyThread.store (isVisible());
     ComponentView::visibilityChanged();
+}
+
+void LayeredTimeLineView::LayerBaseView::paint (juce::Graphics& g)
+{
+    // Taken before the paint: a change that the paint itself brings about counts.
+    const bool whole = g.getClipBounds().contains (getLocalBounds());
+    ComponentView::paint (g);
+
+    if (whole)
+        placingShown = true;
+}
+
+void LayeredTimeLineView::LayerBaseView::lookAndFeelChanged()
+{
+    placingChanged();
+    ComponentView::lookAndFeelChanged();
+}
+
+void LayeredTimeLineView::LayerBaseView::colourChanged()
+{
+    placingChanged();
+    ComponentView::colourChanged();
+}
+
+void LayeredTimeLineView::LayerBaseView::valueTransformChanged()
+{
+    placingChanged();
+}
+
+void LayeredTimeLineView::LayerBaseView::scaleDescriptionChanged()
+{
+    placingChanged();
+}
+
+void LayeredTimeLineView::LayerBaseView::repaintAreas (const juce::RectangleList<int>& areas)
+{
+    if (! isVisible())
+        return;
+
+    for (const auto& area : areas)
+        if (area.getWidth() >= 1 && area.getHeight() >= 1)
+            repaint (area.getIntersection (getLocalBounds()));
+}
+
+void LayeredTimeLineView::LayerBaseView::repaintChangedData (const std::optional<juce::RectangleList<int>>& changes)
+{
+    if (changes.has_value())
+    {
+        repaintAreas (*changes);
+        if (! changes->isEmpty())
+            stripsSinceBox = stripsSinceBox.isEmpty() ? changes->getBounds() : stripsSinceBox.getUnion (changes->getBounds());
+        return;
+    }
+
+    auto area = getRepaintArea();
+    if (! stripsSinceBox.isEmpty())
+        area = area.isEmpty() ? stripsSinceBox : area.getUnion (stripsSinceBox);
+    stripsSinceBox = {};
+    if (! area.isEmpty())
+        requestRepaint (area);
 }
 
 void LayeredTimeLineView::LayerBaseView::setHighlightState (HighlightState newState)
@@ -84,6 +146,7 @@ void LayeredTimeLineView::LayerBaseView::setHighlightState (HighlightState newSt
     if (newState == highlightState)
         return;
 
+    placingChanged();
     highlightState = newState;
     highlightStateChanged();
 }

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 
 /** The history view: one opaque component that shows a stretch of the measurement time line and
     owns a stack of transparent layers (grid, curves, band, regions, lines, inspection cursor,
@@ -107,10 +108,36 @@ public:
 
         void resized() override;
         void visibilityChanged() override;
+        void paint (juce::Graphics& g) override;
+        void lookAndFeelChanged() override;
+        void colourChanged() override;
+        void valueTransformChanged() override;
 
     protected:
         /** The highlight state changed. Does nothing by default. */
         virtual void highlightStateChanged() {}
+
+        void scaleDescriptionChanged() override;
+
+        /** True when the whole layer was painted after the last change of how it places what it
+            shows (range, size, scale, transforms, style, colours, highlight, visibility): then
+            the screen shows the layer's data as it would be drawn now, and a data layer whose
+            data changed may repaint just the places where it changed. */
+        bool isPlacingShown() const noexcept { return placingShown; }
+
+        /** A layer's own hooks call this for a change of placing the base does not see. */
+        void placingChanged() noexcept { placingShown = false; }
+
+        /** Repaints each of `areas` at once, past the repaint optimiser (their union, one box,
+            would cover everything between them): for changes that already hold both the old and
+            the new place. Nothing while the layer is hidden. */
+        void repaintAreas (const juce::RectangleList<int>& areas);
+
+        /** Repaints what new data changed: `changes` (strips that hold both the old and the new
+            place, see `repaintAreas`) when the layer could compare what it showed with what it
+            shows now; without them the box of `getRepaintArea` together with every strip
+            repainted since the last box. */
+        void repaintChangedData (const std::optional<juce::RectangleList<int>>& changes);
 
     private:
         friend class LayeredTimeLineView;
@@ -121,6 +148,8 @@ public:
         LayeredTimeLineView* owner = nullptr;
         std::atomic<int> widthForAnyThread { 0 };
         std::atomic<bool> visibleForAnyThread { false };
+        bool placingShown = false;
+        juce::Rectangle<int> stripsSinceBox; ///< the strips `repaintChangedData` repainted since its last box
 
         JUCE_DECLARE_NON_COPYABLE (LayerBaseView)
     };

@@ -1,6 +1,7 @@
 #include "ui/history/LegendComponent.h"
 
 #include "ui/history/LayeredTimeLineView.h"
+#include "ui/toolkit/ProductConstants.h"
 
 #include <cmath>
 
@@ -160,7 +161,7 @@ void LegendComponent::parentSizeChanged()
 //==================================================================================================
 void LegendComponent::mouseMove (const juce::MouseEvent& e)
 {
-    setMouseCursor (handleArea.contains (e.getPosition()) ? juce::MouseCursor::DraggingHandCursor : juce::MouseCursor::NormalCursor);
+    setMouseCursor (handleArea.contains (e.getPosition()) ? Cursors::move : juce::MouseCursor::NormalCursor);
 }
 
 void LegendComponent::mouseDown (const juce::MouseEvent& e)
@@ -178,7 +179,7 @@ void LegendComponent::mouseDown (const juce::MouseEvent& e)
 
 void LegendComponent::mouseDrag (const juce::MouseEvent& e)
 {
-    if (getMouseCursor() != juce::MouseCursor (juce::MouseCursor::DraggingHandCursor))
+    if (getMouseCursor() != juce::MouseCursor (Cursors::move))
         return;
 
     dragger.dragComponent (this, e, &constrainer);

@@ -1,8 +1,11 @@
 #include "ui/history/TimeBasedRangeLayer.h"
 
+#include "ui/history/ChangedSpans.h"
 #include "ui/history/LayerTimeLineViewLayerUpdaterBase.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 //==================================================================================================
@@ -73,6 +76,7 @@ void TimeBasedRangeLayer::refreshFills()
 
 void TimeBasedRangeLayer::valueChanged (ViewValueIdentifier)
 {
+    placingChanged();
     updater->forceUpdateIfShowable();
 }
 
@@ -122,14 +126,17 @@ void TimeBasedRangeLayer::paintView (juce::Graphics& g)
     if (frontBuffer.size() < 2 || ! hasRecordsOfRate (range))
         return;
 
+    // Only the records that reach into the clip, and one more on each side, are drawn; the band
+    // is closed beyond the clip, where its closing edge and that edge's outline are not seen.
+    const auto [windowBegin, windowEnd] = recordsReaching (g.getClipBounds(), range);
     juce::Path path;
-    std::size_t first = 0;
+    std::size_t first = windowBegin;
 
-    while (first < frontBuffer.size())
+    while (first < windowEnd)
     {
         auto last = first;
 
-        while (last + 1 < frontBuffer.size() && ! frontBuffer[last].breakAfter)
+        while (last + 1 < windowEnd && ! frontBuffer[last].breakAfter)
             ++last;
 
         path.startNewSubPath (vertex (frontBuffer[first], true, range, w, h).toFloat());
@@ -148,6 +155,60 @@ void TimeBasedRangeLayer::paintView (juce::Graphics& g)
     g.fillPath (path);
     g.setFillType (outlineFills.get (getHighlightState()));
     g.strokePath (path, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+}
+
+std::pair<std::size_t, std::size_t> TimeBasedRangeLayer::recordsReaching (juce::Rectangle<int> clip, const Audio::TimeRange& range) const
+{
+    const int w = getWidth();
+    const auto xOf = [&range, w] (const Range& r) { return timeToX (r.position, range, w); };
+    const float firstX = xOf (frontBuffer.front()), lastX = xOf (frontBuffer.back());
+
+    if (! (std::isfinite (firstX) && std::isfinite (lastX) && firstX <= lastX))
+        return { 0, frontBuffer.size() };
+
+    const float from = (float) clip.getX() - paintMargin, to = (float) clip.getRight() + paintMargin;
+    auto begin = std::partition_point (frontBuffer.cbegin(), frontBuffer.cend(), [&] (const Range& r) { return xOf (r) < from; });
+    auto end = std::partition_point (begin, frontBuffer.cend(), [&] (const Range& r) { return xOf (r) <= to; });
+    begin = begin == frontBuffer.cbegin() ? begin : std::prev (begin);
+    end = end == frontBuffer.cend() ? end : std::next (end);
+    return { (std::size_t) (begin - frontBuffer.cbegin()), (std::size_t) (end - frontBuffer.cbegin()) };
+}
+
+void TimeBasedRangeLayer::repaintReplacedData()
+{
+    std::vector<Range> records;
+    std::uint64_t swaps = 0;
+
+    {
+        const juce::ScopedLock sl (lock);
+        records = frontBuffer;
+        swaps = updater->getSwapCount();
+    }
+
+    const auto range = getTimeRange();
+    const int w = getWidth();
+    const auto drawable = [&range] (const std::vector<Range>& v)
+    {
+        return v.size() >= 2 && range.start.isValid() && range.end.isValid() && v.front().sampleRate >= 1.0
+            && v.front().sampleRate == range.start.sampleRate && range.end.samples > range.start.samples;
+    };
+
+    if (isPlacingShown() && swaps == shownSwaps + 1 && drawable (shownRecords) && drawable (records))
+    {
+        const auto xOf = [&range, w] (const Range& r) { return timeToX (r.position, range, w); };
+        const auto same = [] (const Range& a, const Range& b)
+        {
+            return a.minValue == b.minValue && a.maxValue == b.maxValue && a.sampleRate == b.sampleRate && a.breakAfter == b.breakAfter;
+        };
+        repaintChangedData (changedSpans (shownRecords, records, xOf, same, getHeight(), paintMargin));
+    }
+    else
+    {
+        repaintChangedData (std::nullopt);
+    }
+
+    shownRecords = std::move (records);
+    shownSwaps = swaps;
 }
 
 juce::Rectangle<int> TimeBasedRangeLayer::getRepaintArea()

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 /** A band between a lower and an upper value over time (the loudness variance): filled, outlined,
@@ -54,6 +55,12 @@ public:
         layer. */
     juce::Rectangle<int> getRepaintArea() override;
 
+    /** After the updater replaced the records: repaints the strips where the new records differ
+        from those shown, or, when the screen may hold anything else (the placing changed since
+        the layer was last painted whole, a buffer came in unseen), the box of the records with the
+        places drawn before. Message thread. */
+    void repaintReplacedData();
+
     /** A copy of the drawn records. Message thread. */
     std::vector<Range> getRecords() const;
 
@@ -75,6 +82,13 @@ private:
     void refreshFills();
     bool hasRecordsOfRate (const Audio::TimeRange& range) const;
     juce::Point<int> vertex (const Range& r, bool upper, const Audio::TimeRange& range, int width, int height) const;
+    /** The indices [first, end) of the records whose band reaches into `clip`: those within the
+        paint margin of it and one more on each side. Call under `lock`. */
+    std::pair<std::size_t, std::size_t> recordsReaching (juce::Rectangle<int> clip, const Audio::TimeRange& range) const;
+
+    /** How far beyond a record its outline (2 pixels, mitered joins up to three times as long)
+        reaches: what a paint looks past its clip and a changed record repaints. */
+    static constexpr float paintMargin = 16.0f;
 
     std::unique_ptr<DataProvider> provider;
     std::vector<Range> frontBuffer;
@@ -82,4 +96,8 @@ private:
     HighlightFills outlineFills = HighlightFills::whiteWithGreyDimmed();
     juce::CriticalSection lock;
     std::unique_ptr<ThreadedUpdater> updater;
+
+    // What the screen shows (message thread): the records of the last repaint and how they came.
+    std::vector<Range> shownRecords;
+    std::uint64_t shownSwaps = 0;
 };

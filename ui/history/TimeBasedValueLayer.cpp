@@ -1,8 +1,11 @@
 #include "ui/history/TimeBasedValueLayer.h"
 
+#include "ui/history/ChangedSpans.h"
 #include "ui/history/LayerTimeLineViewLayerUpdaterBase.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 //==================================================================================================
@@ -59,6 +62,7 @@ void TimeBasedValueLayer::setPointMarkerMode (PointMarkerMode mode)
         return;
 
     markerMode = mode;
+    placingChanged();
     requestRepaint ({});
 }
 
@@ -99,6 +103,7 @@ void TimeBasedValueLayer::refreshFills()
 
 void TimeBasedValueLayer::valueChanged (ViewValueIdentifier)
 {
+    placingChanged();
     updater->forceUpdateIfShowable();
 }
 
@@ -157,24 +162,37 @@ void TimeBasedValueLayer::paintView (juce::Graphics& g)
     if (! hasDrawableData (range))
         return;
 
-    std::vector<juce::Point<float>> positions;
-    positions.reserve (frontBuffer.size());
+    // Only the points that reach into the clip, and one more on each side whose joining lines
+    // cross it, are placed and drawn: a strip costs what the strip holds.
+    const auto clip = g.getClipBounds();
+    const auto xOf = [&range, w] (const Point& p) { return timeToX (p.position, range, w); };
+    const float firstX = xOf (frontBuffer.front()), lastX = xOf (frontBuffer.back());
+    auto begin = frontBuffer.cbegin(), end = frontBuffer.cend();
 
-    for (const auto& p : frontBuffer)
-        positions.push_back (pointPosition (p, range, w, h));
+    if (std::isfinite (firstX) && std::isfinite (lastX) && firstX <= lastX)
+    {
+        const float from = (float) clip.getX() - paintMargin, to = (float) clip.getRight() + paintMargin;
+        begin = std::partition_point (begin, end, [&] (const Point& p) { return xOf (p) < from; });
+        end = std::partition_point (begin, end, [&] (const Point& p) { return xOf (p) <= to; });
+        begin = begin == frontBuffer.cbegin() ? begin : std::prev (begin);
+        end = end == frontBuffer.cend() ? end : std::next (end);
+    }
+
+    const auto first = (std::size_t) (begin - frontBuffer.cbegin());
+    std::vector<juce::Point<float>> positions;
+    positions.reserve ((std::size_t) (end - begin));
+
+    for (auto p = begin; p != end; ++p)
+        positions.push_back (pointPosition (*p, range, w, h));
 
     g.setFillType (curveFills.get (getHighlightState()));
 
-    if (isDense (positions))
-        fillColumns (g, positions, w, h);
+    if (isDense (firstX, lastX, frontBuffer.size()))
+        fillColumns (g, positions, first, juce::Range<int> (0, w).getIntersectionWith ({ clip.getX(), clip.getRight() }), h);
     else
-        g.strokePath (buildPath (positions), juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+        g.strokePath (buildPath (positions, first), juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    const bool markers = markerMode == PointMarkerMode::always
-                      || (markerMode == PointMarkerMode::whenSparse && pixelsPerInterval > 10)
-                      || frontBuffer.size() == 1;
-
-    if (! markers)
+    if (! drawsMarkers (frontBuffer, pixelsPerInterval))
         return;
 
     g.setFillType (markerFills.get (getHighlightState()));
@@ -183,19 +201,25 @@ void TimeBasedValueLayer::paintView (juce::Graphics& g)
         g.fillEllipse (position.x - 2.5f, position.y - 2.5f, 5.0f, 5.0f);
 }
 
-bool TimeBasedValueLayer::isDense (const std::vector<juce::Point<float>>& positions)
+bool TimeBasedValueLayer::drawsMarkers (const std::vector<Point>& points, int interval) const
 {
-    const auto n = positions.size();
-    return n >= 2 && std::abs (positions.back().x - positions.front().x) <= 2.0f * (float) (n - 1);
+    return markerMode == PointMarkerMode::always
+        || (markerMode == PointMarkerMode::whenSparse && interval > 10)
+        || points.size() == 1;
 }
 
-juce::Path TimeBasedValueLayer::buildPath (const std::vector<juce::Point<float>>& positions) const
+bool TimeBasedValueLayer::isDense (float firstX, float lastX, std::size_t count)
+{
+    return count >= 2 && std::abs (lastX - firstX) <= 2.0f * (float) (count - 1);
+}
+
+juce::Path TimeBasedValueLayer::buildPath (const std::vector<juce::Point<float>>& positions, std::size_t first) const
 {
     juce::Path path;
 
     for (std::size_t i = 0; i < positions.size(); ++i)
     {
-        if (i == 0 || frontBuffer[i - 1].breakAfter)
+        if (i == 0 || frontBuffer[first + i - 1].breakAfter)
             path.startNewSubPath (positions[i]);
         else
             path.lineTo (positions[i]);
@@ -204,10 +228,15 @@ juce::Path TimeBasedValueLayer::buildPath (const std::vector<juce::Point<float>>
     return path;
 }
 
-void TimeBasedValueLayer::fillColumns (juce::Graphics& g, const std::vector<juce::Point<float>>& positions, int width, int height) const
+void TimeBasedValueLayer::fillColumns (juce::Graphics& g, const std::vector<juce::Point<float>>& positions, std::size_t first,
+                                       juce::Range<int> columns, int height) const
 {
+    if (columns.isEmpty())
+        return;
+
     // The vertical extent of the curve in each pixel column, from every segment that crosses it.
-    std::vector<float> top ((std::size_t) std::max (width, 0), std::numeric_limits<float>::max());
+    const int firstColumn = columns.getStart(), lastColumn = columns.getEnd() - 1;
+    std::vector<float> top ((std::size_t) columns.getLength(), std::numeric_limits<float>::max());
     std::vector<float> bottom (top.size(), std::numeric_limits<float>::lowest());
     const auto limit = [height] (float y) { return juce::jlimit (-10.0f, (float) height + 10.0f, y); };
 
@@ -215,35 +244,86 @@ void TimeBasedValueLayer::fillColumns (juce::Graphics& g, const std::vector<juce
     {
         auto a = positions[i], b = positions[i + 1];
 
-        if (frontBuffer[i].breakAfter || ! a.isFinite() || ! b.isFinite())
+        if (frontBuffer[first + i].breakAfter || ! a.isFinite() || ! b.isFinite())
             continue;
 
         if (b.x < a.x)
             std::swap (a, b);
 
-        if (b.x < 0.0f || a.x >= (float) width)
+        if (b.x < (float) firstColumn || a.x >= (float) (lastColumn + 1))
             continue;
 
         const auto yAt = [a, b] (float x) { return b.x > a.x ? a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x) : a.y; };
-        const int first = std::max (0, (int) std::floor (a.x));
-        const int last = std::min (width - 1, (int) std::floor (b.x));
+        const int from = std::max (firstColumn, (int) std::floor (a.x));
+        const int to = std::min (lastColumn, (int) std::floor (b.x));
 
-        for (int c = first; c <= last; ++c)
+        for (int c = from; c <= to; ++c)
         {
+            const auto k = (std::size_t) (c - firstColumn);
             const float y1 = limit (yAt (std::max (a.x, (float) c)));
             const float y2 = limit (b.x > a.x ? yAt (std::min (b.x, (float) (c + 1))) : b.y);
-            top[(std::size_t) c] = std::min ({ top[(std::size_t) c], y1, y2 });
-            bottom[(std::size_t) c] = std::max ({ bottom[(std::size_t) c], y1, y2 });
+            top[k] = std::min ({ top[k], y1, y2 });
+            bottom[k] = std::max ({ bottom[k], y1, y2 });
         }
     }
 
     juce::RectangleList<float> spans;
 
-    for (int c = 0; c < width; ++c)
-        if (top[(std::size_t) c] <= bottom[(std::size_t) c])
-            spans.addWithoutMerging ({ (float) c, top[(std::size_t) c] - 1.0f, 1.0f, bottom[(std::size_t) c] - top[(std::size_t) c] + 2.0f });
+    for (int c = firstColumn; c <= lastColumn; ++c)
+    {
+        const auto k = (std::size_t) (c - firstColumn);
+        if (top[k] <= bottom[k])
+            spans.addWithoutMerging ({ (float) c, top[k] - 1.0f, 1.0f, bottom[k] - top[k] + 2.0f });
+    }
 
     g.fillRectList (spans);
+}
+
+void TimeBasedValueLayer::repaintReplacedData()
+{
+    std::vector<Point> points;
+    std::uint64_t swaps = 0;
+    int interval = 0;
+
+    {
+        const juce::ScopedLock sl (lock);
+        points = frontBuffer;
+        swaps = updater->getSwapCount();
+        interval = pixelsPerInterval;
+    }
+
+    const auto range = getTimeRange();
+    const int w = getWidth();
+    const auto xOf = [&range, w] (const Point& p) { return timeToX (p.position, range, w); };
+    const auto ofRange = [&range] (const std::vector<Point>& v)
+    {
+        return ! v.empty() && range.start.isValid() && range.end.isValid() && v.front().sampleRate >= 1.0
+            && v.front().sampleRate == range.start.sampleRate && range.end.samples > range.start.samples;
+    };
+    const auto drawnAlike = [&]
+    {
+        return ofRange (shownPoints) && ofRange (points)
+            && isDense (xOf (shownPoints.front()), xOf (shownPoints.back()), shownPoints.size())
+                   == isDense (xOf (points.front()), xOf (points.back()), points.size())
+            && drawsMarkers (shownPoints, shownPixelsPerInterval) == drawsMarkers (points, interval);
+    };
+
+    if (isPlacingShown() && swaps == shownSwaps + 1 && drawnAlike())
+    {
+        const auto same = [] (const Point& a, const Point& b)
+        {
+            return a.value == b.value && a.sampleRate == b.sampleRate && a.breakAfter == b.breakAfter;
+        };
+        repaintChangedData (changedSpans (shownPoints, points, xOf, same, getHeight(), paintMargin));
+    }
+    else
+    {
+        repaintChangedData (std::nullopt);
+    }
+
+    shownPoints = std::move (points);
+    shownPixelsPerInterval = interval;
+    shownSwaps = swaps;
 }
 
 juce::Rectangle<int> TimeBasedValueLayer::getRepaintArea()

@@ -77,6 +77,12 @@ public:
     /** The box of the points plus 2 pixels while there is something to draw, else the layer. */
     juce::Rectangle<int> getRepaintArea() override;
 
+    /** After the updater replaced the points: repaints the strips where the new points differ
+        from those shown, or, when the screen may hold anything else (the placing changed since
+        the layer was last painted whole, a buffer came in unseen, the drawing changes its kind),
+        the box of the points with the places drawn before. Message thread. */
+    void repaintReplacedData();
+
     void visibilityChanged() override;
 
     /** A copy of the drawn points. Message thread. */
@@ -111,18 +117,31 @@ private:
     class ThreadedUpdater;
 
     /** About a point per pixel or more: the curve is then drawn column by column. */
-    static bool isDense (const std::vector<juce::Point<float>>& positions);
-    /** The stroked form of a sparse curve: a sub-path per unbroken run. Call under `lock`. */
-    juce::Path buildPath (const std::vector<juce::Point<float>>& positions) const;
-    /** A dense curve as one span per pixel column, as high as the curve in that column plus a
-        pixel above and below: what a 2-pixel stroke covers there, without building a path whose
-        every scan line crosses hundreds of edges. Call under `lock`. */
-    void fillColumns (juce::Graphics& g, const std::vector<juce::Point<float>>& positions, int width, int height) const;
+    static bool isDense (float firstX, float lastX, std::size_t count);
+    /** Whether `points` are drawn with their markers. */
+    bool drawsMarkers (const std::vector<Point>& points, int interval) const;
+    /** The stroked form of a sparse curve: a sub-path per unbroken run of the points from
+        `first` on, whose positions are `positions`. Call under `lock`. */
+    juce::Path buildPath (const std::vector<juce::Point<float>>& positions, std::size_t first) const;
+    /** A dense curve as one span per pixel column of `columns`, as high as the curve in that
+        column plus a pixel above and below: what a 2-pixel stroke covers there, without building
+        a path whose every scan line crosses hundreds of edges. Call under `lock`. */
+    void fillColumns (juce::Graphics& g, const std::vector<juce::Point<float>>& positions, std::size_t first,
+                      juce::Range<int> columns, int height) const;
 
     void refreshFills();
+
+    /** How far beyond a drawn point its stroke (2 pixels, mitered joins up to three times as
+        long) or marker reaches: what a paint looks past its clip and a changed point repaints. */
+    static constexpr float paintMargin = 16.0f;
 
     std::unique_ptr<ThreadedUpdater> updater;
     PointMarkerMode markerMode = PointMarkerMode::singlePointOnly;
     std::unique_ptr<DataProvider> provider;
     int pixelsPerInterval = 0;
+
+    // What the screen shows (message thread): the points of the last repaint and how they came.
+    std::vector<Point> shownPoints;
+    int shownPixelsPerInterval = 0;
+    std::uint64_t shownSwaps = 0;
 };

@@ -103,6 +103,13 @@ void TimeInvariantValueLayer::afterResized()
     requestRepaint ({});
 }
 
+void TimeInvariantValueLayer::afterLookAndFeelChanged()
+{
+    valueText = {};
+    labelText = {};
+    requestRepaint ({});
+}
+
 juce::Rectangle<int> TimeInvariantValueLayer::getRepaintArea()
 {
     const int g = (int) std::ceil (valuePath.getBounds().getHeight() + 5.0f);
@@ -144,23 +151,20 @@ void TimeInvariantValueLayer::paintView (juce::Graphics& g)
     }
 
     // The value at a quarter and three quarters of the width, the label in the middle.
-    juce::Path texts;
     juce::Rectangle<float> boxes[3];
+    juce::Point<float> shifts[3];
     const juce::Path* copies[3] = { &valuePath, &labelPath, &valuePath };
+    TextImage* caches[3] = { &valueText, &labelText, &valueText };
     const double centres[3] = { 0.25, 0.5, 0.75 };
 
     for (int i = 0; i < 3; ++i)
     {
         const auto bounds = copies[i]->getBounds();
         const auto centre = juce::Point<float> ((float) LayeredTimeLineView::roundToPixel (w * centres[i]), (float) y);
-        auto copy = *copies[i];
-        copy.applyTransform (juce::AffineTransform::translation (centre - bounds.getCentre()));
-        boxes[i] = copy.getBounds().expanded (3.0f);
-
+        shifts[i] = centre - bounds.getCentre();
+        boxes[i] = bounds.translated (shifts[i].x, shifts[i].y).expanded (3.0f);
         if (copies[i]->isEmpty())
             boxes[i] = juce::Rectangle<float> (centre.x, centre.y, 0.0f, 0.0f).expanded (3.0f);
-
-        texts.addPath (copy);
     }
 
     g.setColour (findColour (boxColourId));
@@ -172,11 +176,51 @@ void TimeInvariantValueLayer::paintView (juce::Graphics& g)
                                 { boxes[0].getRight(), boxes[1].getX() },
                                 { boxes[1].getRight(), boxes[2].getX() },
                                 { boxes[2].getRight(), (float) w } };
-
     for (const auto& e : edges)
         if (e[1] - e[0] > 0.0f)
             g.fillRect (e[0], (float) y, e[1] - e[0], 1.0f);
 
-    g.setColour (state == HighlightState::dimmed ? line : findColour (textColourId));
-    g.fillPath (texts);
+    const auto textColour = state == HighlightState::dimmed ? line : findColour (textColourId);
+
+    // Texts that overlap (a narrow layer) or a scaled context are filled as one path; otherwise
+    // each is copied from its image.
+    const bool apart = ! boxes[0].intersects (boxes[1]) && ! boxes[1].intersects (boxes[2]);
+
+    if (! apart || g.getInternalContext().getPhysicalPixelScaleFactor() != 1.0f)
+    {
+        juce::Path texts;
+        for (int i = 0; i < 3; ++i)
+        {
+            auto copy = *copies[i];
+            copy.applyTransform (juce::AffineTransform::translation (shifts[i]));
+            texts.addPath (copy);
+        }
+        g.setColour (textColour);
+        g.fillPath (texts);
+        return;
+    }
+
+    for (int i = 0; i < 3; ++i)
+        if (! copies[i]->isEmpty() && boxes[i].intersects (g.getClipBounds().toFloat()))
+            drawText (g, *copies[i], shifts[i], textColour, *caches[i]);
+}
+
+void TimeInvariantValueLayer::drawText (juce::Graphics& g, const juce::Path& path, juce::Point<float> shift, juce::Colour colour,
+                                        TextImage& cache)
+{
+    const auto whole = juce::Point<float> (std::floor (shift.x), std::floor (shift.y));
+    const auto fraction = shift - whole;
+
+    if (cache.image.isNull() || cache.colour != colour || cache.fraction != fraction)
+    {
+        const auto area = path.getBounds().translated (fraction.x, fraction.y).getSmallestIntegerContainer().expanded (1);
+        cache = { juce::Image (juce::Image::ARGB, std::max (1, area.getWidth()), std::max (1, area.getHeight()), true,
+                               juce::SoftwareImageType()),
+                  colour, fraction, area.getPosition() };
+        juce::Graphics ig (cache.image);
+        ig.setColour (colour);
+        ig.fillPath (path, juce::AffineTransform::translation (fraction - area.getPosition().toFloat()));
+    }
+
+    g.drawImageAt (cache.image, (int) whole.x + cache.offset.x, (int) whole.y + cache.offset.y);
 }

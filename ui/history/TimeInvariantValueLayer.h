@@ -41,11 +41,26 @@ protected:
     void paintView (juce::Graphics& g) override;
     void scaleDescriptionChanged() override;
     void afterResized() override;
+    void afterLookAndFeelChanged() override;
 
 private:
+    /** A text drawn once into an image, for a colour and the fraction of a pixel at which the
+        text's outline lies on the pixel grid (the same wherever it is placed at whole pixels). */
+    struct TextImage
+    {
+        juce::Image image;
+        juce::Colour colour;
+        juce::Point<float> fraction;
+        juce::Point<int> offset; ///< of the image's top left from the text's whole-pixel origin
+    };
+
     /** The level after the value transforms; the scale's first value without a level. */
     double getLevel() const;
+    /** Draws `path`, moved by `shift`, in `colour` from `cache` (made anew when the colour or
+        the fraction of a pixel differs). */
+    static void drawText (juce::Graphics& g, const juce::Path& path, juce::Point<float> shift, juce::Colour colour, TextImage& cache);
 
     juce::Path valuePath;
     juce::Path labelPath;
+    TextImage valueText, labelText; ///< the texts as last drawn; dropped with their paths
 };

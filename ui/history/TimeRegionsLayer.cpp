@@ -54,6 +54,7 @@ void TimeRegionsLayer::refreshFillsAndUpdate()
 
 void TimeRegionsLayer::valueChanged (ViewValueIdentifier)
 {
+    placingChanged();
     updater->forceUpdateIfShowable();
 }
 
@@ -74,6 +75,12 @@ void TimeRegionsLayer::highlightStateChanged()
 
 juce::RectangleList<float> TimeRegionsLayer::computeRegionRectangles() const
 {
+    const juce::ScopedLock sl (lock);
+    return rectanglesOf (frontBuffer);
+}
+
+juce::RectangleList<float> TimeRegionsLayer::rectanglesOf (const std::vector<Audio::TimeRange>& regions) const
+{
     const auto range = getTimeRange();
     const int w = getWidth(), h = getHeight();
     juce::RectangleList<float> rectangles;
@@ -88,9 +95,7 @@ juce::RectangleList<float> TimeRegionsLayer::computeRegionRectangles() const
         return (float) juce::roundToInt (juce::jlimit (-1.0e8f, 1.0e8f, (float) (samples - range.start.samples) / d * (float) w));
     };
 
-    const juce::ScopedLock sl (lock);
-
-    for (const auto& region : frontBuffer)
+    for (const auto& region : regions)
     {
         const auto x1 = toPixel (region.start.samples);
         const auto x2 = toPixel (region.end.samples);
@@ -98,6 +103,43 @@ juce::RectangleList<float> TimeRegionsLayer::computeRegionRectangles() const
     }
 
     return rectangles;
+}
+
+void TimeRegionsLayer::repaintReplacedData()
+{
+    std::vector<Audio::TimeRange> regions;
+    std::uint64_t swaps = 0;
+
+    {
+        const juce::ScopedLock sl (lock);
+        regions = frontBuffer;
+        swaps = updater->getSwapCount();
+    }
+
+    if (isPlacingShown() && swaps == shownSwaps + 1)
+    {
+        // Whole pixels on both sides: what is in one and not in the other changed, the rest not.
+        const auto toInt = [] (const juce::RectangleList<float>& list)
+        {
+            juce::RectangleList<int> result;
+            for (const auto& r : list)
+                result.add (r.toNearestInt());
+            return result;
+        };
+        const auto before = toInt (rectanglesOf (shownRegions)), after = toInt (rectanglesOf (regions));
+        auto gone = before, come = after;
+        gone.subtract (after);
+        come.subtract (before);
+        gone.add (come);
+        repaintChangedData (gone);
+    }
+    else
+    {
+        repaintChangedData (std::nullopt);
+    }
+
+    shownRegions = std::move (regions);
+    shownSwaps = swaps;
 }
 
 void TimeRegionsLayer::paintView (juce::Graphics& g)

@@ -3,6 +3,7 @@
 #include "ui/history/HighlightFills.h"
 #include "ui/history/LayeredTimeLineView.h"
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -55,6 +56,12 @@ public:
     /** A copy of the drawn regions. Message thread. */
     std::vector<Audio::TimeRange> getRegions() const;
 
+    /** After the updater replaced the regions: repaints what the new regions cover and the old
+        did not or the reverse, or, when the screen may hold anything else (the placing changed
+        since the layer was last painted whole, a buffer came in unseen), the box of the regions
+        with those drawn before. Message thread. */
+    void repaintReplacedData();
+
 protected:
     void valueChanged (ViewValueIdentifier id) override;
     void paintView (juce::Graphics& g) override;
@@ -66,6 +73,7 @@ private:
     class ThreadedUpdater;
 
     void refreshFillsAndUpdate();
+    juce::RectangleList<float> rectanglesOf (const std::vector<Audio::TimeRange>& regions) const;
 
     juce::CriticalSection lock;
     std::unique_ptr<DataProvider> provider;
@@ -73,4 +81,8 @@ private:
     HighlightFills regionFills = HighlightFills::whiteWithGreyDimmed();
     std::unique_ptr<ThreadedUpdater> updater;
     juce::RectangleList<float> drawnRectangles;
+
+    // What the screen shows (message thread): the regions of the last repaint and how they came.
+    std::vector<Audio::TimeRange> shownRegions;
+    std::uint64_t shownSwaps = 0;
 };

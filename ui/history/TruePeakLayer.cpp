@@ -14,6 +14,7 @@ void TruePeakLayer::setPixelAlignedMarks (bool shouldAlign)
         return;
 
     pixelAligned = shouldAlign;
+    placingChanged();
     requestRepaint ({});
 }
 

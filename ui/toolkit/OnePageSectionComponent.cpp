@@ -188,6 +188,9 @@ void OnePageSectionComponent::resized()
 {
     auto& content = *layoutRoot.getContentRoot();
     const int width = std::max (0, getWidth() - viewport.getScrollBarThickness() - content.padding.getLeftAndRight());
-    pageLayoutRoot.getLayoutComponent().setBounds (0, 0, width, getPageContentRoot().getConstraints().minHeight);
-    viewport.setViewPosition (viewport.getViewPosition());
+    // The content keeps its place: the view stays where it was, clamped to the new size.
+    auto& pageHolder = pageLayoutRoot.getLayoutComponent();
+    const auto position = viewport.getViewPosition();
+    pageHolder.setBounds (pageHolder.getX(), pageHolder.getY(), width, getPageContentRoot().getConstraints().minHeight);
+    viewport.setViewPosition (position);
 }

@@ -1,13 +1,14 @@
 #pragma once
 
-#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 
 /** The interface's shared constants: the keys of the editor's "UI" settings tree, the keys of
-    the history layers, the tooltip texts, the layout metrics, the colour palette and the time
-    spans of the history view. Every view, controller, style and panel takes these names from
-    here, so that the writer and the reader of a setting always agree.
+    the history layers, the tooltip texts, the layout metrics, the shared mouse cursors, the
+    colour palette and the time spans of the history view. Every view, controller, style and
+    panel takes these names from here, so that the writer and the reader of a setting always
+    agree.
 
     Constants that other layers share live beside their owners and are not repeated here: the
     "Engine" tree keys (`Audio::EngineKeys`), the time-line kinds (`Audio::TimeLineKeys`), the
@@ -116,6 +117,15 @@ inline constexpr int meterSlotLabelHeight = 30;
 /** Padding of the 32-pixel-high top section of the one-page panels. */
 inline const juce::BorderSize<int> pageTopPadding { 0, 14, 0, 14 };
 } // namespace Metrics
+
+/** Mouse cursors that several views share. */
+namespace Cursors
+{
+/** Moving something by hand: the history legend by its grip, the overview's strip in a pan.
+    JUCE's dragging hand is not used: on X11 it is decoded from a GIF by a reader that indexes
+    two bytes before its buffer. */
+inline constexpr auto move = juce::MouseCursor::UpDownLeftRightResizeCursor;
+} // namespace Cursors
 
 /** The colour palette (ARGB). Entries sharing a value stay apart: each names a role. */
 namespace Palette

@@ -1,7 +1,10 @@
 #include "ui/toolkit/RepaintAreaOptimizer.h"
 
+#include "ui/toolkit/AlignedTimer.h"
+
 #include <cmath>
 #include <map>
+#include <optional>
 
 namespace tulmar
 {
@@ -44,20 +47,93 @@ juce::Rectangle<int> ComponentTarget::topLevelToLocal (juce::Rectangle<int> area
     return component.getLocalArea (nullptr, area);
 }
 
+namespace
+{
+/** Takes out of `area` (in `parent`'s coordinates, shifted by `offset`) what `parent`'s opaque
+    descendants cover, as JUCE leaves them out of a component's own paint. */
+void excludeOpaqueDescendants (const juce::Component& parent, juce::RectangleList<int>& area, juce::Point<int> offset)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (! child->isVisible() || child->isTransformed())
+            continue;
+        if (child->isOpaque() && child->getAlpha() >= 1.0f)
+            area.subtract (child->getBounds() + offset);
+        else
+            excludeOpaqueDescendants (*child, area, offset + child->getPosition());
+    }
+}
+} // namespace
+
+juce::RectangleList<int> ComponentTarget::getReachableArea() const
+{
+    juce::RectangleList<int> reachable (getLocalBounds());
+    excludeOpaqueDescendants (component, reachable, {});
+
+    // Each parent cuts it to its bounds and paints its opaque children in front over it.
+    const juce::Component* child = &component;
+    for (auto* parent = component.getParentComponent(); parent != nullptr && ! reachable.isEmpty();
+         child = parent, parent = parent->getParentComponent())
+    {
+        reachable.clipTo (component.getLocalArea (parent, parent->getLocalBounds()));
+        for (int i = parent->getIndexOfChildComponent (child) + 1; i < parent->getNumChildComponents(); ++i)
+        {
+            const auto* sibling = parent->getChildComponent (i);
+            if (sibling->isOpaque() && sibling->isVisible() && ! sibling->isTransformed())
+                reachable.subtract (component.getLocalArea (parent, sibling->getBounds()));
+        }
+    }
+    return reachable;
+}
+
 //==============================================================================
 const juce::Identifier RepaintAreaOptimizer::defaultActionId { "commonRepaintActionId" };
 
-class RepaintAreaOptimizer::Impl final : public juce::Timer
+class RepaintAreaOptimizer::Impl final
 {
 public:
     explicit Impl (std::unique_ptr<RepaintTarget> t) : target (std::move (t)) {}
-    ~Impl() override { stopTimer(); }
 
-    void timerCallback() override
+    // All optimisers of one rate tick together, so that the views' repaints of a tick are
+    // painted as one frame.
+    AlignedTimer timer { [this] { repaintPending(); } };
+
+    void repaintPending()
     {
+        if (target == nullptr)
+            return;
         const auto area = getPendingArea();
         if (area.getWidth() > 0 && area.getHeight() > 0)
             target->repaint (area);
+        settleUnreachable();
+    }
+
+    /** After a repaint was asked for: an entry of which the target's own paint can reach nothing
+        will never be covered by one, so it counts as painted now (whatever else that repaint
+        refreshes, such as children in front, it has been asked for). */
+    void settleUnreachable()
+    {
+        if (pending.empty())
+            return;
+        const auto reachable = target->getReachableArea();
+        for (auto it = pending.begin(); it != pending.end();)
+        {
+            const auto& [action, area] = *it;
+            const auto found = painted.find (action);
+            const bool contributes = ! area.isEmpty() || (found != painted.end() && ! found->second.isEmpty());
+            const bool reached = reachable.intersectsRectangle (area)
+                                 || (found != painted.end() && reachable.intersectsRectangle (found->second));
+            if (contributes && ! reached)
+            {
+                if (! area.isEmpty())
+                    painted[action] = area;
+                it = pending.erase (it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
     }
 
     juce::Rectangle<int> getPendingArea() const
@@ -106,9 +182,9 @@ void RepaintAreaOptimizer::setRate (float rateHz)
     const int perSecond = (int) juce::jlimit (0.0f, 1000.0f, rounded);
 
     if (perSecond <= 0)
-        impl->stopTimer();
+        impl->timer.stopTimer();
     else
-        impl->startTimer (juce::jmax (1, 1000 / perSecond));
+        impl->timer.startTimer (juce::jmax (1, 1000 / perSecond));
 }
 
 float RepaintAreaOptimizer::getRate() const
@@ -119,12 +195,12 @@ float RepaintAreaOptimizer::getRate() const
 
 int RepaintAreaOptimizer::getTimerPeriodMs() const
 {
-    return impl->isTimerRunning() ? impl->getTimerInterval() : 0;
+    return impl->timer.getTimerInterval();
 }
 
 bool RepaintAreaOptimizer::isTimerRunning() const
 {
-    return impl->isTimerRunning();
+    return impl->timer.isTimerRunning();
 }
 
 void RepaintAreaOptimizer::setCurrentActionId (const juce::Identifier& action)
@@ -169,13 +245,31 @@ void RepaintAreaOptimizer::updateNamedAreas (juce::Rectangle<int> clip)
 {
     auto& pending = impl->pending;
     auto& painted = impl->painted;
+    if (pending.empty())
+        return;
+
+    // Covered: what of the area a paint can reach lies inside the clip. The rest of it (outside a
+    // parent, under an opaque component in front) no clip will ever hold.
+    std::optional<juce::RectangleList<int>> reachable;
+    const auto covered = [&] (juce::Rectangle<int> area)
+    {
+        if (clip.contains (area))
+            return true;
+        if (! reachable.has_value() && impl->target != nullptr)
+            reachable = impl->target->getReachableArea();
+        juce::RectangleList<int> left (area);
+        if (reachable.has_value())
+            left.clipTo (*reachable);
+        left.subtract (clip);
+        return left.isEmpty();
+    };
 
     for (auto it = pending.begin(); it != pending.end();)
     {
         const auto& [action, area] = *it;
         const bool wasPaintedBefore = painted.count (action) != 0;
 
-        if (! area.isEmpty() && clip.contains (area))
+        if (! area.isEmpty() && covered (area))
         {
             painted[action] = area;
             it = pending.erase (it);
@@ -219,9 +313,7 @@ void RepaintAreaOptimizer::markArea (const juce::Identifier& action, juce::Recta
 
 void RepaintAreaOptimizer::repaintPending()
 {
-    const auto area = getPendingArea();
-    if (area.getWidth() > 0 && area.getHeight() > 0 && impl->target != nullptr)
-        impl->target->repaint (area);
+    impl->repaintPending();
 }
 
 } // namespace tulmar

@@ -23,6 +23,9 @@ public:
     virtual juce::Rectangle<int> localToTopLevel (juce::Rectangle<int> area) const = 0;
     /** The reverse of `localToTopLevel`. */
     virtual juce::Rectangle<int> topLevelToLocal (juce::Rectangle<int> area) const = 0;
+    /** The part of the local bounds that a paint of the target can draw into (local
+        coordinates); by default the whole of them. */
+    virtual juce::RectangleList<int> getReachableArea() const { return { getLocalBounds() }; }
 };
 
 /** The `RepaintTarget` of one `juce::Component`, held by plain pointer: the component owns the
@@ -37,6 +40,10 @@ public:
     bool isShowingUncovered() const override;
     juce::Rectangle<int> localToTopLevel (juce::Rectangle<int> area) const override;
     juce::Rectangle<int> topLevelToLocal (juce::Rectangle<int> area) const override;
+    /** The local bounds cut to every parent's bounds, without what the opaque components in
+        front of the component or of one of its parents cover and without its opaque
+        descendants: JUCE leaves all of these out of the component's paints. */
+    juce::RectangleList<int> getReachableArea() const override;
 
 private:
     juce::Component& component;
@@ -46,7 +53,9 @@ private:
     and repaints their bounding box at a fixed rate, instead of once per change. Per action it
     remembers the rectangle that a paint last covered, so the next repaint of that action covers
     the old and the new place of what moves. With a rate of 0 there is no timer: `markArea`
-    repaints at once.
+    repaints at once. Every pending area ends: at the first paint that covers what of it the
+    target can show, or at once when it can show none of it. All optimisers of one rate tick
+    together (`AlignedTimer`), so that the views' repaints of a tick are painted as one frame.
 
     Message thread only; nothing is locked. A view owns one and calls `updateNamedAreas` first in
     its paint.
@@ -90,10 +99,11 @@ public:
         the area last painted for it. (0, 0, 0, 0) when nothing is pending. */
     juce::Rectangle<int> getPendingArea() const;
 
-    /** Bookkeeping at the start of a paint, with the paint's clip bounds: each pending area wholly
-        inside the clip becomes its action's painted area and leaves the pending set. An area the
-        clip cuts stays pending, so the next repaint still covers it; an empty entry of an action
-        painted before is dropped. */
+    /** Bookkeeping at the start of a paint, with the paint's clip bounds: each pending area whose
+        reachable part (see `RepaintTarget::getReachableArea`) lies wholly inside the clip becomes
+        its action's painted area and leaves the pending set. An area of which the clip leaves out
+        a reachable part stays pending, so the next repaint still covers it; what no paint can
+        reach keeps nothing pending. An empty entry of an action painted before is dropped. */
     void updateNamedAreas (const juce::Graphics& g);
     void updateNamedAreas (juce::Rectangle<int> clip);
 
@@ -105,7 +115,9 @@ public:
         pending area at once. */
     void markArea (const juce::Identifier& action, juce::Rectangle<int> area);
 
-    /** Repaints the pending area through the target when it is not empty. */
+    /** Repaints the pending area through the target when it is not empty; then each area of
+        which the target's paint can reach nothing counts as painted, since no paint will ever
+        cover it. The timer's ticks do the same. */
     void repaintPending();
 
     class Impl;

@@ -245,7 +245,9 @@ void Slider::mouseDoubleClick (const juce::MouseEvent& e)
             weak->setText (toAcceptedThumbText (weak->getText()), true);
     };
 
-    field->setText (getThumb (thumb)->getValue().toString(), true);
+    // The number as its box shows it, without the unit: already in the accepted form, so the
+    // rewrite leaves it (and the selection) alone, and Return without typing keeps the value.
+    field->setText (juce::String (getThumbValue (thumb), 1), true);
     field->setSelectAllWhenFocused (true);
     addAndMakeVisible (*field);
     field->grabKeyboardFocus();

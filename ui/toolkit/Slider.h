@@ -13,8 +13,9 @@ namespace tulmar
 /** A horizontal slider with any number of thumbs. Each thumb is a `juce::Value`, so it can be
     bound to any value source. Horizontal mouse positions map linearly onto a float range; a press
     picks the nearest thumb and dragging moves it; a double-click beside the track (outside
-    getSliderArea) opens a small text field for typing the nearest thumb's number. Drawing is left
-    to the look-and-feel (LookAndFeelMethods), with a plain default. Message thread.
+    getSliderArea) opens a small text field for typing the nearest thumb's number, holding that
+    number at one decimal, selected. Drawing is left to the look-and-feel (LookAndFeelMethods),
+    with a plain default. Message thread.
 
     @code
         tulmar::Slider slider;

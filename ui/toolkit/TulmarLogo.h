@@ -7,8 +7,8 @@
 namespace tulmar
 {
 
-/** The maker's logo: a mark of three bubbles above a word-mark bar, each part in a colour of its
-    own, fitted into the component keeping its square proportions, centred. Message thread. */
+/** The maker's logo: a mark of three bubbles above the word "tulmar", each part in a colour of its
+    own, fitted into the component keeping its proportions, centred. Message thread. */
 class TulmarLogo : public juce::Component
 {
 public:
@@ -18,8 +18,9 @@ public:
 
     void resized() override;
 
-    /** The artwork: an SVG document of 800 x 800 units with the paths "tulmar" and "bubbles". */
-    static const char* const svgDocument;
+    /** The artwork: an SVG document of 800 x 800 units with the paths "tulmar" (the word, as
+        outlines) and "bubbles" (editor/resources/TulmarLogo.svg, drawn by tools/draw_maker_logo.py). */
+    static juce::String getArtwork();
 
 private:
     std::unique_ptr<juce::Drawable> drawable;

@@ -73,6 +73,13 @@ void BarMeterGridView::update()
 {
     updateLabelInsets();
     layOutMarks();
+    gridImage = {};
+    markAll (updateAllActionId);
+}
+
+void BarMeterGridView::colourChanged()
+{
+    gridImage = {};
     markAll (updateAllActionId);
 }
 
@@ -128,9 +135,31 @@ juce::Colour BarMeterGridView::colourOf (int colourId) const
 
 void BarMeterGridView::paintView (juce::Graphics& g)
 {
-    if (marks.empty())
+    if (marks.empty() || getWidth() <= 0 || getHeight() <= 0)
         return;
 
+    // The grid changes only with its marks, size, style and colours (each of which drops the
+    // image): it is drawn once, at the pixel density of the screen, and then only copied.
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    if (gridImage.isNull() || scale != gridImageScale)
+    {
+        gridImageScale = scale;
+        gridImage = juce::Image (juce::Image::ARGB, juce::roundToInt ((float) getWidth() * scale),
+                                 juce::roundToInt ((float) getHeight() * scale), true, juce::SoftwareImageType());
+        juce::Graphics ig (gridImage);
+        ig.addTransform (juce::AffineTransform::scale (scale));
+        drawGrid (ig);
+    }
+
+    if (scale == 1.0f)
+        g.drawImageAt (gridImage, 0, 0);
+    else
+        g.drawImageTransformed (gridImage, juce::AffineTransform::scale (1.0f / scale));
+}
+
+void BarMeterGridView::drawGrid (juce::Graphics& g)
+{
     const auto referenceColour = colourOf (referenceLineColourId);
     const auto emphasisedColour = colourOf (emphasisedLineColourId);
     const auto hotZoneColour = colourOf (hotZoneLineColourId);
@@ -139,7 +168,6 @@ void BarMeterGridView::paintView (juce::Graphics& g)
 
     const int x0 = juce::roundToInt (labelInsets.getLeft() + margins.getLeft());
     const int x1 = getWidth() - juce::roundToInt (labelInsets.getRight() + margins.getRight());
-    const bool clipIsEmpty = g.getClipBounds().isEmpty();
 
     for (size_t i = 0; i < marks.size(); ++i)
     {
@@ -160,7 +188,7 @@ void BarMeterGridView::paintView (juce::Graphics& g)
         if (x1 > x0)
             g.fillRect (x0, (int) position, x1 - x0, 1);
 
-        if (index >= leftLabelAreas.size() || mark.label.empty() || clipIsEmpty)
+        if (index >= leftLabelAreas.size() || mark.label.empty())
             continue;
 
         g.setColour (labelColour);

@@ -16,7 +16,11 @@
 
     Colours, read with `findColour` (a colour set on the grid itself wins over the look-and-feel):
     `scalePointLineColourId` (lines of scale points and unknown kinds), `hotZoneLineColourId`,
-    `emphasisedLineColourId` (kind 1), `referenceLineColourId`, `labelColourId`. */
+    `emphasisedLineColourId` (kind 1), `referenceLineColourId`, `labelColourId`.
+
+    The grid is drawn once into an image at the screen's pixel density, which paints copy; a
+    change of the marks (scale, converter), the size, the look-and-feel or a colour of the grid
+    draws it anew. */
 class BarMeterGridView : public ComponentView,
                          public juce::SettableTooltipClient
 {
@@ -70,8 +74,10 @@ protected:
     void scaleDescriptionChanged() override;
     void afterResized() override;
     void afterLookAndFeelChanged() override;
+    void colourChanged() override;
 
 private:
+    void drawGrid (juce::Graphics& g);
     LookAndFeelMethods* findLookAndFeelMethods();
     void update();
     void updateLabelInsets();
@@ -84,4 +90,6 @@ private:
     juce::Array<juce::Rectangle<float>> leftLabelAreas, rightLabelAreas;
     juce::BorderSize<float> labelInsets, margins;
     GlyphMetricsCache labelGlyphs;
+    juce::Image gridImage; ///< null when stale
+    float gridImageScale = 0.0f;
 };

@@ -80,9 +80,28 @@ bool ComponentView::valueDiffers (ViewValueIdentifier id, const juce::var& store
     return applyValueTransforms (id, stored) != applyValueTransforms (id, incoming);
 }
 
+namespace
+{
+/** `juce::Component::isShowing` without its last question, whether the window is minimised,
+    which is a round trip to the window system: asked for every changed value, it was one of the
+    editor's larger costs. A minimised window is painted whole when it comes back. */
+bool isShownOnDesktop (const juce::Component& component)
+{
+    const juce::Component* top = &component;
+
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+    {
+        if (! c->isVisible())
+            return false;
+        top = c;
+    }
+    return top->isOnDesktop();
+}
+} // namespace
+
 void ComponentView::valueChanged (ViewValueIdentifier id)
 {
-    if (! isShowing())
+    if (! isShownOnDesktop (*this))
         return;
 
     const auto area = roundArea (getValueArea (id, {}, {}));

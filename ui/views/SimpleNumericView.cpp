@@ -29,6 +29,17 @@ void SimpleNumericView::colourChanged()
     rebuildNumber();
 }
 
+void SimpleNumericView::valueTransformChanged()
+{
+    rebuildNumber();
+}
+
+void SimpleNumericView::scaleDescriptionChanged()
+{
+    BaseNumericView::scaleDescriptionChanged();
+    rebuildNumber(); // the lowest point decides between the number and the placeholder
+}
+
 void SimpleNumericView::markNumberBounds()
 {
     const auto b = numberPath.getBounds().toNearestInt();

@@ -4,7 +4,8 @@
 
 /** The plainest read-out: one number ("numberDisplay") drawn over whatever lies behind it; the
     bar-meter slots show two of them above each bar. The number's outline is kept as a ready path,
-    rebuilt when the value, the size or a colour changes; painting only fills it. Not opaque.
+    rebuilt when the value, the size, a colour, the transform chain (the LU offset) or the scale
+    changes; painting only fills it. Not opaque.
     Message thread (values: see `AbstractView`). */
 class SimpleNumericView : public BaseNumericView
 {
@@ -17,10 +18,12 @@ public:
 
     void mouseUp (const juce::MouseEvent&) override;
     void colourChanged() override;
+    void valueTransformChanged() override;
 
 protected:
     void valueChanged (ViewValueIdentifier id) override;
     void afterResized() override;
+    void scaleDescriptionChanged() override;
     void paintView (juce::Graphics& g) override;
 
 private:

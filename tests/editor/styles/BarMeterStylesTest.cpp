@@ -96,6 +96,50 @@ TEST_F (BarStyles, RelativeDisplayShiftsTheBandsWithItsReference)
     EXPECT_EQ (s[0].second.getARGB(), darkened (low, 0.7f).getARGB());
 }
 
+TEST_F (BarStyles, EachBandTakesItsOwnColourWhereverFloatPutsItsBoundaries)
+{
+    // Boundaries that float holds only approximately (a theme spaces them evenly, the scale editor
+    // moves them in tenths), marked where the scale controller marks them, in absolute display
+    // and in relative display around -23: above the faded lowest band, band k is colour k.
+    const std::vector<juce::Colour> palette { juce::Colour (0xff2060ff), juce::Colour (0xff40ff40), juce::Colour (0xffffff30),
+                                              juce::Colour (0xffff3030), juce::Colour (0xffff30ff) };
+    const std::vector<std::vector<float>> boundarySets { { -70.0f, -49.2f, -25.3f, -13.1f, -7.7f, 0.0f },
+                                                         { -59.0f, -48.2f, -37.4f, -26.6f, -15.8f, -5.0f },
+                                                         { -60.0f, -41.9f, -23.1f, -20.3f, -9.9f, 6.0f } };
+    for (const float reference : { 0.0f, -23.0f })
+    {
+        for (const auto& boundaries : boundarySets)
+        {
+            std::vector<tulmar::ScaleDescription::Point> points;
+            for (std::size_t i = 0; i < boundaries.size(); ++i)
+                points.push_back ({ boundaries[i], (float) i / (float) (boundaries.size() - 1) });
+            colours = ColoredScaleDescription ({ points, "LUFS" }, palette);
+
+            auto view = StandardMutable::createView (colours);
+            view->setBounds (0, 0, 12, 400);
+            const tulmar::ScaleDescription scale ({ { -60.0f - reference, 0.0f }, { 6.0f - reference, 1.0f } }, reference == 0.0f ? "LUFS" : "LU");
+            view->setScaleDescription (scale);
+            if (reference != 0.0f)
+                view->addValueTransform (std::make_unique<ApplyReferenceAndRoundTransformation> (-reference, std::vector<juce::Identifier> {}));
+            view->resetScaleMarks();
+            for (std::size_t i = 1; i + 1 < boundaries.size(); ++i)
+                view->addScaleMark (juce::jlimit (0.0f, 1.0f, scale.interpolate (boundaries[i] - reference)));
+
+            auto& style = dynamic_cast<StandardMutable::LookAndFeel&> (view->getLookAndFeel());
+            const auto fill = style.getBarFill (*view);
+            ASSERT_NE (fill.gradient, nullptr);
+            const auto& marks = view->getScaleMarks();
+            ASSERT_EQ (marks.size(), palette.size() + 1);
+            for (std::size_t band = 1; band < palette.size(); ++band)
+            {
+                const auto shown = fill.gradient->getColourAtPosition ((marks[band] + marks[band + 1]) * 0.5);
+                EXPECT_TRUE (orvala::test::coloursClose (shown, palette[band], 2))
+                    << "band from " << boundaries[band] << " relative to " << reference << ": " << shown.toString();
+            }
+        }
+    }
+}
+
 TEST_F (BarStyles, IntegratedBarIsFlatAndItsNeedleCarriesTheBands)
 {
     auto view = Integrated::createView (colours);

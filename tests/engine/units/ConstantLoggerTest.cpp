@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <set>
+#include <thread>
 #include <unistd.h>
 
 using namespace orvala::test;
@@ -138,9 +141,15 @@ TEST (ConstantLogger, PrivateFileMeterLoggerNeverTouchesTheDisk)
 TEST (ConstantLogger, FailedWritesAreReportedAndTheirRowsWrittenLater)
 {
     ScratchFolder scratch;
-    const auto readOnly = scratch.get().getChildFile ("read-only");
-    readOnly.createDirectory();
-    readOnly.setReadOnly (true, false);
+    // A folder that refuses new files for every user, root too: one that was removed while it was
+    // still open, reached through its open descriptor.
+    const auto removed = scratch.get().getChildFile ("removed");
+    removed.createDirectory();
+    const int removedFolder = ::open (removed.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE (removedFolder, 0);
+    ASSERT_TRUE (removed.deleteFile());
+    const juce::File refusing ("/proc/self/fd/" + juce::String (removedFolder));
+    ASSERT_TRUE (refusing.isDirectory());
     const auto plainFile = scratch.get().getChildFile ("plain");
     plainFile.replaceWithText ("not a folder");
 
@@ -152,7 +161,7 @@ TEST (ConstantLogger, FailedWritesAreReportedAndTheirRowsWrittenLater)
     };
 
     const Case cases[] = {
-        { "read-only folder", readOnly.getChildFile ("ConstLog.log"), ! canWriteInto (readOnly) }, // root writes anyway
+        { "folder that refuses new files to everyone", refusing.getChildFile ("ConstLog.log"), true },
         { "folder that refuses new files", juce::File ("/sys/ConstLog.log"), ! canWriteInto (juce::File ("/sys")) },
         { "parent is a file", plainFile.getChildFile ("ConstLog.log"), true },
         { "folder that cannot be made", juce::File ("/proc/orvala-no-such-folder/ConstLog.log"), true },
@@ -189,7 +198,7 @@ TEST (ConstantLogger, FailedWritesAreReportedAndTheirRowsWrittenLater)
         EXPECT_TRUE (c.target == juce::File ("/dev/full") || ! c.target.existsAsFile()) << c.what;
     }
 
-    readOnly.setReadOnly (false, false);
+    ::close (removedFolder);
 }
 
 TEST (ConstantLogger, ARepairedFolderGetsTheWholeSegment)
@@ -314,4 +323,140 @@ TEST (ConstantLogger, SavesAndRestoresItsSettings)
     EXPECT_TRUE (other.logger.isLoggingEnabled());
     EXPECT_TRUE (other.logger.getDisabledProviderIDs().isEmpty());
     EXPECT_EQ (other.logger.getFile(), file);
+}
+
+TEST (ConstantLogger, EveryLoggerThatWritesHoldsADefaultFileOfItsOwn)
+{
+    ManualTimeLine timeLine;
+    const auto nameOf = [] (const ConstantLogger& logger) { return logger.getDefaultFile().getFileName(); };
+
+    auto first = std::make_unique<ConstantLogger> (timeLine.source());
+    auto second = std::make_unique<ConstantLogger> (timeLine.source());
+    const ConstantLogger privateOne (timeLine.source(), false);
+    auto third = std::make_unique<ConstantLogger> (timeLine.source());
+    EXPECT_EQ (nameOf (*first), "ConstLog.log");
+    EXPECT_EQ (nameOf (*second), "ConstLog 2.log");
+    EXPECT_EQ (nameOf (privateOne), "ConstLog.log") << "writes nothing, so takes no name";
+    EXPECT_EQ (nameOf (*third), "ConstLog 3.log");
+    EXPECT_EQ (first->getDefaultFile().getParentDirectory(), second->getDefaultFile().getParentDirectory());
+
+    // A name is free again once its logger is gone; the lowest free one is taken first.
+    first.reset();
+    second.reset();
+    const ConstantLogger again (timeLine.source());
+    const ConstantLogger andAgain (timeLine.source());
+    EXPECT_EQ (nameOf (again), "ConstLog.log");
+    EXPECT_EQ (nameOf (andAgain), "ConstLog 2.log");
+
+    // Loggers built on several threads at once never share a name.
+    third.reset();
+    std::vector<std::unique_ptr<ConstantLogger>> built (8);
+    std::vector<std::thread> threads;
+    for (auto& slot : built)
+        threads.emplace_back ([&slot, &timeLine] { slot = std::make_unique<ConstantLogger> (timeLine.source()); });
+    for (auto& thread : threads)
+        thread.join();
+
+    std::set<juce::String> names { nameOf (again), nameOf (andAgain) };
+    for (const auto& logger : built)
+        names.insert (nameOf (*logger));
+    EXPECT_EQ (names.size(), built.size() + 2);
+    EXPECT_EQ (names.count ("ConstLog 10.log"), 1u);
+}
+
+TEST (ConstantLogger, APassThatJumpsBackIsLoggedToItsEndBeforeTheNextSegment)
+{
+    // One column with a value in every row of the first 10 s: -20.0 at 0 s, -21.0 at 1 s, ...
+    std::map<std::int64_t, double> everyRow;
+    for (int second = 0; second < 10; ++second)
+        everyRow[second * 48000] = -20.0 - second;
+
+    const std::string segment = "date: 7 Mar 2025 3:04:05pm\r\nprofile: P\r\nTime [HH::MM::SS::MS];Time [Samples];IL\r\n";
+    const auto row = [] (int second)
+    { return "00:00:0" + std::to_string (second) + ":000;" + std::to_string (second * 48000) + ";-" + std::to_string (20 + second) + ".0\r\n"; };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<std::int64_t> ticksBefore; // positions the logger saw during the pass
+        TimeRange pass;                        // the pass that then jumped back to 0
+        std::string expected;
+    };
+
+    const Case cases[] = {
+        { "part of the pass logged: the rest follows", { 0, 100000 }, { Time (0, 48000.0), Time (216000, 48000.0) },
+          segment + row (0) + row (1) + row (2) + row (3) },
+        { "nothing logged: the whole pass", {}, { Time (0, 48000.0), Time (216000, 48000.0) },
+          segment + row (0) + row (1) + row (2) + row (3) },
+        { "an exact end: its last row too", { 0 }, { Time (0, 48000.0), Time (192000, 48000.0) },
+          segment + row (0) + row (1) + row (2) + row (3) },
+        { "logged beyond a later, shorter pass: that pass from its start", { 0, 300000 }, { Time (48000, 48000.0), Time (150000, 48000.0) },
+          segment + row (0) + row (1) + row (2) + row (3) + row (4) + row (5) + segment + row (1) + row (2) },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScratchFolder scratch;
+        const auto file = scratch.get().getChildFile ("ConstLog.log");
+        ManualTimeLine timeLine;
+        ConstantLogger logger (timeLine.source());
+        logger.setClock ([] { return afternoon; });
+        logger.registerProvider (Ids::integratedLoudness(), std::make_unique<FixedColumn> ("IL", everyRow));
+        logger.setNote ("profile: P");
+        logger.setFile (file);
+
+        const auto check = [&]
+        {
+            logger.checkDue();
+            ASSERT_TRUE (logger.waitUntilWritten (5000));
+        };
+
+        for (auto t : c.ticksBefore)
+        {
+            timeLine.setPosition (Time (t, 48000.0));
+            check();
+        }
+
+        // The jump back: the new pass has run a little when the logger next looks.
+        timeLine.jumpBack (c.pass, Time (0, 48000.0));
+        timeLine.setPosition (Time (4800, 48000.0));
+        check();
+        check(); // the same ended pass is logged once
+
+        // The next segment starts where the new pass began.
+        timeLine.setPosition (Time (100000, 48000.0));
+        check();
+
+        EXPECT_EQ (readBytes (file), c.expected + segment + row (0) + row (1)) << c.what;
+    }
+}
+
+TEST (ConstantLogger, AnotherSetOfColumnsStartsASegment)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.get().getChildFile ("ConstLog.log");
+    LoggerFixture f;
+    f.logger.setFile (file);
+    const auto columnWithEveryRow = [] (const char* name)
+    { return std::make_unique<FixedColumn> (name, std::map<std::int64_t, double> { { 96000, -1.0 }, { 144000, -2.0 }, { 192000, -3.0 } }); };
+
+    f.tick (0);
+    f.tick (100000);
+    f.logger.registerProvider (Ids::integratedLoudness(), columnWithEveryRow ("IL")); // replaced: same columns
+    f.tick (150000);
+    f.logger.registerProvider (Ids::maxShortTermLoudness(), columnWithEveryRow ("max. S"));
+    f.tick (200000);
+    EXPECT_TRUE (f.logger.unregisterProvider (Ids::maxMomentaryLoudness()));
+    EXPECT_FALSE (f.logger.unregisterProvider (Ids::maxMomentaryLoudness()));
+    f.tick (240000);
+
+    const auto text = juce::String (readBytes (file));
+    EXPECT_EQ (text, "date: 7 Mar 2025 3:04:05pm\r\nprofile: EBU R128 ('20)\r\nTime [HH::MM::SS::MS];Time [Samples];IL;max. M\r\n"
+                     "00:00:00:000;0;-23.4;-\r\n00:00:01:000;48000;-23.0;-18.3\r\n"
+                     "00:00:02:000;96000;-1.0;-\r\n"
+                     "date: 7 Mar 2025 3:04:05pm\r\nprofile: EBU R128 ('20)\r\nTime [HH::MM::SS::MS];Time [Samples];IL;max. M;max. S\r\n"
+                     "00:00:03:000;144000;-2.0;-;-2.0\r\n"
+                     "date: 7 Mar 2025 3:04:05pm\r\nprofile: EBU R128 ('20)\r\nTime [HH::MM::SS::MS];Time [Samples];IL;max. S\r\n"
+                     "00:00:04:000;192000;-3.0;-3.0\r\n");
+    EXPECT_EQ (f.logger.getProviderIdentifiers().size(), 3u) << "IL, LRA (switched off) and max. S";
 }

@@ -13,40 +13,48 @@
 namespace orvala::test
 {
 
-/** The time line as the logger reads it, set by the test (any thread may read it). */
+/** The time line as the logger reads it, set by the test (any thread may read it): the
+    position, the measured range, and the pass that the latest jump back ended with the position
+    after that jump, as the engine publishes them. */
 class ManualTimeLine
 {
 public:
-    void setPosition (std::optional<Audio::Time> newPosition)
-    {
-        const std::lock_guard<std::mutex> l (lock);
-        position = newPosition;
-    }
+    void setPosition (std::optional<Audio::Time> newPosition) { set (position, newPosition); }
+    void setRange (std::optional<Audio::TimeRange> newRange) { set (range, newRange); }
 
-    void setRange (std::optional<Audio::TimeRange> newRange)
+    /** A jump back from the end of `pass` to `target`, which then is the position too. */
+    void jumpBack (Audio::TimeRange pass, Audio::Time target)
     {
         const std::lock_guard<std::mutex> l (lock);
-        range = newRange;
+        passBeforeJump = pass;
+        positionAfterJump = target;
+        position = target;
     }
 
     Audio::ConstantLogger::TimeSource source()
     {
-        return { [this]
-                 {
-                     const std::lock_guard<std::mutex> l (lock);
-                     return position;
-                 },
-                 [this]
-                 {
-                     const std::lock_guard<std::mutex> l (lock);
-                     return range;
-                 } };
+        return { [this] { return get (position); }, [this] { return get (range); }, [this] { return get (passBeforeJump); },
+                 [this] { return get (positionAfterJump); } };
     }
 
 private:
+    template <typename T>
+    void set (std::optional<T>& field, std::optional<T> value)
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        field = value;
+    }
+
+    template <typename T>
+    std::optional<T> get (const std::optional<T>& field)
+    {
+        const std::lock_guard<std::mutex> l (lock);
+        return field;
+    }
+
     std::mutex lock;
-    std::optional<Audio::Time> position;
-    std::optional<Audio::TimeRange> range;
+    std::optional<Audio::Time> position, positionAfterJump;
+    std::optional<Audio::TimeRange> range, passBeforeJump;
 };
 
 /** A column with a value for the rows (or ranges) that start at the given sample positions;

@@ -1,4 +1,5 @@
 #include "engine/units/ReportGenerator.h"
+#include "engine/base/ProductInfo.h"
 #include "LogTestSupport.h"
 #include "profiles/BuiltInProfiles.h"
 #include "profiles/identifiers/ParameterIdentifiers.h"
@@ -75,7 +76,11 @@ TEST (ReportGenerator, WritesTheReportByteForByte)
     file.replaceWithText (juce::String::repeatedString ("an older, longer report\n", 200));
 
     ASSERT_TRUE (f.report.createReport (file)) << f.report.getLastError();
-    EXPECT_EQ (readBytes (file), golden ("Report.txt"));
+    // The golden file holds "{version}" where the report names this build's version, the text the
+    // about box and the setup page show too.
+    const auto version = ProductInfo::getVersionText();
+    EXPECT_TRUE (juce::String (readBytes (file)).contains ("\r\nVersion: " + version + "\r\n"));
+    EXPECT_EQ (readBytes (file), juce::String (golden ("Report.txt")).replace ("{version}", version).toStdString());
     EXPECT_EQ (scratch.get().getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
 }
 

@@ -104,3 +104,23 @@ TEST (IntegratedLoudnessLayerColorController, TheLineTakesTheColourOfItsLoudness
     editor.published().integrated.value = -30.0f;
     pumpMessages (100);
 }
+
+TEST (IntegratedLoudnessLayerColorController, OneDeletedLaterStopsWithItsLayer)
+{
+    // A host may delete the editor and the processor at once: a controller still waiting for its
+    // deletion must not read the published values that went with the processor.
+    auto editor = std::make_unique<TestEditor>();
+    auto view = std::make_unique<LayeredTimeLineView>();
+    view->addLayer (std::make_unique<TimeInvariantValueLayer> (HistoryLayerKeys::integrated));
+    juce::WeakReference<ComponentViewControllerBase> controller (
+        IntegratedLoudnessLayerColorController::attachTo (*view->findLayer (HistoryLayerKeys::integrated), editor->settings,
+                                                          editor->published(), true));
+    pumpMessages (20);
+    // A recolouring is on its way when the line goes.
+    editor->settings.setProperty (UIKeys::barMeterLoudnessColorDescription, {}, nullptr);
+    view.reset();
+    EXPECT_NE (controller.get(), nullptr) << "deleted on a later turn";
+    editor.reset();
+    pumpMessages (100);
+    EXPECT_EQ (controller.get(), nullptr);
+}

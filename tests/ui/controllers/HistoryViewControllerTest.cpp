@@ -2,7 +2,9 @@
 
 #include "engine/base/EngineKeys.h"
 #include "engine/base/TimeLineKeys.h"
+#include "support/GuiTestSupport.h"
 #include "ui/controllers/HistoryViewController.h"
+#include "ui/history/LegendComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -228,6 +230,43 @@ TEST (HistoryViewController, TheMenuTogglesLegendAndFollowingAndTheFileWindowSwi
         EXPECT_EQ (juce::PopupMenu::dismissAllActiveMenus(), enabled);
         pumpMessages (50);
     }
+}
+
+TEST (HistoryViewController, TheLegendIsShownAsTheSettingSays)
+{
+    ScopedLatoLookAndFeel lato;
+    MainHistory h;
+    LegendComponent* legend = nullptr;
+    for (auto* child : h.layer (HistoryLayerKeys::inspection).getChildren())
+        if (child->getName() == "Legend")
+            legend = dynamic_cast<LegendComponent*> (child);
+    ASSERT_NE (legend, nullptr);
+    h.view.setVisible (true); // lays out its layers
+    h.view.resized();
+    legend->setRow ("momentary", "M", " -23.0", "LUFS", juce::Colours::white);
+    const juce::Colour legendBackground (0xff1b2028);
+    const auto drawnLegend = [&] (const juce::String& name)
+    {
+        const auto image = renderToPng (h.view, name);
+        return coloursClose (pixelAt (image, h.view.getLocalPoint (legend, juce::Point<int> (legend->getWidth() / 2, 3))), legendBackground);
+    };
+
+    // Missing at first: hidden, as the menu's "Show Legend" says.
+    EXPECT_TRUE (pumpUntil ([&] { return ! legend->isVisible(); }));
+
+    // The menu's item and the command both only flip the setting.
+    for (const auto& [shown, name] : { std::pair (true, "shown"), std::pair (false, "hidden"), std::pair (true, "shown-again") })
+    {
+        h.settings.setProperty (UIKeys::showHistoryLegend, shown, nullptr);
+        EXPECT_TRUE (pumpUntil ([&] { return legend->isVisible() == shown; })) << name;
+        EXPECT_EQ (drawnLegend (name), shown) << name;
+    }
+    auto menu = h.controller->createMenu();
+    juce::PopupMenu::MenuItemIterator it (menu);
+    ASSERT_TRUE (it.next());
+    EXPECT_EQ (it.getItem().text, "Hide Legend");
+    it.getItem().action();
+    EXPECT_TRUE (pumpUntil ([&] { return ! legend->isVisible(); }));
 }
 
 TEST (HistoryViewController, ZoomLimitedToTheContentForTheFileWindow)

@@ -68,6 +68,13 @@ public:
         return log->changed.load();
     }
 
+    /** Hands out `newRecords` from the next fill on. Any thread. */
+    void replaceRecords (std::vector<Record> newRecords)
+    {
+        const std::lock_guard<std::mutex> guard (recordsLock);
+        records = std::move (newRecords);
+    }
+
     template <typename... Step>
     void fill (std::vector<Record>& out, std::atomic<bool>& abort, Step&&... step)
     {
@@ -76,6 +83,8 @@ public:
 
         if (log->empty.load())
             return;
+
+        const std::lock_guard<std::mutex> guard (recordsLock);
 
         for (const auto& r : records)
         {
@@ -95,6 +104,7 @@ public:
     }
 
 private:
+    std::mutex recordsLock;
     std::vector<Record> records;
     std::shared_ptr<ProviderLog> log;
     int delayMs;

@@ -1,6 +1,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
 #include "ui/history/LegendComponent.h"
+#include "ui/toolkit/ProductConstants.h"
 
 #include <gtest/gtest.h>
 
@@ -126,4 +127,29 @@ TEST (LegendComponent, ShowsItsGripAndCornerWhileTheMouseIsOverIt)
 
     mouse.moveTo ({ 250, 150 });
     EXPECT_FALSE (l.legend.isResizeCornerVisible());
+}
+
+TEST (LegendComponent, TheGripMovesItUnderTheMoveCursor)
+{
+    // On a display, so that a cursor made here is made for real (and checked by the sanitizers).
+    Legend l;
+    ScopedDesktopWindow window (l.parent);
+    MouseDriver mouse (l.parent);
+    ASSERT_EQ (l.legend.getPosition(), juce::Point<int> ());
+
+    mouse.moveTo ({ 40, 30 }); // over the rows
+    EXPECT_TRUE (l.legend.getMouseCursor() == juce::MouseCursor::NormalCursor);
+    mouse.moveTo ({ 4, 30 }); // over the grip
+    EXPECT_TRUE (l.legend.getMouseCursor() == juce::MouseCursor (Cursors::move));
+
+    mouse.press ({ 5, 30 }); // still on the grip: a press where the pointer is would wait for a move
+    mouse.dragTo ({ 55, 80 });
+    mouse.release();
+    EXPECT_EQ (l.legend.getPosition(), juce::Point<int> (50, 50));
+
+    // A press beside the grip moves nothing.
+    mouse.press ({ 90, 100 });
+    mouse.dragTo ({ 120, 120 });
+    mouse.release();
+    EXPECT_EQ (l.legend.getPosition(), juce::Point<int> (50, 50));
 }

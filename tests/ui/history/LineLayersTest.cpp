@@ -68,6 +68,56 @@ TEST (TimeInvariantValueLayer, DrawsTheLevelWithItsValueAndLabelBoxes)
     EXPECT_GE (area.getBottom(), value.getBottom());
 }
 
+TEST (TimeInvariantValueLayer, DrawnTextsFollowTheirValueColourAndScale)
+{
+    // The texts are drawn once and then copied: each later paint must show what a layer that
+    // never drew anything before shows for the same value and colour.
+    const auto shownFor = [] (double level, juce::Colour text)
+    {
+        Shown<TimeInvariantValueLayer> fresh ({ 0, 0, 400, 120 });
+        fresh.layer().setScaleDescription (levelScale());
+        fresh.layer().setColour (TimeInvariantValueLayer::textColourId, text);
+        fresh.layer().setValue (TimeInvariantValueLayer::ViewableIDs::horizontalLine, level);
+        fresh.layer().setValue (TimeInvariantValueLayer::ViewableIDs::label, "IL");
+        return render (fresh.holder.view);
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        return countPixelsUnlike (a, a.getBounds(), juce::Colours::transparentBlack, 0) > 0
+            && a.getBounds() == b.getBounds()
+            && [&] {
+                   for (int y = 0; y < a.getHeight(); ++y)
+                       for (int x = 0; x < a.getWidth(); ++x)
+                           if (! coloursClose (a.getPixelAt (x, y), b.getPixelAt (x, y), 2))
+                               return false;
+                   return true;
+               }();
+    };
+
+    Shown<TimeInvariantValueLayer> s ({ 0, 0, 400, 120 });
+    auto& line = s.layer();
+    line.setScaleDescription (levelScale());
+    line.setColour (TimeInvariantValueLayer::textColourId, white);
+    line.setValue (TimeInvariantValueLayer::ViewableIDs::horizontalLine, -23.0);
+    line.setValue (TimeInvariantValueLayer::ViewableIDs::label, "IL");
+    (void) render (s.holder.view);
+    EXPECT_TRUE (same (render (s.holder.view), shownFor (-23.0, white))) << "the copies as drawn";
+
+    line.setValue (TimeInvariantValueLayer::ViewableIDs::horizontalLine, -25.0);
+    EXPECT_TRUE (same (render (s.holder.view), shownFor (-25.0, white))) << "a new value";
+
+    const juce::Colour orange (0xffff8000);
+    line.setColour (TimeInvariantValueLayer::textColourId, orange);
+    EXPECT_TRUE (same (render (s.holder.view), shownFor (-25.0, orange))) << "a new colour";
+
+    // A scale that reads the same value as another text.
+    auto wider = levelScale();
+    wider.setText ("LU");
+    line.setScaleDescription (wider);
+    const auto relabelled = render (s.holder.view);
+    EXPECT_FALSE (same (relabelled, shownFor (-25.0, orange))) << "the unit is part of the value's text";
+}
+
 TEST (TimeInvariantValueLayer, LevelsBeyondTheScaleAndHighlighting)
 {
     Shown<TimeInvariantValueLayer> s ({ 0, 0, 200, 100 });

@@ -173,6 +173,70 @@ TEST (ComponentSelection, SelectsByTokens)
     EXPECT_EQ (S::select (root, { S::typeToken<juce::Component>() }), (juce::Array<juce::Component*> { &a, &b }));
 }
 
+namespace
+{
+/** The outline of the logo's path `id`, in view-box units, one path per closed outline. */
+std::vector<juce::Path> outlinesOf (const juce::String& id)
+{
+    std::vector<juce::Path> outlines;
+    const auto svg = juce::parseXML (tulmar::TulmarLogo::getArtwork());
+    if (svg == nullptr)
+        return outlines;
+    for (auto* element : svg->getChildWithTagNameIterator ("path"))
+    {
+        if (element->getStringAttribute ("id") != id)
+            continue;
+        const auto path = juce::Drawable::parseSVGPath (element->getStringAttribute ("d"));
+        juce::Path::Iterator it (path);
+        while (it.next())
+        {
+            using E = juce::Path::Iterator::PathElementType;
+            if (it.elementType == E::startNewSubPath)
+                outlines.emplace_back().startNewSubPath (it.x1, it.y1);
+            else if (outlines.empty())
+                continue;
+            else if (it.elementType == E::lineTo)
+                outlines.back().lineTo (it.x1, it.y1);
+            else if (it.elementType == E::quadraticTo)
+                outlines.back().quadraticTo (it.x1, it.y1, it.x2, it.y2);
+            else if (it.elementType == E::cubicTo)
+                outlines.back().cubicTo (it.x1, it.y1, it.x2, it.y2, it.x3, it.y3);
+            else
+                outlines.back().closeSubPath();
+        }
+    }
+    return outlines;
+}
+} // namespace
+
+TEST (TulmarLogo, TheWordMarkIsTheWordTulmarInOutlines)
+{
+    // Six letters left to right, "a" with its counter: t, u, l, m, a (2), r.
+    const auto word = outlinesOf ("tulmar");
+    ASSERT_EQ (word.size(), 7u);
+    std::vector<juce::Rectangle<float>> letters;
+    for (const auto& outline : word)
+        letters.push_back (outline.getBounds());
+    const auto counter = letters[5];
+    letters.erase (letters.begin() + 5);
+    EXPECT_TRUE (letters[4].contains (counter)) << "the counter of the a";
+    for (std::size_t i = 1; i < letters.size(); ++i)
+        EXPECT_GT (letters[i].getX(), letters[i - 1].getRight() - 1.0f) << "letter " << i << " follows the one before";
+
+    // One line of lower-case letters on a common base line: the l the tallest, the t above the
+    // x-height, u, m, a and r of one height; the m the widest.
+    const auto& [t, u, l, m, a, r] = std::tie (letters[0], letters[1], letters[2], letters[3], letters[4], letters[5]);
+    for (const auto* letter : { &t, &u, &l, &m, &a, &r })
+        EXPECT_NEAR (letter->getBottom(), l.getBottom(), 3.0f);
+    for (const auto* letter : { &u, &a, &r })
+        EXPECT_NEAR (letter->getHeight(), m.getHeight(), 4.0f);
+    EXPECT_GT (t.getHeight(), m.getHeight() * 1.2f);
+    EXPECT_GT (l.getHeight(), t.getHeight());
+    for (const auto* letter : { &t, &u, &l, &a, &r })
+        EXPECT_GT (m.getWidth(), letter->getWidth());
+    EXPECT_GT (m.getWidth(), l.getWidth() * 3.0f);
+}
+
 TEST (TulmarLogo, DrawsEachPartInItsColourFittedAndCentred)
 {
     const auto bubbles = juce::Colour (0xffadff2f), wordMark = juce::Colour (0xffff4060);
@@ -180,12 +244,18 @@ TEST (TulmarLogo, DrawsEachPartInItsColourFittedAndCentred)
     logo.setBounds (0, 0, 400, 200);
     const auto image = renderToPng (logo);
 
-    // The artwork spans 80 .. 720 of 800 units: 200 px square, centred at x 100 .. 300.
+    // The artwork spans 80 .. 720 of 800 units both ways: 200 px square, centred at x 100 .. 300.
     const auto unit = 200.0f / 640.0f;
-    auto at = [&] (float x, float y) { return juce::Point<int> (juce::roundToInt (100 + (x - 80) * unit), juce::roundToInt ((y - 80) * unit)); };
-    EXPECT_TRUE (pixelIs (image, at (400, 230), bubbles));  // the big bubble's centre
-    EXPECT_TRUE (pixelIs (image, at (400, 660), wordMark)); // the bar's middle
-    EXPECT_TRUE (pixelIs (image, at (400, 560), juce::Colours::transparentBlack)); // between them
+    auto at = [&] (juce::Point<float> p) {
+        return juce::Point<int> (juce::roundToInt (100 + (p.x - 80) * unit), juce::roundToInt ((p.y - 80) * unit));
+    };
+    const auto word = outlinesOf ("tulmar");
+    ASSERT_EQ (word.size(), 7u);
+    const auto l = word[2].getBounds();
+    EXPECT_TRUE (pixelIs (image, at ({ 400, 230 }), bubbles)); // the big bubble's centre
+    EXPECT_TRUE (pixelIs (image, at (l.getCentre()), wordMark)); // the stem of the l
+    EXPECT_TRUE (pixelIs (image, at ({ 400, (380 + word[3].getBounds().getY()) * 0.5f }), juce::Colours::transparentBlack))
+        << "between the big bubble and the m";
     const auto drawn = boundsOfPixelsUnlike (image, image.getBounds(), juce::Colours::transparentBlack, 0);
     EXPECT_NEAR (drawn.getX(), 100, 1);
     EXPECT_NEAR (drawn.getRight(), 300, 1);

@@ -121,10 +121,21 @@ TEST (OnePageSectionComponent, PagesInViewAreHighlighted)
 
 TEST (OnePageSectionComponent, TheViewStaysWhereItWas)
 {
+    // Narrower, taller or shorter, and a layout of the same size.
+    for (const auto size : { juce::Point<int> (380, 320), juce::Point<int> (400, 340), juce::Point<int> (400, 260),
+                             juce::Point<int> (400, 300) })
+    {
+        SCOPED_TRACE (size.toString());
+        Panel p;
+        p.panel.scrollToPosition ({ 0, 120 });
+        p.panel.setSize (size.x, size.y);
+        p.panel.resized();
+        EXPECT_EQ (p.viewY(), 120);
+    }
+
     Panel p;
     p.panel.scrollToPosition ({ 0, 120 });
     p.panel.setSize (380, 320);
-    EXPECT_EQ (p.viewY(), 120);
 
     // A page that grows does not move the view either.
     sectionNamed (p.panel, "GENERAL")->addSection ("extra")->setHeight (200);

@@ -128,6 +128,83 @@ TEST (RepaintAreaOptimizer, APartlyClippedAreaIsNeitherRecordedNorLost)
     EXPECT_EQ (o.getPendingArea(), Rect (0, 0, 51, 50)); // (0, 40, 10, 10) was painted last
 }
 
+TEST (RepaintAreaOptimizer, WhatNoPaintCanReachKeepsNothingPending)
+{
+    orvala::test::ensureJuceStarted();
+
+    /** A view that does its bookkeeping in its paint, as the views do. */
+    struct View : juce::Component
+    {
+        RepaintAreaOptimizer optimiser { *this, 0.0f };
+        void paint (juce::Graphics& g) override { optimiser.updateNamedAreas (g); }
+    };
+
+    struct Case
+    {
+        const char* name;
+        Rect viewBounds;    // in the 100 x 50 parent
+        Rect inFront;       // an opaque sibling painted after the view (parent coordinates)
+        Rect opaqueChild;   // an opaque child of the view (view coordinates)
+        Rect paintClip;     // what the parent's paint covers
+        bool stillPending;
+    };
+    // The area (20, 0, 40, 10) of a view 80 x 30.
+    const Case cases[] {
+        { "partly outside its parent", { 60, 10, 80, 30 }, {}, {}, { 0, 0, 100, 50 }, false },
+        { "partly under an opaque sibling in front", { 10, 10, 80, 30 }, { 50, 0, 50, 50 }, {}, { 0, 0, 100, 50 }, false },
+        { "partly under its own opaque child", { 10, 10, 80, 30 }, {}, { 30, 0, 50, 30 }, { 0, 0, 100, 50 }, false },
+        { "in reach but cut by the clip", { 10, 10, 80, 30 }, {}, {}, { 0, 0, 40, 50 }, true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::Component parent, sibling, child;
+        View view;
+        parent.setSize (100, 50);
+        parent.addAndMakeVisible (view);
+        view.setBounds (c.viewBounds);
+        if (! c.inFront.isEmpty())
+        {
+            sibling.setOpaque (true);
+            sibling.setBounds (c.inFront);
+            parent.addAndMakeVisible (sibling);
+        }
+        if (! c.opaqueChild.isEmpty())
+        {
+            child.setOpaque (true);
+            child.setBounds (c.opaqueChild);
+            view.addAndMakeVisible (child);
+        }
+
+        view.optimiser.markArea (bar, { 20, 0, 40, 10 });
+        ASSERT_EQ (view.optimiser.getPendingArea(), Rect (20, 0, 40, 10));
+        juce::Image image (juce::Image::ARGB, 100, 50, true);
+        {
+            juce::Graphics g (image);
+            g.reduceClipRegion (c.paintClip);
+            parent.paintEntireComponent (g, false); // JUCE's own clipping
+        }
+        EXPECT_EQ (! view.optimiser.getPendingArea().isEmpty(), c.stillPending);
+        if (c.stillPending)
+            continue;
+
+        // Painted: the next change repaints the old place with the new one.
+        view.optimiser.markArea (bar, { 0, 20, 5, 5 });
+        EXPECT_EQ (view.optimiser.getPendingArea(), Rect (0, 0, 60, 25));
+    }
+
+    // Wholly outside the parent: no paint will come, so asking once ends it.
+    juce::Component parent;
+    View view;
+    parent.setSize (100, 50);
+    parent.addAndMakeVisible (view);
+    view.setBounds (60, 10, 80, 30);
+    view.optimiser.markArea (bar, { 50, 0, 20, 10 });
+    EXPECT_EQ (view.optimiser.getPendingArea(), Rect());
+    view.optimiser.markArea (bar, { 0, 20, 5, 5 });
+    EXPECT_EQ (view.optimiser.getPendingArea(), Rect (0, 0, 70, 25)); // the old place comes along
+}
+
 TEST (RepaintAreaOptimizer, TimerRepaintsPendingAreasUntilAPaintCoversThem)
 {
     orvala::test::ensureJuceStarted();

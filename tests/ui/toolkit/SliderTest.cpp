@@ -182,7 +182,7 @@ TEST (Slider, DoubleClickBesideTheTrackOpensATextField)
     auto* field = s.getThumbValueEditor();
     ASSERT_NE (field, nullptr);
     EXPECT_EQ (field->getParentComponent(), &s);
-    EXPECT_EQ (field->getText(), juce::var (0.75f).toString());
+    EXPECT_EQ (field->getText(), "0.8"); // one decimal, as its box shows it
 
     // Every change is rewritten into the accepted form (JUCE reports text changes a moment later).
     field->setText ("abc", true);
@@ -209,6 +209,34 @@ TEST (Slider, DoubleClickBesideTheTrackOpensATextField)
     // Without the interface nothing opens.
     s.mouseDoubleClick (eventAt (s, 130, {}, 2));
     EXPECT_EQ (s.getThumbValueEditor(), nullptr);
+}
+
+TEST (Slider, TheFieldOpensWithTheShownNumberAndReturnKeepsIt)
+{
+    TypingLookAndFeel laf;
+    LabelledSlider s;
+    s.setLookAndFeel (&laf);
+    s.setBounds (0, 0, 140, 10);
+    s.setRange (-10.0f, 0.0f);
+    s.valueSuffix = " dB";
+
+    // Each a float whose text in full has more digits than the box shows.
+    for (const float value : { -1.3f, -0.1f, -9.7f })
+    {
+        SCOPED_TRACE (value);
+        setThumbs (s, { value });
+        s.mouseDoubleClick (eventAt (s, 130, {}, 2)); // on the right label
+        auto* field = s.getThumbValueEditor();
+        ASSERT_NE (field, nullptr);
+        EXPECT_EQ (field->getText(), juce::String (value, 1));
+        EXPECT_EQ (Slider::toAcceptedThumbText (field->getText()), field->getText());
+        pumpMessages (20); // the text-change notice arrives: nothing to rewrite
+        EXPECT_EQ (field->getText(), juce::String (value, 1));
+        field->onReturnKey();
+        EXPECT_FLOAT_EQ (s.getThumbValue (0), value);
+        pumpMessages (10);
+    }
+    s.setLookAndFeel (nullptr);
 }
 
 TEST (Slider, DisabledParentMakesItIgnoreTheMouse)

@@ -161,3 +161,83 @@ TEST (BarMeterGridView, EmptyOrUnsizedGridsDrawNothing)
     grid.paintEntireComponent (g, true);
     SUCCEED();
 }
+
+namespace
+{
+/** A labelled mark at each point of the scale. */
+struct PointMarks : ScaleDescriptionToGridMarkConverterBase
+{
+    std::vector<GridMark> convert (const tulmar::ScaleDescription& scale) override
+    {
+        std::vector<GridMark> marks;
+        for (const auto& p : scale.getPoints())
+            marks.push_back ({ p.position, juce::String (juce::roundToInt (p.value)).toStdString(), 2 });
+        return marks;
+    }
+};
+
+tulmar::ScaleDescription scaleWithPointAt (float relativePosition)
+{
+    tulmar::ScaleDescription scale;
+    scale.addPoint ({ -60.0f, 0.0f });
+    scale.addPoint ({ -20.0f, relativePosition });
+    scale.addPoint ({ 0.0f, 1.0f });
+    return scale;
+}
+} // namespace
+
+TEST (BarMeterGridView, TheDrawnGridFollowsEveryInputItIsDrawnFrom)
+{
+    // The grid keeps what it drew: each input it is drawn from must draw it anew, which the
+    // second paint after each change shows.
+    orvala::test::ensureJuceStarted();
+    BarMeterGridView grid;
+    grid.setBounds (0, 0, 160, 200);
+    const juce::Colour green (0xff00ff00), red (0xffff0000);
+    grid.setColour (BarMeterGridView::scalePointLineColourId, green);
+    grid.setMarkConverter (std::make_unique<PointMarks>());
+    grid.setScaleDescription (scaleWithPointAt (0.5f));
+
+    const auto middle = [&grid] { return (int) grid.getMarkPositions()[1]; };
+    const int x = 80;
+    const int atHalf = middle();
+    EXPECT_EQ (render (grid).getPixelAt (x, atHalf), green);
+
+    // The scale.
+    grid.setScaleDescription (scaleWithPointAt (0.25f));
+    auto image = render (grid);
+    ASSERT_NE (middle(), atHalf);
+    EXPECT_EQ (image.getPixelAt (x, middle()), green);
+    EXPECT_EQ (image.getPixelAt (x, atHalf).getAlpha(), 0) << "nothing left where the line was";
+
+    // A colour of the grid.
+    grid.setColour (BarMeterGridView::scalePointLineColourId, red);
+    EXPECT_EQ (render (grid).getPixelAt (x, middle()), red);
+
+    // The size.
+    grid.setSize (240, 300);
+    image = render (grid);
+    const int lastOfLine = 240 - juce::roundToInt (grid.getLabelInsets().getRight() + 10.0f) - 1;
+    ASSERT_GT (lastOfLine, 160);
+    EXPECT_EQ (image.getPixelAt (x, middle()), red);
+    EXPECT_EQ (image.getPixelAt (lastOfLine, middle()), red) << "lines as long as the new size allows";
+
+    // The look-and-feel (margins and label font).
+    const int before = middle();
+    GridStyle style;
+    grid.setLookAndFeel (&style);
+    ASSERT_NE (middle(), before);
+    image = render (grid);
+    EXPECT_EQ (image.getPixelAt (x, middle()), red);
+    EXPECT_EQ (image.getPixelAt (x, before).getAlpha(), 0);
+    grid.setLookAndFeel (nullptr);
+
+    // Drawn at twice the density, the lines stay where they are.
+    juce::Image twice (juce::Image::ARGB, 320, 600, true);
+    {
+        juce::Graphics g (twice);
+        g.addTransform (juce::AffineTransform::scale (2.0f));
+        grid.paintEntireComponent (g, true);
+    }
+    EXPECT_EQ (twice.getPixelAt (2 * x, 2 * middle()), red);
+}

@@ -276,6 +276,45 @@ TEST (SimpleNumericView, KeepsTheNumberAsAPathThatFollowsValueSizeAndUnderline)
     EXPECT_GT (orvala::test::countPixels (image, image.getBounds(), juce::Colour (0xfffbfafb), 40), 20);
 }
 
+TEST (SimpleNumericView, ANewOffsetOrScaleRedrawsTheNumberItHolds)
+{
+    /** Adds an offset that its owner changes in place, as the LU switch does. */
+    struct Offset : ComponentView::ValueTransform
+    {
+        bool appliesTo (ViewValueIdentifier) const override { return true; }
+        juce::var transform (ViewValueIdentifier, const juce::var& v) const override { return (double) v + by; }
+        double by = 0.0;
+    };
+    orvala::test::ScopedLatoLookAndFeel lato;
+    const auto pathShowing = [] (double value)
+    {
+        SimpleNumericView view;
+        view.setBounds (0, 0, 60, 30);
+        view.setNoNumberText ("-");
+        view.setValue (BaseNumericView::numberDisplayID, value);
+        return view.getNumberPath();
+    };
+
+    SimpleNumericView view;
+    view.setBounds (0, 0, 60, 30);
+    view.setNoNumberText ("-");
+    auto offset = std::make_unique<Offset>();
+    auto& lu = *offset;
+    view.addValueTransform (std::move (offset));
+    view.setValue (BaseNumericView::numberDisplayID, -20.0);
+    ASSERT_TRUE (view.getNumberPath() == pathShowing (-20.0));
+
+    // The held maximum does not change, the offset does: -20 LUFS is +3.0 LU.
+    lu.by = 23.0;
+    view.valueTransformChanged();
+    EXPECT_TRUE (view.getNumberPath() == pathShowing (3.0));
+
+    // A scale that now starts above the value shows the placeholder.
+    view.setScaleDescription (linearScale (10.0f, 20.0f));
+    EXPECT_TRUE (view.getNumberPath() == pathShowing (minusInfinity));
+    EXPECT_FALSE (view.getNumberPath() == pathShowing (3.0));
+}
+
 TEST (NumericViews, DegenerateSizesAndValuesDrawWithoutFailing)
 {
     orvala::test::ScopedLatoLookAndFeel lato;
