@@ -10,34 +10,48 @@ BlockPipeline::~BlockPipeline()
     stop();
 }
 
-bool BlockPipeline::start (int numChannels, int maxBlockSize, int depth, Step stepToRun)
+bool BlockPipeline::start (int numChannels, int maxBlockSize, int depth, std::vector<Stage> stagesToRun)
 {
     stop();
 
     depth = std::max (1, depth);
+    capacityChannels = std::max (1, numChannels);
+    capacitySamples = std::max (1, maxBlockSize);
     slots.clear();
     slots.resize ((std::size_t) depth);
     for (auto& slot : slots)
-        slot.buffer.setSize (std::max (1, numChannels), std::max (1, maxBlockSize));
+        slot.buffer.setSize (capacityChannels, capacitySamples);
 
-    step = std::move (stepToRun);
-    filled = 0;
-    readIndex = writeIndex = 0;
-    wakeFeederAt = -1;
-    stepperSleeping = false;
+    handedOver = 0;
+    feederNeeds = 0;
+    feederWaiting = false;
     stopping = false;
+    stages.clear();
 
-    try
+    for (auto& s : stagesToRun)
     {
-        thread = std::thread ([this] { run(); });
-    }
-    catch (...)
-    {
-        return false;
+        auto state = std::make_unique<StageState>();
+        state->step = std::move (s.step);
+        state->wakeAt = std::max (1, s.wakeAt);
+        stages.push_back (std::move (state));
     }
 
-    running = true;
-    return true;
+    for (auto& stage : stages)
+    {
+        try
+        {
+            stage->thread = std::thread ([this, s = stage.get()] { run (*s); });
+        }
+        catch (...)
+        {
+            running = true; // lets `stop` join the threads that did start
+            stop();
+            return false;
+        }
+    }
+
+    running = ! stages.empty();
+    return running;
 }
 
 void BlockPipeline::stop()
@@ -48,98 +62,166 @@ void BlockPipeline::stop()
     {
         const std::lock_guard<std::mutex> lock (mutex);
         stopping = true;
+        for (auto& stage : stages)
+            stage->workArrived.notify_one();
     }
-    workArrived.notify_all();
-    thread.join();
+
+    for (auto& stage : stages)
+        if (stage->thread.joinable())
+            stage->thread.join();
+
     running = false;
 }
 
-void BlockPipeline::push (const ProcessingBlock& block, const std::optional<Time>& position)
+std::uint64_t BlockPipeline::leastDone() const noexcept
 {
-    const auto depth = (int) slots.size();
-    std::unique_lock<std::mutex> lock (mutex);
-
-    if (filled == depth)
-    {
-        // Full: sleep until half of the ring is free, so that the two sides meet rarely.
-        wakeFeederAt = depth / 2;
-        if (stepperSleeping)
-            workArrived.notify_one();
-        workTaken.wait (lock, [this] { return filled <= wakeFeederAt; });
-        wakeFeederAt = -1;
-    }
-
-    // The slot is free: only this thread touches it until it is counted as filled.
-    auto& slot = slots[writeIndex];
-    lock.unlock();
-
-    const int numSamples = std::clamp (block.numSamples, 0, slot.buffer.getNumSamples());
-    const int numChannels = block.buffer != nullptr ? std::min (block.buffer->getNumChannels(), slot.buffer.getNumChannels()) : 0;
-    slot.buffer.clear();
-    for (int c = 0; c < numChannels; ++c)
-        slot.buffer.copyFrom (c, 0, *block.buffer, c, block.startSample, numSamples);
-    slot.numSamples = numSamples;
-    slot.position = position;
-
-    lock.lock();
-    writeIndex = (writeIndex + 1) % slots.size();
-    ++filled;
-    const bool wake = stepperSleeping;
-    lock.unlock();
-
-    if (wake)
-        workArrived.notify_one();
+    auto least = handedOver.load();
+    for (const auto& stage : stages)
+        least = std::min (least, stage->done.load());
+    return least;
 }
 
-void BlockPipeline::drain()
+bool BlockPipeline::shouldWake (const StageState& stage, bool urgent) const noexcept
+{
+    const auto backlog = handedOver.load() - stage.done.load();
+    return backlog > 0 && (urgent || backlog >= (std::uint64_t) stage.wakeAt);
+}
+
+void BlockPipeline::waitUntilAllDone (std::unique_lock<std::mutex>& lock, std::uint64_t needed)
+{
+    feederNeeds = needed;
+    feederWaiting = true;
+
+    // Every stage with a backlog runs now, whatever its `wakeAt`.
+    for (auto& stage : stages)
+        if (stage->sleeping.load() && shouldWake (*stage, true))
+            stage->workArrived.notify_one();
+
+    workTaken.wait (lock, [this, needed] { return leastDone() >= needed; });
+    feederWaiting = false;
+}
+
+BlockPipeline::Slot& BlockPipeline::freeSlot()
+{
+    const auto depth = (std::uint64_t) slots.size();
+
+    // Full: sleep until half of the ring is free, so that the threads meet rarely.
+    if (handedOver.load() - leastDone() >= depth)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        waitUntilAllDone (lock, handedOver.load() - depth / 2);
+    }
+
+    // The slot is free: only this thread touches it until it is handed over.
+    return slots[(std::size_t) (handedOver.load() % depth)];
+}
+
+juce::AudioBuffer<float>& BlockPipeline::nextBuffer (int numChannels, int numSamples)
+{
+    auto& buffer = freeSlot().buffer;
+    buffer.setSize (std::clamp (numChannels, 1, capacityChannels), std::clamp (numSamples, 1, capacitySamples), false, false, true);
+    return buffer;
+}
+
+void BlockPipeline::pushView (const ProcessingBlock& block, const std::optional<Time>& position)
 {
     if (! running)
         return;
 
-    std::unique_lock<std::mutex> lock (mutex);
-    if (filled == 0)
+    auto& slot = freeSlot();
+    slot.position = position;
+
+    if (block.buffer == nullptr || block.buffer == &slot.buffer)
+    {
+        slot.block = block;
+    }
+    else if (block.buffer->hasBeenCleared())
+    {
+        slot.buffer.setSize (std::clamp (block.buffer->getNumChannels(), 1, capacityChannels), capacitySamples, false, false, true);
+        slot.buffer.clear();
+        slot.block = { &slot.buffer, 0, std::clamp (block.numSamples, 0, capacitySamples) };
+    }
+    else
+    {
+        const int numChannels = block.buffer->getNumChannels();
+        slot.channels.resize ((std::size_t) numChannels);
+        for (int c = 0; c < numChannels; ++c)
+            slot.channels[(std::size_t) c] = const_cast<float*> (block.buffer->getReadPointer (c, block.startSample));
+        slot.reference.setDataToReferTo (slot.channels.data(), numChannels, block.numSamples);
+        slot.block = { &slot.reference, 0, block.numSamples };
+    }
+
+    ++handedOver; // publishes the slot
+
+    for (auto& stage : stages)
+    {
+        if (stage->sleeping.load() && shouldWake (*stage, false))
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            stage->workArrived.notify_one();
+        }
+    }
+}
+
+void BlockPipeline::push (const ProcessingBlock& block, const std::optional<Time>& position)
+{
+    if (! running)
         return;
 
-    wakeFeederAt = 0;
-    if (stepperSleeping)
-        workArrived.notify_one();
-    workTaken.wait (lock, [this] { return filled == 0; });
-    wakeFeederAt = -1;
+    const int sourceChannels = block.buffer != nullptr ? block.buffer->getNumChannels() : 1;
+    auto& buffer = nextBuffer (sourceChannels, capacitySamples);
+    const int numSamples = std::clamp (block.numSamples, 0, buffer.getNumSamples());
+    const int numChannels = block.buffer != nullptr ? std::min (sourceChannels, buffer.getNumChannels()) : 0;
+    buffer.clear();
+    for (int c = 0; c < numChannels; ++c)
+        buffer.copyFrom (c, 0, *block.buffer, c, block.startSample, numSamples);
+
+    pushView ({ &buffer, 0, numSamples }, position);
+}
+
+void BlockPipeline::drain()
+{
+    if (! running || leastDone() >= handedOver.load())
+        return;
+
+    std::unique_lock<std::mutex> lock (mutex);
+    waitUntilAllDone (lock, handedOver.load());
 }
 
 int BlockPipeline::getNumPending() const
 {
-    const std::lock_guard<std::mutex> lock (mutex);
-    return filled;
+    return (int) (handedOver.load() - leastDone());
 }
 
-void BlockPipeline::run()
+void BlockPipeline::run (StageState& stage)
 {
-    std::unique_lock<std::mutex> lock (mutex);
+    const auto depth = (std::uint64_t) slots.size();
 
     for (;;)
     {
-        if (filled == 0)
-        {
-            if (stopping)
-                return;
+        const auto done = stage.done.load();
 
-            stepperSleeping = true;
-            workArrived.wait (lock, [this] { return filled > 0 || stopping; });
-            stepperSleeping = false;
+        if (done == handedOver.load())
+        {
+            std::unique_lock<std::mutex> lock (mutex);
+            stage.sleeping = true;
+            stage.workArrived.wait (lock, [this, &stage] { return stopping || shouldWake (stage, feederWaiting.load()); });
+            stage.sleeping = false;
+            if (stopping && stage.done.load() == handedOver.load())
+                return;
             continue;
         }
 
-        auto& slot = slots[readIndex];
-        lock.unlock();
-        step (ProcessingBlock { &slot.buffer, 0, slot.numSamples }, slot.position);
-        lock.lock();
+        const auto& slot = slots[(std::size_t) (done % depth)];
+        stage.step (slot.block, slot.position);
+        stage.done = done + 1;
 
-        readIndex = (readIndex + 1) % slots.size();
-        --filled;
-
-        if (wakeFeederAt >= 0 && filled <= wakeFeederAt)
-            workTaken.notify_all();
+        if (feederWaiting.load())
+        {
+            const std::lock_guard<std::mutex> lock (mutex);
+            if (feederWaiting.load() && leastDone() >= feederNeeds)
+                workTaken.notify_one();
+        }
     }
 }
 

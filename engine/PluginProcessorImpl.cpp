@@ -32,8 +32,10 @@ constexpr double timeLimitInSeconds = 86400.0;
 /** A reset is done at once only when no block came for this many block durations. */
 constexpr int idleBlocksBeforeImmediateReset = 2;
 constexpr const char* missingPropertySetText = "cant find value for identifier";
-/** Blocks the dialogue pipeline holds. */
-constexpr int pipelineDepth = 16;
+/** Blocks the offline pipeline holds. */
+constexpr int pipelineDepth = 64;
+/** Blocks that wait for the offline true-peak stage before it is woken. */
+constexpr int truePeakStageWakeAt = 16;
 
 /** The unit code of one channel type: 0 front (left, right, centre), 2 LFE, 1 any other. */
 int channelKindOf (juce::AudioChannelSet::ChannelType type)
@@ -151,7 +153,8 @@ PluginProcessor::Impl::~Impl()
     lifecycleState = destroying;
     ioManager.removeListener (this);
     worker.stop();
-    dialogPipeline.stop();
+    offlinePipeline.stop();
+    dialogueHelpers.stop();
     engineState.removeListener (this);
     cancelPendingUpdate();
     lifecycleState = destroyed;
@@ -371,7 +374,7 @@ void PluginProcessor::Impl::handOver (juce::AudioBuffer<float>& buffer) noexcept
         if (offline)
         {
             const juce::ScopedLock sl (worker.getLock());
-            dialogPipeline.drain();
+            offlinePipeline.drain();
         }
     }
     catch (...)
@@ -385,7 +388,8 @@ void PluginProcessor::Impl::releaseResources()
     worker.waitUntilDrained (1000);
     worker.stop();
     const juce::ScopedLock sl (worker.getLock());
-    dialogPipeline.stop();
+    offlinePipeline.stop();
+    dialogueHelpers.stop();
 }
 
 //==============================================================================
@@ -429,18 +433,35 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
     worker.configure ((double) rate, blockSize, numChannels, hostChannels);
     worker.setProcessingFunction ([this] (Record& record) { internalProcessing (record); });
 
-    // Offline, the dialogue unit measures beside the worker (see `dialogPipeline`) when the
-    // machine has a core for it beside the worker and the thread that feeds the blocks.
+    // Offline, the dialogue and the true-peak unit measure beside the worker (see
+    // `offlinePipeline`) when the machine has cores for them beside the worker and the thread that
+    // feeds the blocks. The dialogue stage is mostly behind the worker and starts on every block;
+    // the true-peak stage, which keeps up, is woken every few blocks.
     const bool pipelineWanted = processor.isNonRealtime() && measureUnitsInParallel.load() && std::thread::hardware_concurrency() > 2;
     if (! pipelineWanted)
-        dialogPipeline.stop();
-    else if (! dialogPipeline.isRunning() || ! dialogPipeline.fits (numChannels, blockSize))
-        dialogPipeline.start (numChannels, blockSize, pipelineDepth,
-                              [this] (const ProcessingBlock& block, const std::optional<Time>& position) {
-                                  Audio::guardedOnce ("dialogue pipeline block", [&] { measureDialogue (block, position, true); });
-                              });
+    {
+        offlinePipeline.stop();
+        dialogueHelpers.stop();
+    }
     else
-        dialogPipeline.drain(); // the units may be prepared afresh below
+    {
+        if (! offlinePipeline.isRunning() || ! offlinePipeline.fits (numChannels, blockSize))
+            offlinePipeline.start (numChannels, blockSize, pipelineDepth,
+                                   { { [this] (const ProcessingBlock& block, const std::optional<Time>& position) {
+                                          Audio::guardedOnce ("dialogue pipeline block", [&] { measureDialogue (block, position, true); });
+                                      },
+                                       1 },
+                                     { [this] (const ProcessingBlock& block, const std::optional<Time>& position) {
+                                          Audio::guardedOnce ("true-peak pipeline block", [&] { measureTruePeaks (block, position, true); });
+                                      },
+                                       truePeakStageWakeAt } });
+        else
+            offlinePipeline.drain(); // the units may be prepared afresh below
+
+        if (dialogueHelpers.getNumHelpers() == 0)
+            dialogueHelpers.start (1);
+    }
+    dialogUnit.setParallelRunner (pipelineWanted ? &dialogueHelpers : nullptr);
 
     if (rate == preparedSampleRate && blockSize == preparedBlockSize && kinds == preparedChannels
         && layout == preparedLayout && prepared.load())
@@ -524,7 +545,7 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
 void PluginProcessor::Impl::updateFromProfileAndLayout (bool signalReset)
 {
     std::cerr << "resetAll\n" << std::flush;
-    dialogPipeline.drain();
+    offlinePipeline.drain();
     prepared = false;
 
     std::cerr << "/w units\n" << std::flush;
@@ -619,15 +640,26 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
     const bool playing = followTransport (block.metaData);
     const auto state = decideMeasurementState (playing);
     advanceTimeLine (block.metaData);
-    const auto measured = copyRoutedInput (block);
-    keepSamplesMeasurable (state, measured);
-    const bool dialogueFromPipeline = measureUnits (state, measured);
 
-    publishLoudness (dialogueFromPipeline);
+    // Offline, the dialogue and the true-peak unit's shares go to the pipeline, whose stages
+    // publish their values; in every other case the worker measures and reads those units
+    // itself, once the pipeline has finished.
+    const bool pipelined = state == RealtimeParameters::measuring && offlinePipeline.isRunning()
+                        && realtimeParameters.isOfflineMode.value.load();
+    if (! pipelined)
+        offlinePipeline.drain();
+
+    const auto measured = takeMeasuredBlock (state, block, pipelined);
+    measureUnits (state, measured, pipelined);
+
+    publishLoudness (pipelined);
     publishLoudnessDisplays (state);
-    publishCorrelation (state, measured.numSamples);
-    publishTruePeakDisplays (state);
-    publishMaxTruePeaks (state);
+    publishCorrelation (state, measured);
+    if (! pipelined)
+    {
+        publishTruePeakDisplays (state);
+        publishMaxTruePeaks (state);
+    }
     publishTimes (resetRequest != 0, measured.numSamples);
     stopAtTheTimeLimit (state, measured.numSamples);
 }
@@ -683,45 +715,99 @@ void PluginProcessor::Impl::advanceTimeLine (const PositionInfo& position)
     timeLine.update();
 }
 
-ProcessingBlock PluginProcessor::Impl::copyRoutedInput (const Record& block)
+ProcessingBlock PluginProcessor::Impl::takeMeasuredBlock (RealtimeParameters::MeasurementState state, const Record& block,
+                                                          bool pipelined)
 {
-    // Each measured channel gets the host channel routed to it, scaled by the input gain.
-    const int numSamples = std::clamp (block.numSamples, 0, measurementBuffer.getNumSamples());
+    if (pipelined && isMeasurableAsItLies (block))
+        return { block.buffer, block.startSample, block.numSamples };
 
-    if (! measurementBuffer.hasBeenCleared())
-        measurementBuffer.clear();
+    auto& target = pipelined ? offlinePipeline.nextBuffer (measurementBuffer.getNumChannels(), measurementBuffer.getNumSamples())
+                             : measurementBuffer;
+    const auto measured = copyRoutedInput (block, target);
+    keepSamplesMeasurable (state, measured);
+    return measured;
+}
 
+bool PluginProcessor::Impl::isMeasurableAsItLies (const Record& block) const
+{
+    // Every channel routed from the host channel of its own index, as many host channels as
+    // measured ones, no gain, and nothing that would have to be made measurable.
+    const auto& source = *block.buffer;
+    const int numChannels = measurementBuffer.getNumChannels();
+    if (source.getNumChannels() != numChannels || source.hasBeenCleared() || inputGain.load() != 1.0f
+        || block.numSamples <= 0 || block.numSamples > measurementBuffer.getNumSamples()
+        || block.startSample < 0 || block.startSample + block.numSamples > source.getNumSamples())
+        return false;
+
+    for (int channel = 0; channel < numChannels; ++channel)
+        if (ioManager.getInputFor (channel) != channel
+            || ! tulmar::Metering::MeasurableSamples::isMeasurable (source.getReadPointer (channel, block.startSample), block.numSamples))
+            return false;
+
+    return true;
+}
+
+ProcessingBlock PluginProcessor::Impl::copyRoutedInput (const Record& block, juce::AudioBuffer<float>& target)
+{
+    // Each measured channel gets the host channel routed to it, scaled by the input gain; the
+    // others are silent.
+    const int numSamples = std::clamp (block.numSamples, 0, std::min (target.getNumSamples(), measurementBuffer.getNumSamples()));
+    const int numChannels = std::min (target.getNumChannels(), measurementBuffer.getNumChannels());
     const auto& source = *block.buffer;
 
-    for (int channel = 0; channel < measurementBuffer.getNumChannels(); ++channel)
+    if (numSamples <= 0 || source.hasBeenCleared())
+    {
+        if (! target.hasBeenCleared())
+            target.clear();
+        return { &target, 0, numSamples };
+    }
+
+    bool anyCopied = false;
+    for (int channel = 0; channel < numChannels; ++channel)
     {
         const int input = ioManager.getInputFor (channel);
+        if (input >= 0 && input < source.getNumChannels())
+        {
+            target.copyFrom (channel, 0, source, input, block.startSample, numSamples);
+            anyCopied = true;
+        }
+    }
 
-        if (input < 0 || input >= source.getNumChannels() || numSamples <= 0 || source.hasBeenCleared())
-            continue;
+    if (! anyCopied)
+    {
+        if (! target.hasBeenCleared())
+            target.clear();
+        return { &target, 0, numSamples };
+    }
 
-        measurementBuffer.copyFrom (channel, 0, source, input, block.startSample, numSamples);
+    for (int channel = 0; channel < target.getNumChannels(); ++channel)
+    {
+        const int input = channel < numChannels ? ioManager.getInputFor (channel) : -1;
+        if (input < 0 || input >= source.getNumChannels())
+            target.clear (channel, 0, target.getNumSamples());
     }
 
     const float gain = inputGain.load();
 
-    if (gain != 1.0f && ! measurementBuffer.hasBeenCleared())
-        measurementBuffer.applyGain (0, numSamples, gain);
+    if (gain != 1.0f)
+        target.applyGain (0, numSamples, gain);
 
-    return { &measurementBuffer, 0, numSamples };
+    return { &target, 0, numSamples };
 }
 
 void PluginProcessor::Impl::keepSamplesMeasurable (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured)
 {
     // Once for every unit: non-finite samples become silence and finite ones beyond what every
     // meter measures alike are limited; a measurement counts them.
-    if (state == RealtimeParameters::paused || measurementBuffer.hasBeenCleared())
+    auto& buffer = *measured.buffer;
+    if (state == RealtimeParameters::paused || buffer.hasBeenCleared())
         return;
 
     tulmar::Metering::MeasurableSamples::Counts changed;
 
-    for (int channel = 0; channel < measurementBuffer.getNumChannels(); ++channel)
-        changed += tulmar::Metering::MeasurableSamples::makeMeasurable (measurementBuffer.getWritePointer (channel), measured.numSamples);
+    for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+        changed += tulmar::Metering::MeasurableSamples::makeMeasurable (buffer.getWritePointer (channel, measured.startSample),
+                                                                       measured.numSamples);
 
     auto& rp = realtimeParameters;
 
@@ -732,45 +818,41 @@ void PluginProcessor::Impl::keepSamplesMeasurable (RealtimeParameters::Measureme
     }
 }
 
-bool PluginProcessor::Impl::measureUnits (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured)
+void PluginProcessor::Impl::measureUnits (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured, bool pipelined)
 {
     // Idle, the plain true-peak unit alone shows the level; measuring, the units with history
-    // measure the block at the time line's position. Offline, the dialogue unit's share goes to
-    // its pipeline; in every other case the worker measures and reads that unit itself, once the
-    // pipeline has finished.
+    // measure the block at the time line's position.
     auto& rp = realtimeParameters;
-    const bool pipelined = state == RealtimeParameters::measuring && dialogPipeline.isRunning() && rp.isOfflineMode.value.load();
-    if (! pipelined)
-        dialogPipeline.drain();
 
     if (state == RealtimeParameters::idle)
     {
         truePeakUnit.process (measured);
-        return false;
+        return;
     }
 
     if (state != RealtimeParameters::measuring)
-        return false;
+        return;
 
     timeLine.update();
     const auto now = timeLine.getCurrentTime();
 
-    // The dialogue unit shares nothing with the others but the block, which it gets a copy of.
+    // The dialogue and the true-peak unit share nothing with the loudness units but the block.
     if (pipelined)
-        dialogPipeline.push (measured, now);
+        offlinePipeline.pushView (measured, now);
 
     if (now)
     {
         integratedMomentaryUnit.setCurrentTime (now->samples, now->sampleRate);
         rangeShortTermUnit.setCurrentTime (now->samples, now->sampleRate);
-        truePeakWithHistoryUnit.setCurrentTime (now->samples, now->sampleRate);
     }
 
     integratedMomentaryUnit.process (measured);
     rangeShortTermUnit.process (measured);
     if (! pipelined)
+    {
         measureDialogue (measured, now, false);
-    truePeakWithHistoryUnit.process (measured);
+        measureTruePeaks (measured, now, false);
+    }
 
     for (const auto& p : timeLinePositionManager.getPositions())
         p->advance (measured.numSamples);
@@ -779,8 +861,19 @@ bool PluginProcessor::Impl::measureUnits (RealtimeParameters::MeasurementState s
 
     if (sampleRate > 0.0)
         rp.totalAggregatedTimeInSeconds.value = rp.totalAggregatedTimeInSeconds.value.load() + measured.numSamples / sampleRate;
+}
 
-    return pipelined;
+void PluginProcessor::Impl::measureTruePeaks (const ProcessingBlock& block, const std::optional<Time>& position, bool publish)
+{
+    if (position)
+        truePeakWithHistoryUnit.setCurrentTime (position->samples, position->sampleRate);
+    truePeakWithHistoryUnit.process (block);
+
+    if (publish)
+    {
+        publishTruePeakDisplays (RealtimeParameters::measuring);
+        publishMaxTruePeaks (RealtimeParameters::measuring);
+    }
 }
 
 void PluginProcessor::Impl::measureDialogue (const ProcessingBlock& block, const std::optional<Time>& position, bool publish)
@@ -793,7 +886,7 @@ void PluginProcessor::Impl::measureDialogue (const ProcessingBlock& block, const
         publishDialogue();
 }
 
-void PluginProcessor::Impl::publishLoudness (bool dialogueFromPipeline)
+void PluginProcessor::Impl::publishLoudness (bool pipelined)
 {
     // A missing end of a loudness range is published as no measurement.
     auto& rp = realtimeParameters;
@@ -810,7 +903,7 @@ void PluginProcessor::Impl::publishLoudness (bool dialogueFromPipeline)
     publishRange (rangeShortTermUnit.loudnessRange.get(), rangeShortTermUnit.loudnessRangeWidth.get(), rp.lra,
                   rp.lraUpper, rp.lraLower);
 
-    if (! dialogueFromPipeline)
+    if (! pipelined)
         publishDialogue();
 }
 
@@ -838,10 +931,11 @@ void PluginProcessor::Impl::publishLoudnessDisplays (RealtimeParameters::Measure
     runLoudnessDisplay (shortTermPPM, rp.shortTerm.value.load(), rp.shortTermPPMValue);
 }
 
-void PluginProcessor::Impl::publishCorrelation (RealtimeParameters::MeasurementState state, int numSamples)
+void PluginProcessor::Impl::publishCorrelation (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured)
 {
-    if (state != RealtimeParameters::paused)
-        updateCorrelation (numSamples);
+    if (state != RealtimeParameters::paused && correlationLeftChannel >= 0 && correlationRightChannel >= 0)
+        correlation.process (measured.buffer->getReadPointer (correlationLeftChannel, measured.startSample),
+                             measured.buffer->getReadPointer (correlationRightChannel, measured.startSample), measured.numSamples);
 
     realtimeParameters.lrCorrelation.value = correlation.getCorrelation();
 }
@@ -871,7 +965,7 @@ void PluginProcessor::Impl::flushMeasurement()
 {
     // The units with history go on from their last block; no block is measured meanwhile.
     const juce::ScopedLock sl (worker.getLock());
-    dialogPipeline.drain();
+    offlinePipeline.drain();
 
     if (realtimeParameters.measurementState.value.load() != RealtimeParameters::measuring)
         return;
@@ -973,7 +1067,7 @@ void PluginProcessor::Impl::publishTimes (bool resetTaken, int numSamples)
         if (momentary.samples > best.samples)
             best = momentary;
         Time dialogue { 0, 0.0 };
-        dialogPipeline.drain();
+        offlinePipeline.drain();
         if (auto* meter = dialogUnit.getInstance())
             dialogue = Time { meter->getFirstResultTimeInSamples (now->samples), (double) preparedSampleRate };
         if (dialogue.samples > best.samples)
@@ -984,13 +1078,6 @@ void PluginProcessor::Impl::publishTimes (bool resetTaken, int numSamples)
     rp.hostTime.value = *now;
     const auto range = timeLine.getRange();
     rp.hostTimeRange.value = range ? *range : TimeRange {};
-}
-
-void PluginProcessor::Impl::updateCorrelation (int numSamples)
-{
-    if (correlationLeftChannel >= 0 && correlationRightChannel >= 0)
-        correlation.process (measurementBuffer.getReadPointer (correlationLeftChannel),
-                             measurementBuffer.getReadPointer (correlationRightChannel), numSamples);
 }
 
 } // namespace Audio

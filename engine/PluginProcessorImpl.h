@@ -3,6 +3,7 @@
 #include "dsp/metering/LeftRightCorrelation.h"
 #include "dsp/metering/PeakProgrammeBallistics.h"
 #include "engine/BlockPipeline.h"
+#include "engine/HelperThreads.h"
 #include "engine/base/EngineKeys.h"
 #include "engine/base/FailureReport.h"
 #include "engine/base/IdentifierVariantConverter.h"
@@ -143,23 +144,30 @@ private:
     bool followTransport (const PositionInfo& position);
     RealtimeParameters::MeasurementState decideMeasurementState (bool playing);
     void advanceTimeLine (const PositionInfo& position);
-    ProcessingBlock copyRoutedInput (const Record& block);
+    /** The block the units measure: the routed input as it lies in the host's block when
+        `pipelined` and nothing in it needs changing, else a copy (in `measurementBuffer`, or in
+        `offlinePipeline`'s next slot when `pipelined`) that is made measurable. */
+    ProcessingBlock takeMeasuredBlock (RealtimeParameters::MeasurementState state, const Record& block, bool pipelined);
+    bool isMeasurableAsItLies (const Record& block) const;
+    ProcessingBlock copyRoutedInput (const Record& block, juce::AudioBuffer<float>& target);
     void keepSamplesMeasurable (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured);
-    /** Measures the block in every unit; true when the dialogue unit's share went to
-        `dialogPipeline`. */
-    bool measureUnits (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured);
-    void publishLoudness (bool dialogueFromPipeline);
+    /** Measures the block in every unit; `pipelined`: the dialogue and the true-peak unit's
+        shares go to `offlinePipeline`. */
+    void measureUnits (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured, bool pipelined);
+    void publishLoudness (bool pipelined);
     void publishDialogue();
     /** The dialogue unit's share of a block; `publish`: its values are published at once (on the
         pipeline's thread). */
     void measureDialogue (const ProcessingBlock& block, const std::optional<Time>& position, bool publish);
+    /** The true-peak unit's share of a measured block; `publish`: its values are published at
+        once (on the pipeline's thread). */
+    void measureTruePeaks (const ProcessingBlock& block, const std::optional<Time>& position, bool publish);
     void publishLoudnessDisplays (RealtimeParameters::MeasurementState state);
-    void publishCorrelation (RealtimeParameters::MeasurementState state, int numSamples);
+    void publishCorrelation (RealtimeParameters::MeasurementState state, const ProcessingBlock& measured);
     void publishTruePeakDisplays (RealtimeParameters::MeasurementState state);
     void publishMaxTruePeaks (RealtimeParameters::MeasurementState state);
     void publishTimes (bool resetTaken, int numSamples);
     void stopAtTheTimeLimit (RealtimeParameters::MeasurementState state, int numSamples);
-    void updateCorrelation (int numSamples);
     std::int64_t nowMs() const;
 
     /** The wall clock in milliseconds since the epoch; replaced by tests. */
@@ -194,13 +202,19 @@ private:
     ConstantLogger constantLogger;
     ReportGenerator reportGenerator;
     Worker worker;
-    /** Offline, the dialogue unit (the costliest) measures on a thread of its own a few blocks
-        behind the worker, which measures the other units meanwhile; it publishes the dialogue
-        values itself, and every hand-over waits for it before it returns. Started by
-        preparation in offline rendering, stopped with the worker. Real-time rendering measures
-        on the worker alone. */
-    BlockPipeline dialogPipeline;
-    /** Whether offline preparation starts `dialogPipeline` (tests switch it off to compare). */
+    /** Offline, the dialogue unit (the costliest) and the true-peak unit with history measure on
+        threads of their own, the pipeline's two stages, a few blocks behind the worker, which
+        measures the loudness units meanwhile; each stage publishes its unit's values itself, and
+        every hand-over waits for the pipeline before it returns. The stages read the block where
+        it lies in the host's buffer, which lives for the whole hand-over, unless it had to be
+        copied. Started by preparation in offline rendering, stopped with the worker. Real-time
+        rendering measures on the worker alone. */
+    BlockPipeline offlinePipeline;
+    /** Offline, the dialogue meter's two loudness meters of a classifier block measure side by
+        side on these (started and stopped with `offlinePipeline`; without helpers one after the
+        other). */
+    HelperThreads dialogueHelpers;
+    /** Whether offline preparation starts `offlinePipeline` (tests switch it off to compare). */
     std::atomic<bool> measureUnitsInParallel { true };
     std::atomic<int> lifecycleState { destroyed };
     std::atomic<std::int64_t> lastBlockTimeMs { 0 };

@@ -22,15 +22,16 @@ namespace Audio
     out one at a time (single consumer) and runs the processing function on each, holding `lock`.
     In real-time mode `push` never locks, allocates or waits: a full ring drops the block (counted
     in `getNumDroppedBlocks`). In non-real-time mode `push` never drops and returns only after the
-    block it handed over was processed: by the caller itself under `lock` when the lock is free,
-    otherwise by the worker.
+    block it handed over was processed, by the caller itself under `lock`, where the block lies
+    (the processing function then gets records over buffers that refer to the caller's samples).
 
     The samples of the records lie in one ring of samples that holds about a second of audio
     whatever the length of the host's blocks: a host may prepare for long blocks and then deliver
     short ones (LV2 hosts prepare for their largest block), and a ring of one slot per prepared
     block would then hold only a fraction of a second. A record is the block's position and a view
-    of its samples in that ring (`buffer` is the ring, from `startSample`); host channels beyond
-    the ring's are left out, and ring channels beyond the host's are silent.
+    of its samples in that ring (`buffer` is the ring, from `startSample`; in non-real-time mode a
+    buffer over the caller's samples instead); host channels beyond the ring's are left out, and
+    ring channels beyond the host's are silent.
 
     In real-time mode the worker sleeps between drains for one block duration (of the blocks the
     host delivers, at most the prepared one), but never less than `minimumWakeIntervalMs`: with
@@ -135,13 +136,15 @@ public:
 
         const int total = std::max (0, block.numSamples);
         lastBlockLength.store (total, std::memory_order_relaxed);
-        std::uint64_t lastWritten = writtenCount.load();
+        if (nonRealtime)
+        {
+            measureInPlace (block, total);
+            return;
+        }
+
         for (int offset = 0; offset < total || (total == 0 && offset == 0); offset += blockSize)
         {
             const int count = std::min (blockSize, total - offset);
-
-            if (nonRealtime)
-                measureHereUntil ([this, count] { return fifo.getFreeSpace() > 0 && reserveSamples (count).has_value(); });
 
             int start1, size1, start2, size2;
             fifo.prepareToWrite (1, start1, size1, start2, size2);
@@ -157,14 +160,11 @@ public:
             samplesTaken[index] = reserved->taken;
             samplesProduced += reserved->taken;
             fifo.finishedWrite (1);
-            lastWritten = writtenCount.fetch_add (1) + 1;
+            writtenCount.fetch_add (1);
 
             if (total == 0)
                 break;
         }
-
-        if (nonRealtime)
-            measureHereUntil ([this, lastWritten] { return processedCount.load() >= lastWritten; });
     }
 
     /** Waits until every record handed over so far was processed, or `timeoutMs` passed, or the
@@ -278,25 +278,43 @@ private:
 
     bool canWaitForWorker() const noexcept { return isThreadRunning() && hasFunction.load() && ! threadShouldExit(); }
 
-    /** Non-real-time hand-over: the caller waits anyway, so it measures the waiting records on
-        its own thread (under `lock`, like the worker) instead of waking the worker and being
-        woken again for every block. While the worker or a control operation holds the lock, it
-        waits for the worker as before. */
-    template <typename Condition>
-    void measureHereUntil (Condition condition)
+    /** Non-real-time hand-over: the caller waits anyway, so it measures on its own thread (under
+        `lock`, like the worker, waiting while the worker or a control operation holds it) instead
+        of waking the worker and being woken again for every block: first what is still queued,
+        then the block itself where it lies, without copying it into the ring. Each piece of the
+        prepared block size is a record over a buffer that refers to the caller's samples (as many
+        channels as the slots have), which stay valid until `push` returns. */
+    void measureInPlace (const Record& block, int total)
     {
-        while (! condition() && canWaitForWorker())
+        const juce::ScopedLock sl (lock);
+        while (fifo.getNumReady() > 0 && ! threadShouldExit())
+            processOneRecord();
+
+        const auto& source = *block.buffer;
+        const int channels = std::min (source.getNumChannels(), storageChannels);
+        inPlaceChannels.resize ((size_t) std::max (0, channels));
+
+        for (int offset = 0; offset < total || (total == 0 && offset == 0); offset += blockSize)
         {
-            if (lock.tryEnter())
-            {
-                while (fifo.getNumReady() > 0 && ! threadShouldExit())
-                    processOneRecord();
-                lock.exit();
-                continue;
-            }
-            notify();
-            processedEvent.wait (5);
+            const int count = std::min (blockSize, total - offset);
+            for (int ch = 0; ch < channels; ++ch)
+                inPlaceChannels[(size_t) ch] = const_cast<float*> (source.getReadPointer (ch, block.startSample + offset));
+            juce::AudioBuffer<float> samples (inPlaceChannels.data(), channels, count);
+            if (source.hasBeenCleared())
+                samples.clear(); // marks it as the caller's buffer is marked; the samples are zero already
+
+            Record piece (samples, count, block.metaData);
+            advancePosition (piece.metaData, offset);
+            writtenCount.fetch_add (1);
+
+            if (! threadShouldExit() && processingFunction)
+                Audio::guardedOnce ("ThreadedAudioProcessing block", [this, &piece] { processingFunction (piece); });
+
+            processedCount.fetch_add (1);
+            if (total == 0)
+                break;
         }
+        processedEvent.signal();
     }
 
     struct Reservation
@@ -372,6 +390,7 @@ private:
     std::vector<std::uint32_t> samplesTaken = std::vector<std::uint32_t> (1);
     juce::AudioBuffer<float> samples;
     std::vector<float*> channelPointers;
+    std::vector<float*> inPlaceChannels;
     int sampleCapacity = 0;
     std::uint64_t samplesProduced = 0;             // producer only
     std::atomic<std::uint64_t> samplesReleased { 0 }; // written by the consumer

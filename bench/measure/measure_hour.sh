@@ -2,7 +2,8 @@
 # Measures a generated programme-like stereo 48 kHz file (one hour by default) with ORVALA's
 # engine (orvala_measure_file) and with ffmpeg's ebur128 filter with true peak, in the same run,
 # and prints both results, their differences, and for each the wall time and the user and system
-# processor seconds (with the ratios ORVALA / ffmpeg and the machine's load before the runs).
+# processor seconds (with the ratios ORVALA / ffmpeg, the machine's load before the runs and whether
+# the goals are met: ORVALA's CPU at most 0.4 of ffmpeg's, its wall time at least 4 times faster).
 #
 #   bench/measure/measure_hour.sh [--program PATH] [--seconds N] [--profile NAME] [--keep] [--file WAV]
 #
@@ -113,7 +114,9 @@ awk -v ow="$ours_wall" -v fw="$ff_wall" -v oc="$(awk -v u="$ours_user" -v s="$ou
     -v fc="$(awk -v u="$ff_user" -v s="$ff_sys" 'BEGIN { print u + s }')" -v w="$our_wall" -v s="$seconds" -v load="$load" 'BEGIN {
     printf "CPU (user + system): ORVALA %.2f s, ffmpeg %.2f s; ORVALA used %.2fx the CPU of ffmpeg\n", oc, fc, oc / fc
     printf "wall: ORVALA took %.2fx the time of ffmpeg (%.1fx as fast); ORVALA measured at %.0fx real time\n", ow / fw, fw / ow, s / w
-    printf "load average before the runs: %s\n", load }'
+    printf "load average before the runs: %s\n", load
+    printf "goal (on a quiet machine): ORVALA CPU at most 0.40x that of ffmpeg (%s), wall at least 4x as fast (%s)\n",
+        (oc / fc <= 0.40 ? "met" : "not met"), (fw / ow >= 4.0 ? "met" : "not met") }'
 echo "ORVALA: $ours"
 if [ "$keep" -eq 1 ]; then
     echo "kept: $file"

@@ -8,17 +8,31 @@
 namespace tulmar
 {
 
-BiquadFilter::BiquadFilter (std::string instanceName) : Algorithm ("BiquadFilter", std::move (instanceName))
+namespace
 {
-    // Triangular noise of at most 1e-20: the sum of two uniform 31-bit values, centred. A fixed
-    // seed keeps every filter's output reproducible.
-    std::minstd_rand random (0x5eed);
-    for (auto& n : noise)
-    {
-        const auto r1 = (std::int64_t) random(), r2 = (std::int64_t) random();
-        n = (float) (r1 + r2 - 2147483647) * 4.656612873e-10f /* 2^-31 */ * 1e-20f;
-    }
+    constexpr int noiseLength = 512;
 
+    /** Triangular noise of at most 1e-20: the sum of two uniform 31-bit values, centred. A fixed
+        seed keeps every filter's output reproducible; every filter adds the same values. */
+    const std::array<float, noiseLength>& noiseTable()
+    {
+        static const auto table = []
+        {
+            std::array<float, noiseLength> values {};
+            std::minstd_rand random (0x5eed);
+            for (auto& n : values)
+            {
+                const auto r1 = (std::int64_t) random(), r2 = (std::int64_t) random();
+                n = (float) (r1 + r2 - 2147483647) * 4.656612873e-10f /* 2^-31 */ * 1e-20f;
+            }
+            return values;
+        }();
+        return table;
+    }
+} // namespace
+
+BiquadFilter::BiquadFilter (std::string instanceName) : Algorithm ("BiquadFilter", std::move (instanceName)), noise (noiseTable())
+{
     registerRuntimeParameter (getCoefficientsParameter());
     registerRuntimeParameter (getDelayContentParameter());
     registerAuxOutput (getDelayContentParameter());
@@ -154,28 +168,25 @@ void BiquadFilter::doProcess (const Vector<float>& input, Vector<float>& output)
     sample at a time; `store` writes the memory back. */
 struct BiquadFilter::Cascade
 {
-    const float* noise1;
-    const float* noise2;
     float b10, b11, b12, a11, a12;
     float b20, b21, b22, a21, a22;
     float s11, s12, s21, s22;
 
     Cascade (const BiquadFilter& first, const BiquadFilter& second)
-        : noise1 (first.noise.data()), noise2 (second.noise.data()),
-          b10 (first.b0), b11 (first.b1), b12 (first.b2), a11 (first.a1), a12 (first.a2),
+        : b10 (first.b0), b11 (first.b1), b12 (first.b2), a11 (first.a1), a12 (first.a2),
           b20 (second.b0), b21 (second.b1), b22 (second.b2), a21 (second.a1), a22 (second.a2),
           s11 (first.state[0]), s12 (first.state[1]), s21 (second.state[0]), s22 (second.state[1])
     {
     }
 
-    float step (float x, std::size_t n)
+    float step (float x, float noise)
     {
-        const float e1 = x + noise1[n];
+        const float e1 = x + noise;
         const float y1 = b10 * e1 + s11;
         s11 = a11 * y1 + (b11 * e1 + s12);
         s12 = a12 * y1 + b12 * e1;
 
-        const float e2 = y1 + noise2[n];
+        const float e2 = y1 + noise;
         const float y2 = b20 * e2 + s21;
         s21 = a21 * y2 + (b21 * e2 + s22);
         s22 = a22 * y2 + b22 * e2;
@@ -193,23 +204,147 @@ struct BiquadFilter::Cascade
     }
 };
 
+#if TULMAR_X86
+/** The cascades of one or two channels in the four lanes of one SSE vector: lane 0 runs the
+    first stage of channel A at sample i, lane 1 that of channel B, lane 2 the second stage of A at
+    sample i - 1 (on the output lane 0 gave one step before), lane 3 that of B. Every lane does the
+    operations of `Cascade::step` on its stage in their order and nothing is fused, so outputs and
+    memory are those of the scalar cascade to the bit; but the four recursions advance in one
+    vector step, where the scalar loop runs them side by side as scalars. */
+struct BiquadFilter::CascadeLanes
+{
+    /** The noise of sample i in lanes 0 and 1, and that of sample i - 1 in lanes 2 and 3. */
+    static const float (&noiseOfStep())[noiseLength][4]
+    {
+        alignas (16) static float table[noiseLength][4];
+        static const bool filled = []
+        {
+            const auto& n = noiseTable();
+            for (int i = 0; i < noiseLength; ++i)
+            {
+                const float previous = n[(std::size_t) ((i + noiseLength - 1) % noiseLength)];
+                table[i][0] = table[i][1] = n[(std::size_t) i];
+                table[i][2] = table[i][3] = previous;
+            }
+            return true;
+        }();
+        (void) filled;
+        return table;
+    }
+
+    /** Without channel B (null filters and buffers) its lanes filter zeros through A's
+        coefficients and are dropped. */
+    static void run (BiquadFilter& firstA, BiquadFilter& secondA, const float* inA, float* outA, BiquadFilter* firstB,
+                     BiquadFilter* secondB, const float* inB, float* outB, int numSamples) noexcept
+    {
+        if (firstB != nullptr && secondB != nullptr && inB != nullptr && outB != nullptr)
+            run<true> (firstA, secondA, inA, outA, *firstB, *secondB, inB, outB, numSamples);
+        else
+            run<false> (firstA, secondA, inA, outA, firstA, secondA, inA, outA, numSamples);
+    }
+
+    template <bool withB>
+    static void run (BiquadFilter& firstA, BiquadFilter& secondA, const float* inA, float* outA, BiquadFilter& fB,
+                     BiquadFilter& sB, const float* inB, float* outB, int numSamples) noexcept
+    {
+        if (numSamples <= 0)
+            return;
+
+        const auto lanes = [&] (float BiquadFilter::*f) { return _mm_setr_ps (firstA.*f, fB.*f, secondA.*f, sB.*f); };
+        const __m128 b0 = lanes (&BiquadFilter::b0), b1 = lanes (&BiquadFilter::b1), b2 = lanes (&BiquadFilter::b2);
+        const __m128 a1 = lanes (&BiquadFilter::a1), a2 = lanes (&BiquadFilter::a2);
+        __m128 s1 = _mm_setr_ps (firstA.state[0], fB.state[0], secondA.state[0], sB.state[0]);
+        __m128 s2 = _mm_setr_ps (firstA.state[1], fB.state[1], secondA.state[1], sB.state[1]);
+        const auto& noise = noiseOfStep();
+        const auto inputOf = [inA, inB] (int i) { return _mm_setr_ps (inA[i], withB ? inB[i] : 0.0f, 0.0f, 0.0f); };
+
+        // One step of all four lanes on the inputs x; returns y, leaves the memory in n1 and n2.
+        const auto step = [&] (__m128 x, __m128 e_noise, __m128& n1, __m128& n2)
+        {
+            const __m128 e = _mm_add_ps (x, e_noise);
+            const __m128 y = _mm_add_ps (_mm_mul_ps (b0, e), s1);
+            n1 = _mm_add_ps (_mm_mul_ps (a1, y), _mm_add_ps (_mm_mul_ps (b1, e), s2));
+            n2 = _mm_add_ps (_mm_mul_ps (a2, y), _mm_mul_ps (b2, e));
+            return y;
+        };
+
+        // Sample 0 enters the first stages; the second stages keep their memory.
+        __m128 n1, n2;
+        __m128 y = step (inputOf (0), _mm_load_ps (noise[0]), n1, n2);
+        s1 = _mm_shuffle_ps (n1, s1, _MM_SHUFFLE (3, 2, 1, 0));
+        s2 = _mm_shuffle_ps (n2, s2, _MM_SHUFFLE (3, 2, 1, 0));
+
+        for (int i = 1; i < numSamples; ++i)
+        {
+            y = step (_mm_movelh_ps (inputOf (i), y), _mm_load_ps (noise[i & (noiseLength - 1)]), s1, s2);
+            outA[i - 1] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (2, 2, 2, 2)));
+            if (withB)
+                outB[i - 1] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 3, 3)));
+        }
+
+        // The last sample leaves the second stages; the first stages keep their memory.
+        const int last = numSamples - 1;
+        const __m128 lastNoise = _mm_set1_ps (noiseTable()[(std::size_t) (last % noiseLength)]);
+        y = step (_mm_movelh_ps (_mm_setzero_ps(), y), lastNoise, n1, n2);
+        s1 = _mm_shuffle_ps (s1, n1, _MM_SHUFFLE (3, 2, 1, 0));
+        s2 = _mm_shuffle_ps (s2, n2, _MM_SHUFFLE (3, 2, 1, 0));
+        outA[last] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (2, 2, 2, 2)));
+        if (withB)
+            outB[last] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 3, 3)));
+
+        alignas (16) float memory1[4], memory2[4];
+        _mm_store_ps (memory1, s1);
+        _mm_store_ps (memory2, s2);
+        const auto takeMemoryOfLane = [&] (BiquadFilter& filter, int lane) { filter.takeMemory (memory1[lane], memory2[lane]); };
+        takeMemoryOfLane (firstA, 0);
+        takeMemoryOfLane (secondA, 2);
+        if (withB)
+        {
+            takeMemoryOfLane (fB, 1);
+            takeMemoryOfLane (sB, 3);
+        }
+    }
+};
+#endif
+
 void BiquadFilter::processCascade (BiquadFilter& first, BiquadFilter& second, const float* in, float* out,
                                    int numSamples) noexcept
 {
+#if TULMAR_X86
+    CascadeLanes::run (first, second, in, out, nullptr, nullptr, nullptr, nullptr, numSamples);
+#else
     Cascade cascade (first, second);
     for (int i = 0; i < numSamples; ++i)
-        out[i] = cascade.step (in[i], (std::size_t) (i % noiseLength));
+        out[i] = cascade.step (in[i], first.noise[(std::size_t) (i % noiseLength)]);
     cascade.store (first, second);
+#endif
 }
 
 void BiquadFilter::processCascadePair (BiquadFilter& firstA, BiquadFilter& secondA, const float* inA, float* outA,
                                        BiquadFilter& firstB, BiquadFilter& secondB, const float* inB, float* outB,
                                        int numSamples) noexcept
 {
+    processCascadePairWith (widestInstructionSet(), firstA, secondA, inA, outA, firstB, secondB, inB, outB, numSamples);
+}
+
+void BiquadFilter::processCascadePairWith (InstructionSet set, BiquadFilter& firstA, BiquadFilter& secondA, const float* inA,
+                                           float* outA, BiquadFilter& firstB, BiquadFilter& secondB, const float* inB,
+                                           float* outB, int numSamples) noexcept
+{
+#if TULMAR_X86
+    if (set != InstructionSet::portable)
+    {
+        CascadeLanes::run (firstA, secondA, inA, outA, &firstB, &secondB, inB, outB, numSamples);
+        return;
+    }
+#else
+    (void) set;
+#endif
+
     Cascade a (firstA, secondA), b (firstB, secondB);
     for (int i = 0; i < numSamples; ++i)
     {
-        const auto n = (std::size_t) (i % noiseLength);
+        const float n = firstA.noise[(std::size_t) (i % noiseLength)];
         const float xA = inA[i];
         const float xB = inB[i];
         outA[i] = a.step (xA, n);

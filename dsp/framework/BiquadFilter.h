@@ -4,6 +4,7 @@
 
 #include "dsp/framework/Algorithm.h"
 #include "dsp/framework/FilterCoefficients.h"
+#include "dsp/framework/InstructionSets.h"
 #include "dsp/framework/ReferenceWrapper.h"
 
 namespace tulmar
@@ -45,8 +46,9 @@ public:
 
     /** Filters `numSamples` values through `first` and then `second` in one pass. Each stage does
         the same operations in the same order as a block of its own (the output is identical to
-        the bit), but both recursions are in flight together, which takes about half the time.
-        Both filters must be prepared and distinct; `input` and `output` may be the same. */
+        the bit), but both recursions advance together, in the lanes of one vector where the
+        processor has them. Both filters must be prepared and distinct; `input` and `output` may
+        be the same. */
     static void processCascade (BiquadFilter& first, BiquadFilter& second, const float* input, float* output,
                                 int numSamples) noexcept;
 
@@ -57,6 +59,13 @@ public:
     static void processCascadePair (BiquadFilter& firstA, BiquadFilter& secondA, const float* inputA, float* outputA,
                                     BiquadFilter& firstB, BiquadFilter& secondB, const float* inputB, float* outputB,
                                     int numSamples) noexcept;
+
+    /** processCascadePair with the arithmetic of `set`: `InstructionSet::portable` steps the four
+        recursions as scalars, any other set runs them in the lanes of one SSE vector (on x86;
+        elsewhere every set steps scalars). Both give the same output and memory to the bit. */
+    static void processCascadePairWith (InstructionSet set, BiquadFilter& firstA, BiquadFilter& secondA, const float* inputA,
+                                        float* outputA, BiquadFilter& firstB, BiquadFilter& secondB, const float* inputB,
+                                        float* outputB, int numSamples) noexcept;
 
     /** The normalised coefficients and the memory, in this order: b0, b1, b2, a'1, a'2, s1, s2.
         Two filters that hold the same seven values give the same output for the same block. */
@@ -78,13 +87,15 @@ protected:
 
 private:
     struct Cascade;
+    struct CascadeLanes;
 
     static constexpr int noiseLength = 512;
 
     Result setCoefficients (const Filter::Coefficients& coefficients);
     Result setDelayContent (const Vector<float>& content);
 
-    std::array<float, noiseLength> noise {};
+    /** The noise every filter adds (one table for all). */
+    const std::array<float, noiseLength>& noise;
     float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f;
     float a1 = 0.0f, a2 = 0.0f; // negated and normalised feedback: a'1 = -a1 / a0, a'2 = -a2 / a0
     float state[2] = { 0.0f, 0.0f };

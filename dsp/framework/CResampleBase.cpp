@@ -7,10 +7,38 @@
 
 #include "dsp/framework/Allocator.h"
 #include "dsp/framework/ErrorCodes.h"
+#include "dsp/framework/InstructionSets.h"
 #include "dsp/framework/VectorOperations.h"
 
 namespace tulmar
 {
+
+namespace
+{
+    using SumsKernel = void (*) (const float* frames, const std::int32_t* offsets, const float* leftCoefficients,
+                                 std::int32_t numLeft, const float* rightCoefficients, std::int32_t numRight,
+                                 std::int32_t numOutputs, float* y);
+
+    #define TULMAR_KERNELS_FILE "dsp/framework/ResamplerKernels.inc"
+    #include "dsp/framework/KernelsPerInstructionSet.inc"
+
+    SumsKernel chooseSumsKernel()
+    {
+#if TULMAR_X86
+        switch (widestInstructionSet())
+        {
+            case InstructionSet::avx512: return avx512::sumsAtOnePhase;
+            case InstructionSet::avx: return avx::sumsAtOnePhase;
+            default: return sse2::sumsAtOnePhase;
+        }
+#else
+        return portable::sumsAtOnePhase;
+#endif
+    }
+
+    const SumsKernel sumsKernel = chooseSumsKernel();
+} // namespace
+
 namespace
 {
 
@@ -254,6 +282,8 @@ bool CResampleFloat::init (std::int32_t maxInputFrames, std::int32_t channels)
     phaseTableLeft = tlmfVecAlloc (2 * phaseTableCapacity);
     phaseTableRight = phaseTableLeft + phaseTableCapacity;
     phaseTablePhase = -1;
+    stepFrames = tlmfVecAlloc (stepFramesCapacity + maxBulkOutputs);
+    tapOffsets = static_cast<std::int32_t*> (tlmfMalloc (2 * (std::uint64_t) phaseTableCapacity * sizeof (std::int32_t), 8));
     staging = tlmfVecAlloc (512);
     stagingCapacity = 512;
     tlmfVecZero (staging, 512);
@@ -273,6 +303,10 @@ void CResampleFloat::deinit()
         tlmfVecFree (&phaseTableLeft);
     phaseTableRight = nullptr;
     phaseTablePhase = -1;
+    if (stepFrames != nullptr)
+        tlmfVecFree (&stepFrames);
+    tlmfFree (tapOffsets);
+    tapOffsets = nullptr;
     tlmfFree (staging);
     staging = nullptr;
     stagingCapacity = 0;
@@ -398,6 +432,94 @@ void CResampleFloat::filterRunFromTable (const float* x, const std::int64_t* cen
         y[b] = left[b] + right[b];
 }
 
+namespace
+{
+    /** Frame f of the `span` frames from x goes to run f % S at f / S; each run `runLength` long. */
+    template <int S>
+    void splitByPhaseOf (const float* x, std::int64_t span, std::int64_t runLength, float* runs)
+    {
+        const std::int64_t whole = span / S;
+        for (std::int64_t i = 0; i < whole; ++i)
+            for (int q = 0; q < S; ++q)
+                runs[q * runLength + i] = x[S * i + q];
+        for (std::int64_t f = whole * S; f < span; ++f)
+            runs[(f % S) * runLength + f / S] = x[f];
+    }
+} // namespace
+
+void CResampleFloat::splitByPhaseOfStep (const float* x, std::int64_t span, std::int32_t stepFramesWhole, std::int64_t runLength,
+                                         float* runs)
+{
+    switch (stepFramesWhole)
+    {
+        case 2: splitByPhaseOf<2> (x, span, runLength, runs); return;
+        case 3: splitByPhaseOf<3> (x, span, runLength, runs); return;
+        case 6: splitByPhaseOf<6> (x, span, runLength, runs); return;
+        default:
+            for (std::int64_t f = 0; f < span; ++f)
+                runs[(f % stepFramesWhole) * runLength + f / stepFramesWhole] = x[f];
+    }
+}
+
+std::pair<std::int32_t, double> CResampleFloat::sumRunsAtOnePhase (const float* x, double position, double step, std::int32_t phase,
+                                                                    std::int32_t available, float* dst, float scale)
+{
+    // One channel whose outputs step a whole number S of frames: the frames a tap reads for
+    // consecutive outputs are S apart. Split the frames the outputs read into S runs of every S-th
+    // frame, and a tap's frames for consecutive outputs lie one after the other in one of them.
+    const auto stepFramesWhole = (std::int32_t) step;
+    if (! bulkSumsEnabled || numChannels != 1 || stepFramesWhole < 1 || stepFramesWhole > maxBulkStep)
+        return { 0, position };
+
+    const std::int32_t numLeft = phaseTableLeftTaps, numRight = phaseTableRightTaps;
+    const std::int32_t m = std::min (available, maxBulkOutputs) / runLength * runLength;
+    if (m < runLength || numLeft < 1)
+        return { 0, position };
+
+    // The centres, worked out as the runs work them out, one output after the other: each must
+    // be the first one plus a whole number of steps at the same phase.
+    double next = position;
+    const auto firstT = (std::int64_t) (next * 32768.0);
+    const std::int64_t firstCentre = firstT >> fractionBits;
+    if ((std::int32_t) (firstT & phaseMask) != phase)
+        return { 0, position };
+    const std::int64_t tStep = (std::int64_t) stepFramesWhole << fractionBits;
+    std::int64_t expected = firstT;
+    bool regular = true;
+    for (std::int32_t b = 0; b < m; ++b)
+    {
+        regular &= (std::int64_t) (next * 32768.0) == expected;
+        expected += tStep;
+        next += step;
+    }
+    if (! regular)
+        return { 0, position };
+
+    // Frames from the first the left wing reads (base) to the last the right wing reads.
+    const std::int64_t base = firstCentre - (numLeft - 1);
+    const std::int64_t span = (std::int64_t) (numLeft - 1) + numRight + 1 + (std::int64_t) stepFramesWhole * (m - 1);
+    const std::int64_t runLengthOfStream = (span + stepFramesWhole - 1) / stepFramesWhole;
+    if (runLengthOfStream * stepFramesWhole > stepFramesCapacity)
+        return { 0, position };
+
+    splitByPhaseOfStep (x + base, span, stepFramesWhole, runLengthOfStream, stepFrames);
+
+    const auto offsetOf = [&] (std::int64_t frameFromBase) {
+        return (std::int32_t) ((frameFromBase % stepFramesWhole) * runLengthOfStream + frameFromBase / stepFramesWhole);
+    };
+    for (std::int32_t j = 0; j < numLeft; ++j)
+        tapOffsets[j] = offsetOf ((std::int64_t) (numLeft - 1) - j);
+    for (std::int32_t j = 0; j < numRight; ++j)
+        tapOffsets[numLeft + j] = offsetOf ((std::int64_t) numLeft + j);
+
+    float* y = stepFrames + stepFramesCapacity; // room for maxBulkOutputs sums after the runs
+    sumsKernel (stepFrames, tapOffsets, phaseTableLeft, numLeft, phaseTableRight, numRight, m, y);
+    for (std::int32_t b = 0; b < m; ++b)
+        dst[b] = y[b] * scale;
+
+    return { m, next };
+}
+
 std::int32_t CResampleFloat::process (const float* src, float* dst, std::int32_t channels, std::int32_t n,
                                       float inRate, float outRate)
 {
@@ -450,6 +572,15 @@ std::int32_t CResampleFloat::process (const float* src, float* dst, std::int32_t
                 }
                 if (! onePhase || ! ((phase == phaseTablePhase && dh == phaseTableStep) || buildPhaseTable (phase, dh)))
                     break;
+
+                if (const auto taken = sumRunsAtOnePhase (x, position, step, phase, count - k, dst + c + (std::int64_t) channels * k, scale);
+                    taken.first > 0)
+                {
+                    k += taken.first;
+                    position = taken.second;
+                    continue;
+                }
+
                 filterRunFromTable (x, centres, y);
                 for (int b = 0; b < runLength; ++b)
                     dst[c + (std::int64_t) channels * (k + b)] = y[b] * scale;

@@ -17,6 +17,7 @@
 // before. All other memory is allocated by create.
 
 #include <cstdint>
+#include <utility>
 
 namespace tulmar
 {
@@ -136,6 +137,11 @@ public:
         default; off only to compare the two paths. */
     void setPhaseTablesEnabled (bool enabled) noexcept { phaseTablesEnabled = enabled; }
 
+    /** With phase tables, runs of outputs are summed many at once in the lanes of the widest
+        instruction set where the outputs step a whole number of frames and the channel is alone;
+        the outputs are identical to the bit either way. On by default; off only to compare. */
+    void setVectorSumsEnabled (bool enabled) noexcept { bulkSumsEnabled = enabled; }
+
 private:
     friend class CResampleBase;
     CResampleFloat (std::int32_t interpolatorLength, bool reserved);
@@ -155,6 +161,16 @@ private:
 
     /** Fills the phase table for a phase and table step; false when its taps do not fit. */
     bool buildPhaseTable (std::int32_t phase, std::int64_t tableStep);
+
+    /** Up to `available` outputs of one channel from `position` on, at the phase table's phase
+        `phase`, with the SIMD kernels of the widest instruction set: the same sums as
+        filterRunFromTable, to the bit. Writes them scaled to dst and returns how many (a multiple
+        of runLength; 0, writing nothing, where they do not all step a whole number of frames at
+        that phase, or the channel is not alone) and the position after them. */
+    std::pair<std::int32_t, double> sumRunsAtOnePhase (const float* x, double position, double step, std::int32_t phase,
+                                                       std::int32_t available, float* dst, float scale);
+    static void splitByPhaseOfStep (const float* x, std::int64_t span, std::int32_t stepFramesWhole, std::int64_t runLength,
+                                    float* runs);
 
     void moveOriginBack (std::int32_t frames) override;
     float* frame (std::int64_t index) const { return history + originOffset + index * numChannels; }
@@ -176,6 +192,15 @@ private:
     std::int32_t phaseTablePhase = -1;     // -1: empty
     std::int64_t phaseTableStep = 0;
     bool phaseTablesEnabled = true;
+
+    // The frames of a run of outputs split by the phase of the step, and each tap's offset into
+    // them (sumRunsAtOnePhase), followed by room for the run's sums.
+    static constexpr std::int32_t maxBulkStep = 32;
+    static constexpr std::int32_t maxBulkOutputs = 512;
+    static constexpr std::int32_t stepFramesCapacity = 2 * phaseTableCapacity + maxBulkStep * (maxBulkOutputs + 1);
+    float* stepFrames = nullptr;
+    std::int32_t* tapOffsets = nullptr;
+    bool bulkSumsEnabled = true;
 };
 
 } // namespace tulmar

@@ -1,10 +1,13 @@
 #include "dsp/framework/CSimpleUpsampleWithFixedLatency.h"
 
 #include "dsp/framework/InstructionSets.h"
+#include "dsp/framework/MagnitudeCheck.h"
 #include "dsp/framework/UpsamplerPrototypes.h"
 #include "dsp/framework/VectorOperations.h"
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 // The wider kernels are chosen at run time (InstructionSets.h). This file is compiled with
 // -ffp-contract=off (dsp/framework/CMakeLists.txt) so that no multiply and add are ever fused:
@@ -17,6 +20,8 @@ namespace
     constexpr std::int32_t historyMargin = 48;
 
     using ChannelKernel = void (*) (const float* history, const float* const* rowOfPhase, float* output, std::int32_t numSamples);
+    using ExtremesKernel = void (*) (const float* history, const float* const* rowOfPhase, std::int32_t numSamples,
+                                     float& largest, float& smallest);
 
     #define TULMAR_KERNELS_FILE "dsp/framework/UpsamplerKernels.inc"
     #include "dsp/framework/KernelsPerInstructionSet.inc"
@@ -25,21 +30,37 @@ namespace
     {
         ChannelKernel factor4;
         ChannelKernel factor6;
+        ExtremesKernel extremes4;
+        ExtremesKernel extremes6;
     };
+
+    #define TULMAR_UPSAMPLER_KERNELS(set)                                                                       \
+        KernelPair                                                                                             \
+        {                                                                                                      \
+            set::upsampleChannel<4, 24>, set::upsampleChannel<6, 16>, set::extremesOfChannel<4, 24>,           \
+                set::extremesOfChannel<6, 16>                                                                  \
+        }
 
     KernelPair chooseKernels()
     {
 #if TULMAR_X86
         switch (widestInstructionSet())
         {
-            case InstructionSet::avx512: return { avx512::upsampleChannel<4, 24>, avx512::upsampleChannel<6, 16> };
-            case InstructionSet::avx: return { avx::upsampleChannel<4, 24>, avx::upsampleChannel<6, 16> };
-            default: return { sse2::upsampleChannel<4, 24>, sse2::upsampleChannel<6, 16> };
+            case InstructionSet::avx512: return TULMAR_UPSAMPLER_KERNELS (avx512);
+            case InstructionSet::avx: return TULMAR_UPSAMPLER_KERNELS (avx);
+            default: return TULMAR_UPSAMPLER_KERNELS (sse2);
         }
 #else
-        return { portable::upsampleChannel<4, 24>, portable::upsampleChannel<6, 16> };
+        return TULMAR_UPSAMPLER_KERNELS (portable);
 #endif
     }
+
+    #undef TULMAR_UPSAMPLER_KERNELS
+
+    /** Beyond this magnitude the sums of a block could overflow into infinities of both signs. */
+    constexpr float largestSafeMagnitude = 1.0e30f;
+
+    bool allSafe (const float* x, std::int32_t n) noexcept { return allWithinMagnitude (x, n, largestSafeMagnitude); }
 
     const KernelPair& kernels()
     {
@@ -89,21 +110,39 @@ std::int32_t CSimpleUpsampleWithFixedLatency::init (std::int32_t numChannelsToUs
     return 0;
 }
 
+void CSimpleUpsampleWithFixedLatency::appendToHistory (const float* const* input, std::int32_t numSamples) noexcept
+{
+    const std::int32_t keep = taps - 1;
+    for (std::int32_t c = 0; c < numChannels; ++c)
+        if (numSamples > 0)
+            std::memcpy (history.getChannel (c) + keep, input[c], sizeof (float) * static_cast<std::size_t> (numSamples));
+}
+
+void CSimpleUpsampleWithFixedLatency::keepHistoryTail (std::int32_t numSamples) noexcept
+{
+    for (std::int32_t c = 0; c < numChannels; ++c)
+    {
+        float* h = history.getChannel (c);
+        std::memmove (h, h + numSamples, sizeof (float) * static_cast<std::size_t> (taps));
+    }
+}
+
+void CSimpleUpsampleWithFixedLatency::getRowsOfPhases (const float** rowOfPhase) const noexcept
+{
+    // Output phase i uses coefficient row factor - 1 - i.
+    for (std::int32_t i = 0; i < factor; ++i)
+        rowOfPhase[i] = coefficients.getChannel (factor - 1 - i);
+}
+
 std::int32_t CSimpleUpsampleWithFixedLatency::process (const float* const* input, std::int32_t numSamples, float* const* output)
 {
     if (taps == 0)
         return 0; // never initialised
 
-    const std::int32_t keep = taps - 1;
+    appendToHistory (input, numSamples);
 
-    for (std::int32_t c = 0; c < numChannels; ++c)
-        if (numSamples > 0)
-            std::memcpy (history.getChannel (c) + keep, input[c], sizeof (float) * static_cast<std::size_t> (numSamples));
-
-    // Output phase i uses coefficient row factor - 1 - i.
     const float* rowOfPhase[6];
-    for (std::int32_t i = 0; i < factor; ++i)
-        rowOfPhase[i] = coefficients.getChannel (factor - 1 - i);
+    getRowsOfPhases (rowOfPhase);
 
     if (vectorised)
     {
@@ -123,13 +162,75 @@ std::int32_t CSimpleUpsampleWithFixedLatency::process (const float* const* input
             }
     }
 
+    keepHistoryTail (numSamples);
+    return numSamples * factor;
+}
+
+bool CSimpleUpsampleWithFixedLatency::processExtremes (const float* const* input, std::int32_t numSamples, float* largest,
+                                                       float* smallest)
+{
+    if (taps == 0 || numSamples < 1)
+        return false;
+
+    const std::int32_t keep = taps - 1;
+    for (std::int32_t c = 0; c < numChannels; ++c)
+        if (! allSafe (history.getChannel (c), keep) || ! allSafe (input[c], numSamples))
+            return false;
+
+    const float* rowOfPhase[6];
+    getRowsOfPhases (rowOfPhase);
+
+    // The extremes of the outputs k = 0 .. count - 1 over the history h (h[k + t], t < taps).
+    const auto extremesOver = [&] (const float* h, std::int32_t count, float& high, float& low)
+    {
+        if (count < 1)
+            return;
+        if (vectorised)
+        {
+            float blockHigh, blockLow;
+            (factor == 4 ? kernels().extremes4 : kernels().extremes6) (h, rowOfPhase, count, blockHigh, blockLow);
+            high = blockHigh > high ? blockHigh : high;
+            low = blockLow < low ? blockLow : low;
+            return;
+        }
+        for (std::int32_t k = 0; k < count; ++k)
+            for (std::int32_t i = 0; i < factor; ++i)
+            {
+                float sum = 0.0f;
+                tlmfVecDotProduct (rowOfPhase[i], h + k, &sum, taps);
+                high = sum > high ? sum : high;
+                low = sum < low ? sum : low;
+            }
+    };
+
     for (std::int32_t c = 0; c < numChannels; ++c)
     {
         float* h = history.getChannel (c);
-        std::memmove (h, h + numSamples, sizeof (float) * static_cast<std::size_t> (taps));
+        float high = -std::numeric_limits<float>::infinity(), low = std::numeric_limits<float>::infinity();
+
+        if (numSamples <= keep)
+        {
+            std::memcpy (h + keep, input[c], sizeof (float) * static_cast<std::size_t> (numSamples));
+            extremesOver (h, numSamples, high, low);
+            std::memmove (h, h + numSamples, sizeof (float) * static_cast<std::size_t> (taps));
+        }
+        else
+        {
+            // The first outputs reach back into the history: a seam of the kept samples and the
+            // block's first ones. The others read the block where it lies.
+            float seam[2 * maxTapsPerPhase];
+            std::memcpy (seam, h, sizeof (float) * static_cast<std::size_t> (keep));
+            std::memcpy (seam + keep, input[c], sizeof (float) * static_cast<std::size_t> (keep));
+            extremesOver (seam, keep, high, low);
+            extremesOver (input[c], numSamples - keep, high, low);
+            std::memcpy (h, input[c] + numSamples - keep, sizeof (float) * static_cast<std::size_t> (keep));
+        }
+
+        largest[c] = high;
+        smallest[c] = low;
     }
 
-    return numSamples * factor;
+    return true;
 }
 
 } // namespace tulmar

@@ -41,6 +41,13 @@ public:
         before a successful init). */
     std::int32_t process (const float* const* input, std::int32_t numSamples, float* const* output);
 
+    /** Upsamples like process, but keeps of each channel's output only its largest sample (into
+        largest[c]) and its smallest (smallest[c]), the values process would write, bit for bit.
+        Returns false, changing nothing, for fewer than 1 sample, before a successful init, or when
+        a sample of the input or of the kept history is a NaN or beyond +-1e30 (where the sums
+        could overflow into infinities of both signs): use process then. */
+    bool processExtremes (const float* const* input, std::int32_t numSamples, float* largest, float* smallest);
+
     /** (n / factor, n % factor): an output length n fits an input length of the first when the
         second is 0. */
     std::pair<std::int32_t, std::int32_t> splitLength (std::int32_t n) const noexcept { return { n / factor, n % factor }; }
@@ -57,10 +64,17 @@ public:
     /** True when process computes with SIMD (the fast vector set was installed at init). */
     bool isVectorised() const noexcept { return vectorised; }
 
+    /** The most coefficients a phase has (at 4x). */
+    static constexpr std::int32_t maxTapsPerPhase = 24;
+
     /** Largest maxBlockSize init accepts. */
     static constexpr std::int32_t maxSupportedBlockSize = (INT32_MAX - 48) / 6;
 
 private:
+    void appendToHistory (const float* const* input, std::int32_t numSamples) noexcept;
+    void keepHistoryTail (std::int32_t numSamples) noexcept;
+    void getRowsOfPhases (const float** rowOfPhase) const noexcept;
+
     CTBuffer<float> history;
     CTBuffer<float> coefficients;
     std::int32_t factor = 1;

@@ -52,7 +52,8 @@ inline bool canRun (InstructionSet set) noexcept
 }
 
 /** The primitives of each set: the vector type `V`, its number of floats `width`, unaligned
-    `load` and `store`, `add`, `sub`, `mul`, `maximum` (a > b ? a : b), `absolute`, `splat`,
+    `load` and `store`, `add`, `sub`, `mul`, `maximum` (a > b ? a : b), `minimum` (a < b ? a : b),
+    `absolute`, `splat`,
     `zero` and `horizontalSum` (pairs, then pairs of pairs, ..., as a fixed tree). Each rounds
     like its scalar counterpart. */
 namespace simd
@@ -74,6 +75,7 @@ inline V add (V a, V b) { return _mm_add_ps (a, b); }
 inline V sub (V a, V b) { return _mm_sub_ps (a, b); }
 inline V mul (V a, V b) { return _mm_mul_ps (a, b); }
 inline V maximum (V a, V b) { return _mm_max_ps (a, b); }
+inline V minimum (V a, V b) { return _mm_min_ps (a, b); }
 inline V absolute (V x) { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x); }
 inline V splat (float x) { return _mm_set1_ps (x); }
 inline V zero() { return _mm_setzero_ps(); }
@@ -95,6 +97,7 @@ TULMAR_SIMD_TARGET_AVX inline V add (V a, V b) { return _mm256_add_ps (a, b); }
 TULMAR_SIMD_TARGET_AVX inline V sub (V a, V b) { return _mm256_sub_ps (a, b); }
 TULMAR_SIMD_TARGET_AVX inline V mul (V a, V b) { return _mm256_mul_ps (a, b); }
 TULMAR_SIMD_TARGET_AVX inline V maximum (V a, V b) { return _mm256_max_ps (a, b); }
+TULMAR_SIMD_TARGET_AVX inline V minimum (V a, V b) { return _mm256_min_ps (a, b); }
 TULMAR_SIMD_TARGET_AVX inline V absolute (V x) { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x); }
 TULMAR_SIMD_TARGET_AVX inline V splat (float x) { return _mm256_set1_ps (x); }
 TULMAR_SIMD_TARGET_AVX inline V zero() { return _mm256_setzero_ps(); }
@@ -117,6 +120,7 @@ TULMAR_SIMD_TARGET_AVX512 inline V sub (V a, V b) { return _mm512_sub_ps (a, b);
 TULMAR_SIMD_TARGET_AVX512 inline V mul (V a, V b) { return _mm512_mul_ps (a, b); }
 // The masked form with every lane selected: the plain one trips a false warning in GCC 12.
 TULMAR_SIMD_TARGET_AVX512 inline V maximum (V a, V b) { return _mm512_mask_max_ps (a, (__mmask16) 0xffff, a, b); }
+TULMAR_SIMD_TARGET_AVX512 inline V minimum (V a, V b) { return _mm512_mask_min_ps (a, (__mmask16) 0xffff, a, b); }
 TULMAR_SIMD_TARGET_AVX512 inline V absolute (V x)
 {
     return _mm512_castsi512_ps (_mm512_and_si512 (_mm512_castps_si512 (x), _mm512_set1_epi32 (0x7fffffff)));
@@ -149,6 +153,7 @@ inline V add (V a, V b) { return a + b; }
 inline V sub (V a, V b) { return a - b; }
 inline V mul (V a, V b) { return a * b; }
 inline V maximum (V a, V b) { return a > b ? a : b; }
+inline V minimum (V a, V b) { return a < b ? a : b; }
 inline V absolute (V x) { return std::fabs (x); }
 inline V splat (float x) { return x; }
 inline V zero() { return 0.0f; }

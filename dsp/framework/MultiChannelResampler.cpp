@@ -92,15 +92,6 @@ void MultiChannelResampler::processChannel (const MultiChannel<Vector<float>>& i
 
 void MultiChannelResampler::doProcess (const MultiChannel<Vector<float>>& input, MultiChannel<Vector<float>>& output)
 {
-    const int numChannels = (int) channels.size();
-
-    if (parallelRunner != nullptr && numChannels > 1 && numChannels <= ParallelRunner::maxEach)
-    {
-        auto channel = [&] (int c) { processChannel (input, output, (std::size_t) c); };
-        parallelRunner->runEach (numChannels, channel);
-        return;
-    }
-
     for (std::size_t c = 0; c < channels.size(); ++c)
         processChannel (input, output, c);
 }

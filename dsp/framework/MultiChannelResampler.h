@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/framework/ParallelRunner.h"
 #include "dsp/framework/Resampler.h"
 
 #include <memory>
@@ -31,11 +30,6 @@ public:
     Specification<MultiChannel<Vector<float>>> getMaxOutputSpecification() const override;
     Specification<MultiChannel<Vector<float>>> getOutputSpecification() const override;
 
-    /** Lets the channels of a block run side by side on `runner` (null: one after the other, the
-        default); each channel's resampler is its own, so the output is the same. Not while a
-        block is processed. */
-    void setParallelRunner (ParallelRunner* runner) noexcept { parallelRunner = runner; }
-
 protected:
     void onPrepare (const ParameterMap& parameters) override;
     FlaggedResult onRuntimeParameterChange (const std::string& key, const any& value) override;
@@ -52,7 +46,6 @@ private:
     void processChannel (const MultiChannel<Vector<float>>& input, MultiChannel<Vector<float>>& output, std::size_t c);
 
     std::vector<std::unique_ptr<Resampler>> channels;
-    ParallelRunner* parallelRunner = nullptr;
 };
 
 } // namespace tulmar::Resample

@@ -105,4 +105,28 @@ void MultiChannelRingBuffer::read (MultiChannel<Vector<float>>& block)
     readIndex = (readIndex + n) % length;
 }
 
+bool MultiChannelRingBuffer::readInPlace (int numSamples, const MultiChannelLayout& layout, MultiChannel<Vector<float>>& view)
+{
+    if (numSamples < 1 || getNumAvailable() < numSamples || readIndex + numSamples > length
+        || (int) layout.getNumChannels() != storage.getNumChannels())
+        return false;
+
+    viewChannels.resize ((std::size_t) storage.getNumChannels());
+    for (int c = 0; c < storage.getNumChannels(); ++c)
+        viewChannels[(std::size_t) c] = storage[c].data + readIndex;
+    view.referTo (layout, numSamples, viewChannels.data(), false);
+    readIndex = (readIndex + numSamples) % length;
+    return true;
+}
+
+int MultiChannelRingBuffer::bufferLengthForWholeReads (int readSize, int capacity) noexcept
+{
+    if (readSize < 1 || capacity < 1)
+        return capacity;
+
+    const long long reads = ((long long) capacity + 1 + readSize - 1) / readSize;
+    const long long storageLength = reads * readSize;
+    return storageLength - 1 < INT_MAX ? (int) (storageLength - 1) : capacity;
+}
+
 } // namespace tulmar

@@ -2,6 +2,8 @@
 
 #include "dsp/framework/MultiChannel.h"
 
+#include <vector>
+
 namespace tulmar
 {
 
@@ -44,11 +46,24 @@ public:
     void read (MultiChannel<Vector<float>>& block);
     void read (MultiChannel<Vector<float>>&& sectionView) { read (sectionView); }
 
+    /** Removes the `numSamples` oldest samples and lets `view` refer to them where they lie in the
+        storage, with `layout` (of the buffer's channel count), when they lie in one piece and there
+        are that many; otherwise returns false and changes nothing (`read` them then). The view
+        shows the samples, which may be changed, until the next write or reset. Never allocates
+        once `view` has referred to this many channels. */
+    bool readInPlace (int numSamples, const MultiChannelLayout& layout, MultiChannel<Vector<float>>& view);
+
+    /** The smallest buffer length of at least `capacity` whose storage holds a whole number of
+        reads of `readSize` samples: in a buffer reset to no latency, reads of exactly that size
+        then always lie in one piece (`readInPlace`). `capacity` itself when that cannot be had. */
+    static int bufferLengthForWholeReads (int readSize, int capacity) noexcept;
+
 private:
     int length = 0;
     int readIndex = 0;
     int writeIndex = 0;
     MultiChannel<Vector<float>> storage;
+    std::vector<float*> viewChannels;
 };
 
 } // namespace tulmar

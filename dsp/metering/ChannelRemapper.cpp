@@ -79,6 +79,17 @@ Result ChannelRemapper::process (const MultiChannel<Vector<float>>& input, Multi
     return result;
 }
 
+bool ChannelRemapper::passesInputThrough() const noexcept
+{
+    if (inputLayout == nullptr || outputLayout == nullptr || inputLayout->getNumChannels() != outputLayout->getNumChannels()
+        || (int) channelRouting.size() < outputLayout->getNumChannels())
+        return false;
+    for (int i = 0; i < outputLayout->getNumChannels(); ++i)
+        if (channelRouting[(size_t) i] != i)
+            return false;
+    return true;
+}
+
 void ChannelRemapper::doProcess (const MultiChannel<Vector<float>>& input, MultiChannel<Vector<float>>& output)
 {
     const int n = output.getNumSamples();

@@ -32,6 +32,11 @@ public:
     /** The framework's checks, plus "Input and output must contain the same number of elements.". */
     Result process (const MultiChannel<Vector<float>>& input, MultiChannel<Vector<float>>& output) override;
 
+    /** Whether the output is the input as it is (prepared, every input channel routed to the output
+        channel of its own index, as many of them): then an owner may read the input in place of
+        the output. */
+    bool passesInputThrough() const noexcept;
+
 protected:
     Result validateParameters (const ParameterMap& parameters) override;
     void onPrepare (const ParameterMap& parameters) override;

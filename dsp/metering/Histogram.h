@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
+#include <vector>
 
 namespace tulmar
 {
@@ -37,9 +38,11 @@ public:
             throw std::invalid_argument ("numberOfBins must be greater than 0.");
 
         auto* newBins = new CountType[(std::size_t) newNumberOfBins]();
+        std::vector<std::uint64_t> newOccupied (((std::size_t) newNumberOfBins + 63) / 64, 0);
         freeBins();
         bins = newBins;
         ownsBins = true;
+        occupied = std::move (newOccupied);
         numberOfBins = newNumberOfBins;
         minValue = newMinValue;
         binWidth = newBinWidth;
@@ -50,12 +53,14 @@ public:
     virtual void clear()
     {
         std::fill (bins, bins + std::max (numberOfBins, 0), CountType {});
+        std::fill (occupied.begin(), occupied.end(), 0);
     }
 
     /** Returns to the not-set-up state (no bins). */
     virtual void release()
     {
         freeBins();
+        occupied.clear();
         numberOfBins = 0;
         minValue = 0.0f;
         binWidth = 0.0f;
@@ -87,16 +92,49 @@ public:
     void addValue (float value)
     {
         throwIfNoBins();
-        ++bins[getBinIndex (value)];
+        const int index = getBinIndex (value);
+        ++bins[index];
+        markOccupancy (index);
     }
 
     /** Lowers the count of the bin of `value` by one, never below 0. */
     void removeValue (float value)
     {
         throwIfNoBins();
-        auto& count = bins[getBinIndex (value)];
+        const int index = getBinIndex (value);
+        auto& count = bins[index];
         if (count > CountType {})
             --count;
+        markOccupancy (index);
+    }
+
+    /** Calls `visit (index, count)` for every bin from `firstIndex` (clamped to 0) on whose
+        count is not 0, in ascending order. A histogram that owns its bins knows which they are;
+        a Section looks at every bin. */
+    template <typename Visit>
+    void forEachNonEmptyBin (int firstIndex, Visit&& visit) const
+    {
+        firstIndex = std::max (firstIndex, 0);
+        if (! ownsBins || occupied.empty())
+        {
+            for (int i = firstIndex; i < numberOfBins; ++i)
+                if (bins[i] != CountType {})
+                    visit (i, bins[i]);
+            return;
+        }
+
+        for (int word = firstIndex / 64; word < (int) occupied.size(); ++word)
+        {
+            auto bits = occupied[(std::size_t) word];
+            if (word == firstIndex / 64)
+                bits &= ~std::uint64_t {} << (firstIndex % 64);
+            while (bits != 0)
+            {
+                const int index = word * 64 + __builtin_ctzll (bits);
+                bits &= bits - 1;
+                visit (index, bins[index]);
+            }
+        }
     }
 
     /** The value of the first bin at which the running count reaches `percentage` % of all
@@ -159,11 +197,22 @@ protected:
         ownsBins = false;
     }
 
+    /** Keeps bit `index` of `occupied` set while bin `index` is not empty. */
+    void markOccupancy (int index) noexcept
+    {
+        if (! ownsBins || occupied.empty())
+            return;
+        const auto bit = std::uint64_t { 1 } << (index % 64);
+        auto& word = occupied[(std::size_t) index / 64];
+        word = bins[index] != CountType {} ? word | bit : word & ~bit;
+    }
+
     int numberOfBins = 0;
     CountType* bins = nullptr;
     bool ownsBins = false;
     float minValue = 0.0f;
     float binWidth = 0.0f;
+    std::vector<std::uint64_t> occupied; ///< one bit per bin of an owned histogram: not empty
 };
 
 /** A non-owning view of the bins from `firstBinIndex` on of another histogram. */

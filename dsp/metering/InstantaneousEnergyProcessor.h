@@ -27,6 +27,9 @@ public:
     /** The weight of a channel at this position (0 for none). */
     static float getChannelWeight (const optional<SurroundChannelLayout::SpeakerPosition>& position);
 
+    /** The weights of the prepared channels (none while unprepared). */
+    const MultiChannel<float>& getChannelWeights() const noexcept { return weights; }
+
     Specification<MultiChannel<Vector<float>>> getMaxInputSpecification() const override;
     Specification<MultiChannel<Vector<float>>> getInputSpecification() const override;
 

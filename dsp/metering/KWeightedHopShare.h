@@ -8,31 +8,31 @@
 namespace tulmar::Metering
 {
 
-/** Lets loudness meters that measure the same audio on one thread K-weight each hop once. The
-    first meter to filter a hop remembers the hop, its filters' settings and memory before, the
-    filtered hop and the memory after; a meter that then gets the same hop with filters holding
-    the same settings and memory takes the filtered hop and the memory after instead of filtering.
-    Filtering is a pure function of these, so the result is the same to the bit; anything that
-    differs (another hop, another alignment, a meter reset in between) simply filters again.
+/** Lets loudness meters that measure the same audio on one thread K-weight each hop and measure
+    its energy once. The first meter to measure a hop remembers the hop, the settings before (its
+    filters' settings and memory and its energy weights), the hop's weighted energy and the
+    filters' memory after; a meter that then gets the same hop with the same settings before takes
+    the energy and the memory after instead of filtering and measuring. Both are pure functions of
+    these, so the result is the same to the bit; anything that differs (another hop, another
+    alignment, a meter reset in between, other weights) simply measures again.
 
     The meters use it from one thread at a time; it allocates while its sizes grow only. */
 class KWeightedHopShare
 {
 public:
-    /** When `hop` and `before` (the filters' settings and memory, channel after channel) equal
-        the remembered ones: copies the filtered hop into `filtered`, the memory after into
-        `after` and returns true. `hop` and `filtered` must not overlap. */
-    bool take (const MultiChannel<Vector<float>>& hop, const std::vector<float>& before, MultiChannel<Vector<float>>& filtered,
+    /** When `hop` and `before` equal the remembered ones: gives the remembered energy and memory
+        after, and returns true. */
+    bool take (const MultiChannel<Vector<float>>& hop, const std::vector<float>& before, float& energy,
                std::vector<float>& after) const;
 
-    /** Remembers a hop that was just filtered. `hop` and `filtered` must not overlap. */
-    void remember (const MultiChannel<Vector<float>>& hop, const std::vector<float>& before,
-                   const MultiChannel<Vector<float>>& filtered, const std::vector<float>& after);
+    /** Remembers a hop that was just measured. */
+    void remember (const MultiChannel<Vector<float>>& hop, const std::vector<float>& before, float energy,
+                   const std::vector<float>& after);
 
     /** Forgets the remembered hop. */
     void clear() noexcept { valid = false; }
 
-    /** How many hops were taken instead of filtered (for tests and benchmarks). */
+    /** How many hops were taken instead of measured (for tests and benchmarks). */
     std::uint64_t getNumTaken() const noexcept { return numTaken; }
 
 private:
@@ -40,8 +40,8 @@ private:
     bool valid = false;
     int numChannels = 0;
     int numSamples = 0;
-    std::vector<float> input;    // channel after channel
-    std::vector<float> output;   // channel after channel
+    float hopEnergy = 0.0f;
+    std::vector<float> input; // channel after channel
     std::vector<float> settingsBefore, memoryAfter;
 };
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace tulmar::Metering
 {
@@ -61,29 +62,80 @@ void LeftRightCorrelation::reset() noexcept
     sumsValid = false;
 }
 
-void LeftRightCorrelation::accumulate (std::uint32_t start, std::uint32_t length, double sign) noexcept
+void LeftRightCorrelation::accumulate (std::uint32_t leavingStart, std::uint32_t leavingLength, std::uint32_t enteringStart,
+                                       std::uint32_t enteringLength) noexcept
 {
-    // Adds (sign +1) or subtracts (-1) the products of `length` samples from ring index `start` on.
-    while (length > 0)
+    // Subtracts the products of the samples that leave the window and adds those of the samples
+    // that enter it. Each run of samples up to the end of the rings has sums of its own, in index
+    // order, which go into the window's sums in this order: the leaving runs, then the entering
+    // ones. The runs' sums are independent of each other, so two of them advance side by side.
+    struct Sums
     {
-        const auto run = std::min (length, rings.capacity - start);
-        const float* l = rings.left.data() + start;
-        const float* r = rings.right.data() + start;
         double lr = 0.0, ll = 0.0, rr = 0.0;
-
-        for (std::uint32_t k = 0; k < run; ++k)
+        void add (double x, double y) noexcept
         {
-            const double x = l[k], y = r[k];
             lr += x * y;
             ll += x * x;
             rr += y * y;
         }
+    };
+    struct Run
+    {
+        const float* left;
+        const float* right;
+        std::uint32_t length;
+        double sign;
+        Sums sums;
+    };
+    Run runs[4];
+    int numRuns = 0;
+    for (const auto& [start, length, sign] : { std::tuple { leavingStart, leavingLength, -1.0 },
+                                               std::tuple { enteringStart, enteringLength, 1.0 } })
+    {
+        for (std::uint32_t at = start, remaining = length; remaining > 0; at = 0)
+        {
+            const auto run = std::min (remaining, rings.capacity - at);
+            runs[numRuns++] = { rings.left.data() + at, rings.right.data() + at, run, sign, {} };
+            remaining -= run;
+        }
+    }
 
-        sumLeftRight += sign * lr;
-        sumLeftSquared += sign * ll;
-        sumRightSquared += sign * rr;
-        length -= run;
-        start = 0;
+    // The sums are taken into locals for the loops, so that they stay in registers.
+    const auto sumRun = [] (Run& run, std::uint32_t from) {
+        auto sums = run.sums;
+        for (std::uint32_t k = from; k < run.length; ++k)
+            sums.add (run.left[k], run.right[k]);
+        run.sums = sums;
+    };
+
+    for (int r = 0; r < numRuns; r += 2)
+    {
+        auto& a = runs[r];
+        if (r + 1 == numRuns)
+        {
+            sumRun (a, 0);
+            break;
+        }
+
+        auto& b = runs[r + 1];
+        const auto both = std::min (a.length, b.length);
+        auto sumsA = a.sums, sumsB = b.sums;
+        for (std::uint32_t k = 0; k < both; ++k)
+        {
+            sumsA.add (a.left[k], a.right[k]);
+            sumsB.add (b.left[k], b.right[k]);
+        }
+        a.sums = sumsA;
+        b.sums = sumsB;
+        sumRun (a, both);
+        sumRun (b, both);
+    }
+
+    for (int r = 0; r < numRuns; ++r)
+    {
+        sumLeftRight += runs[r].sign * runs[r].sums.lr;
+        sumLeftSquared += runs[r].sign * runs[r].sums.ll;
+        sumRightSquared += runs[r].sign * runs[r].sums.rr;
     }
 }
 
@@ -153,8 +205,7 @@ void LeftRightCorrelation::process (const float* left, const float* right, int n
         const auto leaving = numSummed + n - count;
         const auto oldest = (std::uint32_t) (((std::uint64_t) rings.writeIndex + capacity - ((std::uint64_t) numSummed + n) % capacity) % capacity);
         const auto newest = (std::uint32_t) (((std::uint64_t) rings.writeIndex + capacity - n) % capacity);
-        accumulate (oldest, leaving, -1.0);
-        accumulate (newest, n, 1.0);
+        accumulate (oldest, leaving, newest, n);
         numSummed = count;
         samplesSinceExactSum += numSamples;
         largestLeftSquared = std::max (largestLeftSquared, sumLeftSquared);

@@ -54,7 +54,8 @@ private:
         void write (const float* l, const float* r, int numSamples) noexcept;
     };
 
-    void accumulate (std::uint32_t start, std::uint32_t length, double sign) noexcept;
+    void accumulate (std::uint32_t leavingStart, std::uint32_t leavingLength, std::uint32_t enteringStart,
+                     std::uint32_t enteringLength) noexcept;
     void sumAfresh (std::uint32_t count) noexcept;
 
     Rings rings;

@@ -61,16 +61,12 @@ float LoudnessHistogram::getGatedLoudness (float gateInLUFS) const
     int count = 0;
     const bool tabled = (std::size_t) numberOfBins == binEnergies.size();
 
-    for (int i = getBinIndex (gateInLUFS); i < numberOfBins; ++i)
-    {
-        // Most bins are empty; they add exactly nothing (every bin energy is finite), so
-        // skipping them leaves the sum as it is, to the bit.
-        const int n = bins[i];
-        if (n == 0)
-            continue;
+    // Most bins are empty; they add exactly nothing (every bin energy is finite), so skipping them
+    // leaves the sum as it is, to the bit.
+    forEachNonEmptyBin (getBinIndex (gateInLUFS), [&] (int i, int n) {
         total += (float) n * (tabled ? binEnergies[(std::size_t) i] : getBinEnergy (i));
         count += n;
-    }
+    });
 
     return 10.0f * std::log10 (total / (float) count + smallestNormalFloat) + loudnessOffset;
 }

@@ -147,9 +147,11 @@ void LoudnessMeterWithHistory::onPrepare (const ParameterMap& parameters)
     if (bufferLength > INT_MAX)
         throw AlgorithmExceptions::InvalidArgument (this, "hopSize + maxInputBlockSize is too large");
 
-    ringBuffer.init ((int) bufferLength, layout.getNumChannels(), 0);
+    // Hops are read in place where they lie in the ring, which holds whole hops for that.
+    ringBuffer.init (MultiChannelRingBuffer::bufferLengthForWholeReads ((int) hop, (int) bufferLength), layout.getNumChannels(), 0);
     hopBuffer = MultiChannel<Vector<float>> (layout, Specification<Vector<float>> ((int) hop));
     hopSize = (int) hop;
+    inputCapacity = (int) bufferLength;
     grid = BlockTimeGrid (sampleRate, (double) hop, 0.0);
 }
 
@@ -167,6 +169,7 @@ void LoudnessMeterWithHistory::onUnprepare()
     ringBuffer.clear();
     hopBuffer = MultiChannel<Vector<float>>();
     hopSize = 0;
+    inputCapacity = 0;
 }
 
 //==================================================================================================
@@ -177,12 +180,12 @@ Specification<MultiChannel<Vector<float>>> LoudnessMeterWithHistory::withHopLayo
 
 Specification<MultiChannel<Vector<float>>> LoudnessMeterWithHistory::getMaxInputSpecification() const
 {
-    return withHopLayout (Specification<Vector<float>> (ringBuffer.getCapacity() - hopSize + 1));
+    return withHopLayout (Specification<Vector<float>> (inputCapacity - hopSize + 1));
 }
 
 Specification<MultiChannel<Vector<float>>> LoudnessMeterWithHistory::getInputSpecification() const
 {
-    const int largest = ringBuffer.getCapacity() - hopSize <= 0 ? 1 : ringBuffer.getCapacity() - hopSize + 1;
+    const int largest = inputCapacity - hopSize <= 0 ? 1 : inputCapacity - hopSize + 1;
     return withHopLayout (Specification<Vector<float>> (NumElementsSpecification (1, largest)));
 }
 
@@ -198,6 +201,11 @@ void LoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& inp
 
         while (ringBuffer.hasAtLeast (hopSize))
         {
+            if (ringBuffer.readInPlace (hopSize, hopBuffer.getChannelLayout(), hopInPlace))
+            {
+                inner.processOrThrow (hopInPlace, output);
+                continue;
+            }
             ringBuffer.read (hopBuffer);
             inner.processOrThrow (hopBuffer, output);
         }

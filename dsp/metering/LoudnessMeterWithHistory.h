@@ -131,6 +131,8 @@ private:
     TimeAlignedLoudnessMeter inner { "" };
     BlockTimeGrid grid;
     MultiChannel<Vector<float>> hopBuffer;
+    MultiChannel<Vector<float>> hopInPlace; // a hop where it lies in the ring
+    int inputCapacity = 0;                  // hop + maxInputBlockSize - 1: what the input may fill
     bool firstInputPending = true;
     long long startTimeOfNextInput = 0;
     int samplesToSkip = 0;

@@ -1,19 +1,22 @@
 #include "dsp/metering/MeasurableSamples.h"
 
+#include "dsp/framework/MagnitudeCheck.h"
+
 #include <cmath>
 
 namespace tulmar::Metering
 {
 
+bool MeasurableSamples::isMeasurable (const float* samples, int numSamples) noexcept
+{
+    return allWithinMagnitude (samples, numSamples, maxMagnitude);
+}
+
 MeasurableSamples::Counts MeasurableSamples::makeMeasurable (float* samples, int numSamples) noexcept
 {
-    // A first pass only looks (NaN fails the comparison too); almost every block ends here.
-    bool clean = true;
-    for (int i = 0; i < numSamples; ++i)
-        clean &= std::fabs (samples[i]) <= maxMagnitude;
-
+    // A first pass only looks; almost every block ends here.
     Counts counts;
-    if (clean)
+    if (isMeasurable (samples, numSamples))
         return counts;
 
     for (int i = 0; i < numSamples; ++i)

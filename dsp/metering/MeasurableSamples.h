@@ -33,6 +33,10 @@ public:
         }
     };
 
+    /** Whether all `numSamples` samples are measurable as they are (finite, within
+        +-maxMagnitude). Wait-free; allocates nothing. */
+    static bool isMeasurable (const float* samples, int numSamples) noexcept;
+
     /** Makes `numSamples` samples measurable in place. Wait-free; allocates nothing. */
     static Counts makeMeasurable (float* samples, int numSamples) noexcept;
 };

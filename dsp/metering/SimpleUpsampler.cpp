@@ -99,6 +99,19 @@ Result SimpleUpsampler::process (const Vector<float>& input, Vector<float>& outp
     return result;
 }
 
+bool SimpleUpsampler::processExtremes (const Vector<float>& input, float& largest, float& smallest)
+{
+    if (ratio == 0 || input.numElements < 1 || (unsigned int) input.numElements > maxInputBlockSize)
+        return false;
+
+    const float* in[] = { input.data };
+    if (! upsampler.processExtremes (in, input.numElements, &largest, &smallest))
+        return false;
+
+    setProcessed (true);
+    return true;
+}
+
 void SimpleUpsampler::doProcess (const Vector<float>& input, Vector<float>& output)
 {
     const float* in[] = { input.data };

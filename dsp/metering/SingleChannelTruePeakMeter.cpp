@@ -80,26 +80,31 @@ Specification<Vector<float>> SingleChannelTruePeakMeter::getInputSpecification()
 
 void SingleChannelTruePeakMeter::doProcess (const Vector<float>& input, float& output)
 {
-    Vector<float>::Section block (ratio * input.numElements, upsampled.data);
-    upsampler.processOrThrow (input, block);
-
-    // Largest and smallest upsampled value, two samples per step.
+    // The extremes straight from the upsampler where it can give them; otherwise the upsampled
+    // block, scanned two samples per step. Both find the same largest and smallest value.
     float maximum = 0.0f, minimum = 0.0f;
-    const int n = block.numElements;
-    if (n > 0)
+
+    if (! upsampler.processExtremes (input, maximum, minimum))
     {
-        maximum = minimum = block.data[0];
-        int i = 1;
-        for (; i + 1 < n; i += 2)
+        Vector<float>::Section block (ratio * input.numElements, upsampled.data);
+        upsampler.processOrThrow (input, block);
+
+        const int n = block.numElements;
+        if (n > 0)
         {
-            const float a = block.data[i], b = block.data[i + 1];
-            maximum = std::max (maximum, std::max (a, b));
-            minimum = std::min (minimum, std::min (a, b));
-        }
-        for (; i < n; ++i)
-        {
-            maximum = std::max (maximum, block.data[i]);
-            minimum = std::min (minimum, block.data[i]);
+            maximum = minimum = block.data[0];
+            int i = 1;
+            for (; i + 1 < n; i += 2)
+            {
+                const float a = block.data[i], b = block.data[i + 1];
+                maximum = std::max (maximum, std::max (a, b));
+                minimum = std::min (minimum, std::min (a, b));
+            }
+            for (; i < n; ++i)
+            {
+                maximum = std::max (maximum, block.data[i]);
+                minimum = std::min (minimum, block.data[i]);
+            }
         }
     }
 

@@ -350,7 +350,9 @@ void SpeechGatedLoudnessMeterWithHistory::prepareChildOrThrow (const ParameterMa
         resampler.prepare (map, true);
 
         const int maxOutput = resampler.getMaxOutputSpecification().elementSpecification.getFixedValue();
-        classifierRingBuffer.init (classifierBlockSize + maxOutput - 1, speechLayout.getNumChannels(), 0);
+        // Classifier blocks are read in place where they lie in the ring, which holds whole ones.
+        classifierRingBuffer.init (MultiChannelRingBuffer::bufferLengthForWholeReads (classifierBlockSize, classifierBlockSize + maxOutput - 1),
+                                   speechLayout.getNumChannels(), 0);
         prefillBlock = MultiChannel<Vector<float>> (speechLayout, Specification<Vector<float>> (getPrefillLength()));
         resampledBlock = MultiChannel<Vector<float>> (speechLayout, Specification<Vector<float>> (maxOutput));
         stereoClassifierBlock = MultiChannel<Vector<float>> (speechLayout, Specification<Vector<float>> (classifierBlockSize));
@@ -374,7 +376,9 @@ void SpeechGatedLoudnessMeterWithHistory::prepareChildOrThrow (const ParameterMa
         map[Keys::disableKFilter] = any (getParameterValue (parameters, getDisableKFilterParameter(), this));
         integratedMeter.prepare (map, true);
 
-        loudnessRingBuffer.init (maxInputBlockSize + hopSize + prefillBlock.getNumSamples() + 1, speechLayout.getNumChannels(), 0);
+        loudnessRingBuffer.init (MultiChannelRingBuffer::bufferLengthForWholeReads (
+                                     hopSize, maxInputBlockSize + hopSize + prefillBlock.getNumSamples() + 1),
+                                 speechLayout.getNumChannels(), 0);
         loudnessBlock = MultiChannel<Vector<float>> (speechLayout, Specification<Vector<float>> (hopSize + 1));
         grid = BlockTimeGrid (sampleRate, blockLength, 0.0);
         return;
@@ -529,19 +533,32 @@ void SpeechGatedLoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<f
     const int pre = std::min (n, prefillSamplesMissing);
     samplesToSkip -= skip;
 
+    // The speech channels: the input itself when every channel is one, else their copy.
     MultiChannel<Vector<float>> kept;
-    auto speech = section (speechBlock, 0, n);
-    remapper.processOrThrow (section (input, skip, n, kept), speech);
+    section (input, skip, n, kept);
+    MultiChannel<Vector<float>> speech;
+    if (remapper.passesInputThrough() && kept.getNumChannels() == speechLayout.getNumChannels())
+    {
+        speechChannels.resize ((size_t) kept.getNumChannels());
+        for (int c = 0; c < kept.getNumChannels(); ++c)
+            speechChannels[(size_t) c] = kept[c].data;
+        speech.referTo (speechLayout, n, speechChannels.data(), false);
+    }
+    else
+    {
+        speech = section (speechBlock, 0, n);
+        remapper.processOrThrow (kept, speech);
+    }
 
     const int q = n - pre;
-    loudnessRingBuffer.write (speechBlock.getSection (pre, q));
+    loudnessRingBuffer.write (speech.getSection (pre, q));
 
     if (pre > 0)
     {
         const int prefillLength = prefillBlock.getNumSamples();
         MultiChannel<Vector<float>> head;
         auto destination = section (prefillBlock, prefillLength - prefillSamplesMissing, pre);
-        copyBlock (section (speechBlock, 0, pre, head), destination);
+        copyBlock (section (speech, 0, pre, head), destination);
         prefillSamplesMissing -= pre;
         if (prefillSamplesMissing == 0)
             resampler.setRuntimeParameter (tulmar::Keys::prefillSamples, any (MultiChannelReference (prefillBlock)));
@@ -553,7 +570,7 @@ void SpeechGatedLoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<f
         const int m = resampler.getOutputSpecification().elementSpecification.getFixedValue();
         MultiChannel<Vector<float>> resamplerInput;
         auto resampled = section (resampledBlock, 0, m);
-        resampler.processOrThrow (section (speechBlock, pre, q, resamplerInput), resampled);
+        resampler.processOrThrow (section (speech, pre, q, resamplerInput), resampled);
         classifierRingBuffer.write (resampled);
         resampledSamplesWritten += m;
         processBlocks();
@@ -564,9 +581,10 @@ void SpeechGatedLoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<f
 
 void SpeechGatedLoudnessMeterWithHistory::setParallelRunner (ParallelRunner* runner) noexcept
 {
+    // Only work of whole classifier blocks: the resampler's channels of one host block are too
+    // little work to wake a thread for.
     parallelRunner = runner;
     classifiers.setParallelRunner (runner);
-    resampler.setParallelRunner (runner);
 }
 
 void SpeechGatedLoudnessMeterWithHistory::processBlocks()
@@ -577,20 +595,35 @@ void SpeechGatedLoudnessMeterWithHistory::processBlocks()
 
     while (classifierRingBuffer.hasAtLeast (classifierBlockSize) && loudnessRingBuffer.hasAtLeast (count))
     {
-        auto measured = section (loudnessBlock, 0, count);
-        loudnessRingBuffer.read (measured);
+        // Both blocks where they lie in their rings when they lie in one piece (they may be changed
+        // there: they are taken out), else copies.
+        MultiChannel<Vector<float>> measured;
+        if (! loudnessRingBuffer.readInPlace (count, speechLayout, measured))
+        {
+            measured = section (loudnessBlock, 0, count);
+            loudnessRingBuffer.read (measured);
+        }
 
         if (isStereoObject())
         {
-            classifierRingBuffer.read (stereoClassifierBlock);
+            if (! classifierRingBuffer.readInPlace (classifierBlockSize, speechLayout, classifierBlockInPlace))
+            {
+                classifierRingBuffer.read (stereoClassifierBlock);
+                classifierBlockInPlace = stereoClassifierBlock;
+            }
             auto mono = classifierInput[0];
-            downmixToMono (stereoClassifierBlock, mono);
+            downmixToMono (classifierBlockInPlace, mono);
+            classifiers.processOrThrow (classifierInput, decisions);
+        }
+        else if (classifierRingBuffer.readInPlace (classifierBlockSize, speechLayout, classifierBlockInPlace))
+        {
+            classifiers.processOrThrow (classifierBlockInPlace, decisions);
         }
         else
         {
             classifierRingBuffer.read (classifierInput);
+            classifiers.processOrThrow (classifierInput, decisions);
         }
-        classifiers.processOrThrow (classifierInput, decisions);
 
         if (decisionsToDiscard > 0)
         {
@@ -628,7 +661,7 @@ void SpeechGatedLoudnessMeterWithHistory::processBlocks()
             }
 
             MultiChannel<Vector<float>> hop;
-            section (loudnessBlock, 0, hopSize, hop);
+            section (measured, 0, hopSize, hop);
             if (parallelRunner != nullptr)
             {
                 // Both meters only read the hop.

@@ -98,9 +98,9 @@ public:
     int getNumMeasuredBlocks() const noexcept { return measuredBlocks; }
     int getNumSpeechBlocks() const noexcept { return speechBlocks; }
 
-    /** Lets the resampler's and the classifiers' channels and the two loudness meters of each
-        classifier block run side by side on `runner` (null: one after the other, the default); the results are the same.
-        The runner must outlive its use; not while a block is processed. */
+    /** Lets the classifiers' channels and the two loudness meters of each classifier block run
+        side by side on `runner` (null: one after the other, the default); the results are the
+        same. The runner must outlive its use; not while a block is processed. */
     void setParallelRunner (ParallelRunner* runner) noexcept;
 
     //==============================================================================================
@@ -173,11 +173,13 @@ private:
     SurroundChannelLayout speechLayout { SurroundChannelLayout::Empty };
     ChannelRemapper remapper;
     MultiChannel<Vector<float>> speechBlock;
+    std::vector<float*> speechChannels; // the input's channels, when they are the speech channels
     MultiChannelRingBuffer classifierRingBuffer;
     MultiChannel<Vector<float>> prefillBlock;
     Resample::MultiChannelResampler resampler;
     MultiChannel<Vector<float>> resampledBlock;
     MultiChannel<Vector<float>> stereoClassifierBlock;
+    MultiChannel<Vector<float>> classifierBlockInPlace; // a classifier block where it lies in its ring
     bool speechClassifierDisabled = false;
     int classifierLatencyInBlocks = 0;
     ClassifierWrapper classifiers;

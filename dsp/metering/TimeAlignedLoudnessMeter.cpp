@@ -1,12 +1,12 @@
 #include "dsp/metering/TimeAlignedLoudnessMeter.h"
 
 #include "dsp/framework/Keys.h"
+#include "dsp/framework/MagnitudeCheck.h"
 #include "dsp/metering/KFilter.h"
 #include "dsp/metering/MeteringKeys.h"
 #include "dsp/metering/ProgressStepper.h"
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 namespace tulmar::Metering
@@ -342,19 +342,8 @@ const MultiChannel<Vector<float>>& TimeAlignedLoudnessMeter::withoutNonFiniteSam
 
     for (int c = 0; c < numChannels && clean; ++c)
     {
-        // A sample is not finite when its exponent bits are all set. Looking at the bits is
-        // exact, and the integer loop runs several samples per instruction.
         const auto channel = input[c];
-        const float* x = channel.getData();
-        const int n = channel.numElements;
-        std::uint32_t found = 0;
-        for (int i = 0; i < n; ++i)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, x + i, sizeof (bits));
-            found |= (std::uint32_t) ((bits & 0x7f800000u) == 0x7f800000u);
-        }
-        clean = found == 0;
+        clean = allWithinMagnitude (channel.getData(), channel.numElements, std::numeric_limits<float>::max());
     }
 
     if (clean)
@@ -370,44 +359,48 @@ const MultiChannel<Vector<float>>& TimeAlignedLoudnessMeter::withoutNonFiniteSam
     return hopBuffer;
 }
 
-void TimeAlignedLoudnessMeter::readFilterSettingsAndMemory (std::vector<float>& values) const
+void TimeAlignedLoudnessMeter::readFilterSettingsAndMemory (std::vector<float>& values, bool withWeights) const
 {
     const auto& filters = kFilters.getChannelAlgorithms();
     constexpr int n = KFilter::numSettingsAndMemoryValues;
     values.resize (filters.size() * (std::size_t) n);
     for (std::size_t c = 0; c < filters.size(); ++c)
         static_cast<const KFilter&> (*filters[c]).getSettingsAndMemory (values.data() + c * (std::size_t) n);
+
+    if (withWeights)
+        for (const float weight : energyProcessor.getChannelWeights().getValues())
+            values.push_back (weight);
 }
 
-void TimeAlignedLoudnessMeter::filterHop (const MultiChannel<Vector<float>>& hop)
+float TimeAlignedLoudnessMeter::measureHop (const MultiChannel<Vector<float>>& hop)
 {
+    float energy = 0.0f;
+
+    if (kFilterDisabled)
+    {
+        energyProcessor.processOrThrow (hop, energy);
+        return energy;
+    }
+
     const auto& filters = kFilters.getChannelAlgorithms();
     const int numChannels = hop.getNumChannels();
 
-    if (numChannels < 2 || (int) filters.size() != numChannels || ! kFilters.isPrepared())
+    if ((int) filters.size() != numChannels || ! kFilters.isPrepared())
     {
         kFilters.processOrThrow (hop, hopBuffer);
-        return;
+        energyProcessor.processOrThrow (hopBuffer, energy);
+        return energy;
     }
 
     const auto check = kFilters.process (hop, hopBuffer);
     if (! check.isOk())
         throw AlgorithmExceptions::CannotProcess (&kFilters, check.getMessage());
 
-    // A hop whose non-finite samples were replaced is already in `hopBuffer`: not shared.
+    // A hop whose non-finite samples were replaced is already in `hopBuffer`: not shared. (The
+    // share was asked for this hop before, see takeSharedEnergy.)
     const bool sharing = hopShare != nullptr && &hop != &hopBuffer;
     if (sharing)
-    {
-        readFilterSettingsAndMemory (filterValuesBefore);
-        if (hopShare->take (hop, filterValuesBefore, hopBuffer, filterValuesAfter))
-        {
-            for (int c = 0; c < numChannels; ++c)
-                static_cast<KFilter&> (*filters[(std::size_t) c])
-                    .takeMemory (filterValuesAfter.data() + (std::size_t) c * (std::size_t) KFilter::numSettingsAndMemoryValues);
-            kFilters.setProcessed (true);
-            return;
-        }
-    }
+        readFilterSettingsAndMemory (filterValuesBefore, true);
 
     // Two channels at a time (the filters are our own KFilter objects, one per channel): the
     // same output and filter states as one channel after the other.
@@ -428,26 +421,42 @@ void TimeAlignedLoudnessMeter::filterHop (const MultiChannel<Vector<float>>& hop
         filters[(std::size_t) c]->processOrThrow (in, out);
     }
     kFilters.setProcessed (true);
+    energyProcessor.processOrThrow (hopBuffer, energy);
 
     if (sharing)
     {
-        readFilterSettingsAndMemory (filterValuesAfter);
-        hopShare->remember (hop, filterValuesBefore, hopBuffer, filterValuesAfter);
+        readFilterSettingsAndMemory (filterValuesAfter, false);
+        hopShare->remember (hop, filterValuesBefore, energy, filterValuesAfter);
     }
+    return energy;
+}
+
+bool TimeAlignedLoudnessMeter::takeSharedEnergy (const MultiChannel<Vector<float>>& hop, float& energy)
+{
+    // The share holds only hops that were measured as they came (every sample finite), so a hop
+    // equal to the one it holds is as clean: it needs no look for non-finite samples either.
+    const auto& filters = kFilters.getChannelAlgorithms();
+    const int numChannels = hop.getNumChannels();
+    if (hopShare == nullptr || kFilterDisabled || (int) filters.size() != numChannels || ! kFilters.isPrepared())
+        return false;
+
+    readFilterSettingsAndMemory (filterValuesBefore, true);
+    if (! hopShare->take (hop, filterValuesBefore, energy, filterValuesAfter) || ! kFilters.process (hop, hopBuffer).isOk())
+        return false;
+
+    for (int c = 0; c < numChannels; ++c)
+        static_cast<KFilter&> (*filters[(std::size_t) c])
+            .takeMemory (filterValuesAfter.data() + (std::size_t) c * (std::size_t) KFilter::numSettingsAndMemoryValues);
+    kFilters.setProcessed (true);
+    energyProcessor.setProcessed (true);
+    return true;
 }
 
 void TimeAlignedLoudnessMeter::doProcess (const MultiChannel<Vector<float>>& input, NoInputOrOutput_t&)
 {
-    const auto* hop = &withoutNonFiniteSamples (input);
-
-    if (! kFilterDisabled)
-    {
-        filterHop (*hop);
-        hop = &hopBuffer;
-    }
-
     float energy = 0.0f;
-    energyProcessor.processOrThrow (*hop, energy);
+    if (! takeSharedEnergy (input, energy))
+        energy = measureHop (withoutNonFiniteSamples (input));
 
     if (! std::isfinite (energy))
     {

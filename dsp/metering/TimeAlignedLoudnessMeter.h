@@ -96,8 +96,8 @@ public:
     static const Parameter<optional<Range<int>>>& getContinuousModifiedRangeOutput();
     static const Parameter<ReferenceWrapper<LoudnessHistogram const>>& getHistogramOutput() { return MeterParameters::histogram(); }
 
-    /** Lets the meter take K-weighted hops from, and leave them to, other meters measuring the
-        same audio on the same thread (null: none). The share must outlive its use. */
+    /** Lets the meter take the energies of K-weighted hops from, and leave them to, other meters
+        measuring the same audio on the same thread (null: none). The share must outlive its use. */
     void setKWeightedHopShare (KWeightedHopShare* share) noexcept { hopShare = share; }
 
 protected:
@@ -118,11 +118,17 @@ private:
     void clearCaches() noexcept;
     float loudnessOf (double energySum) const noexcept;
     const MultiChannel<Vector<float>>& withoutNonFiniteSamples (const MultiChannel<Vector<float>>& input);
-    /** K-weights `hop` into `hopBuffer` (which `hop` may be). */
-    void filterHop (const MultiChannel<Vector<float>>& hop);
+    /** The channel-weighted energy of `hop` (which may be `hopBuffer`), K-weighted unless the
+        filter is disabled; left to `hopShare` for the next meter when `hop` came as it is. */
+    float measureHop (const MultiChannel<Vector<float>>& hop);
 
-    /** The filters' settings and memory, channel after channel, for `hopShare`. */
-    void readFilterSettingsAndMemory (std::vector<float>& values) const;
+    /** The energy of `hop` as it came, from `hopShare`, when another meter measured the same hop
+        with the same settings just before; false otherwise. */
+    bool takeSharedEnergy (const MultiChannel<Vector<float>>& hop, float& energy);
+
+    /** The filters' settings and memory, channel after channel, for `hopShare`; `withWeights`:
+        followed by the energy weights of the channels. */
+    void readFilterSettingsAndMemory (std::vector<float>& values, bool withWeights) const;
 
     MultiMonoAlgorithmWrapper<Vector<float>, Vector<float>> kFilters { "" };
     KWeightedHopShare* hopShare = nullptr;

@@ -125,7 +125,8 @@ void TruePeakMeterWithHistory::onPrepare (const ParameterMap& parameters)
     const auto m = (std::int32_t) getParameterValue (parameters, getMaxInputBlockSizeParameter(), this);
 
     truePeakThresholdInDb = getParameterValue (parameters, getTruePeakThresholdParameter(), this);
-    inputBuffer.init (m + n - 1, channelLayout.getNumChannels(), 0);
+    // Internal blocks are read in place where they lie in the ring, which holds whole blocks.
+    inputBuffer.init (MultiChannelRingBuffer::bufferLengthForWholeReads (n, m + n - 1), channelLayout.getNumChannels(), 0);
     blockBuffer = MultiChannel<Vector<float>> (channelLayout, Specification<Vector<float>> (n));
     blockTimeGrid = BlockTimeGrid (rate, n, 0.0);
     blockPeaks.setChannelLayout (channelLayout, 0.0f);
@@ -237,8 +238,15 @@ void TruePeakMeterWithHistory::feedWarmUp (const MultiChannel<Vector<float>>& se
 
 void TruePeakMeterWithHistory::measureBlock()
 {
-    inputBuffer.read (blockBuffer);
-    truePeakMeter.processOrThrow (blockBuffer, blockPeaks);
+    if (inputBuffer.readInPlace (internalBlockSize, *layout, blockInPlace))
+    {
+        truePeakMeter.processOrThrow (blockInPlace, blockPeaks);
+    }
+    else
+    {
+        inputBuffer.read (blockBuffer);
+        truePeakMeter.processOrThrow (blockBuffer, blockPeaks);
+    }
 
     const int numChannels = blockPeaks.getNumChannels();
     const auto& values = blockPeaks.getValues();

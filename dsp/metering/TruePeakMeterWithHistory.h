@@ -153,6 +153,7 @@ private:
 
     MultiChannelRingBuffer inputBuffer;
     MultiChannel<Vector<float>> blockBuffer;
+    MultiChannel<Vector<float>> blockInPlace; // an internal block where it lies in the ring
     TruePeakMeter truePeakMeter { "" };
     BlockTimeGrid blockTimeGrid;
     bool firstInputPending = true;

@@ -28,11 +28,49 @@ struct MappedLayout : juce::MemoryMappedAudioFormatReader
     /** The whole frames of audio that a file of `fileSize` bytes holds from the data's start. */
     static juce::int64 framesHeld (const juce::MemoryMappedAudioFormatReader& mapped, juce::int64 fileSize)
     {
-        const auto start = mapped.*(&MappedLayout::dataChunkStart);
-        const auto frameBytes = mapped.*(&MappedLayout::bytesPerFrame);
+        const auto start = dataStart (mapped);
+        const auto frameBytes = frameSize (mapped);
         return frameBytes > 0 ? std::max<juce::int64> (0, fileSize - start) / frameBytes : mapped.lengthInSamples;
     }
+
+    static juce::int64 dataStart (const juce::MemoryMappedAudioFormatReader& mapped) { return mapped.*(&MappedLayout::dataChunkStart); }
+    static int frameSize (const juce::MemoryMappedAudioFormatReader& mapped) { return (int) (mapped.*(&MappedLayout::bytesPerFrame)); }
 };
+
+/** One sample of interleaved little-endian PCM as JUCE's WAV reader gives it: integers as a
+    32-bit value scaled by 1 / 0x7fffffff (as float), floats as they are. */
+template <int Bits, bool IsFloat>
+float pcmSample (const std::uint8_t* b) noexcept
+{
+    constexpr float scale = 1.0f / (float) 0x7fffffff;
+    if constexpr (IsFloat)
+    {
+        float value;
+        std::memcpy (&value, b, sizeof (value));
+        return value;
+    }
+    else if constexpr (Bits == 16)
+    {
+        return (float) (std::int32_t) (((std::uint32_t) b[0] << 16) | ((std::uint32_t) b[1] << 24)) * scale;
+    }
+    else
+    {
+        return (float) (std::int32_t) (((std::uint32_t) b[0] << 8) | ((std::uint32_t) b[1] << 16) | ((std::uint32_t) b[2] << 24)) * scale;
+    }
+}
+
+template <int Bits, bool IsFloat>
+void convertPcm (const std::uint8_t* bytes, int numFrames, int numChannels, float* const* channels) noexcept
+{
+    constexpr int bytesPerSample = Bits / 8;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const std::uint8_t* b = bytes + c * bytesPerSample;
+        float* out = channels[c];
+        for (int i = 0; i < numFrames; ++i, b += numChannels * bytesPerSample)
+            out[i] = pcmSample<Bits, IsFloat> (b);
+    }
+}
 
 
 /** The speakers of a decoded stream's channels, which come in WAV order (front left, front
@@ -178,7 +216,27 @@ std::unique_ptr<AudioFileSource> AudioFileSource::open (const juce::File& file, 
         // A header may announce more audio than the file holds (written to a pipe, cut short):
         // JUCE would read the missing part as silence.
         if (std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped { format->createMemoryMappedReader (opened) })
+        {
             source->length = std::min (source->length, MappedLayout::framesHeld (*mapped, fileSize));
+
+            // Plain 16- and 24-bit and float WAV data is read and converted here, in one pass
+            // and a read of the file per block, to the same samples JUCE's reader gives.
+            const int bits = (int) reader.bitsPerSample;
+            const bool plainPcm = ((bits == 16 || bits == 24) && ! reader.usesFloatingPointData) || (bits == 32 && reader.usesFloatingPointData);
+            if (source->formatName == "WAV file" && plainPcm
+                && MappedLayout::frameSize (*mapped) == bits / 8 * (int) reader.numChannels)
+            {
+                auto pcmStream = std::make_unique<juce::FileInputStream> (opened);
+                if (! pcmStream->failedToOpen())
+                {
+                    source->pcm.stream = std::move (pcmStream);
+                    source->pcm.dataStart = MappedLayout::dataStart (*mapped);
+                    source->pcm.bytesPerFrame = MappedLayout::frameSize (*mapped);
+                    source->pcm.bitsPerSample = bits;
+                    source->pcm.isFloat = reader.usesFloatingPointData;
+                }
+            }
+        }
         reader.lengthInSamples = source->length;
     }
 
@@ -220,6 +278,10 @@ int AudioFileSource::read (juce::AudioBuffer<float>& buffer)
             else if (fromFile < numSamples)
                 buffer.clear (c, fromFile, numSamples - fromFile);
     }
+    else if (numSamples > 0 && pcm.stream != nullptr && pcmReadingEnabled && buffer.getNumChannels() == numChannels)
+    {
+        readPcm (buffer, fromFile);
+    }
     else if (numSamples > 0)
     {
         // Past the (corrected) length the reader gives silence.
@@ -228,6 +290,35 @@ int AudioFileSource::read (juce::AudioBuffer<float>& buffer)
 
     position += numSamples;
     return fromFile;
+}
+
+void AudioFileSource::readPcm (juce::AudioBuffer<float>& buffer, int fromFile)
+{
+    // Frames past the (corrected) length, or missing from the file, are silence, as JUCE's
+    // reader gives them.
+    const int numSamples = buffer.getNumSamples();
+    const auto bytesWanted = (std::size_t) fromFile * (std::size_t) pcm.bytesPerFrame;
+    if (pcm.bytes.size() < bytesWanted)
+        pcm.bytes.resize (bytesWanted);
+
+    int framesRead = 0;
+    if (fromFile > 0 && pcm.stream->setPosition (pcm.dataStart + position * pcm.bytesPerFrame))
+    {
+        const auto got = pcm.stream->read (pcm.bytes.data(), (int) bytesWanted);
+        framesRead = std::max (0, got) / pcm.bytesPerFrame;
+    }
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    if (pcm.isFloat)
+        convertPcm<32, true> (pcm.bytes.data(), framesRead, numChannels, channels);
+    else if (pcm.bitsPerSample == 16)
+        convertPcm<16, false> (pcm.bytes.data(), framesRead, numChannels, channels);
+    else
+        convertPcm<24, false> (pcm.bytes.data(), framesRead, numChannels, channels);
+
+    if (framesRead < numSamples)
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.clear (c, framesRead, numSamples - framesRead);
 }
 
 juce::StringArray AudioFileSource::getProblems() const

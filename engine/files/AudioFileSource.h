@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>
+#include <vector>
 
 namespace Audio
 {
@@ -70,6 +71,11 @@ public:
         samples came from the file: 0 once everything was read. */
     int read (juce::AudioBuffer<float>& buffer);
 
+    /** Plain 16- and 24-bit and float WAV data is read and converted by the source itself (the
+        same samples as through JUCE's reader, which reads it otherwise); false lets JUCE's reader
+        read everything (to compare). */
+    void setPcmReadingEnabled (bool enabled) noexcept { pcmReadingEnabled = enabled; }
+
     /** What was found wrong with the file so far, one sentence each (without the file's name). */
     juce::StringArray getProblems() const;
 
@@ -83,6 +89,21 @@ private:
 
     explicit AudioFileSource (const juce::File&);
 
+    /** Reads `fromFile` frames of the plain PCM data at the position into `buffer` (as many
+        channels as the file), the rest of its samples silent. */
+    void readPcm (juce::AudioBuffer<float>& buffer, int fromFile);
+
+    /** Where and how a WAV file's plain PCM data lies, when the source reads it itself. */
+    struct PcmData
+    {
+        std::unique_ptr<juce::FileInputStream> stream;
+        juce::int64 dataStart = 0;
+        int bytesPerFrame = 0;
+        int bitsPerSample = 0;
+        bool isFloat = false;
+        std::vector<std::uint8_t> bytes;
+    };
+
     const juce::File file;
     std::unique_ptr<RegularFile> regularFile; ///< keeps the checked file open: it is reached through it only
     std::unique_ptr<juce::AudioFormatReader> reader;
@@ -94,6 +115,8 @@ private:
     juce::int64 headerLength = 0;
     juce::int64 length = 0;
     juce::int64 position = 0;
+    PcmData pcm;
+    bool pcmReadingEnabled = true;
 
     JUCE_DECLARE_NON_COPYABLE (AudioFileSource)
 };

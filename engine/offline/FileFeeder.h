@@ -36,7 +36,7 @@ public:
         channels, at least one. Handing over runs lets the processor's threads meet once a run
         instead of once a block. */
     static int blocksPerRun (int numChannels) noexcept;
-    static constexpr int maxBlocksPerRun = 32;
+    static constexpr int maxBlocksPerRun = 128;
 
     /** How feeding ended. */
     enum class Outcome
@@ -84,7 +84,7 @@ private:
     class ReadAhead;
 
     /** What one run holds at most, in samples of all channels together. */
-    static constexpr int samplesPerRun = 64 * blockSize;
+    static constexpr int samplesPerRun = 256 * blockSize;
 
     PluginProcessor& processor;
     AudioFileSource& source;

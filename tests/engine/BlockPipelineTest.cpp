@@ -107,3 +107,69 @@ TEST (BlockPipelineThreaded, StopLetsQueuedBlocksThroughAndTheRingCanBeRebuilt)
 }
 
 } // namespace
+
+TEST (BlockPipelineThreaded, StagesSeeEveryBlockInOrderEachAtItsOwnPace)
+{
+    // Two stages, a slow one woken for every block and a fast one woken every fourth; blocks go
+    // in as views of buffers whose objects are gone before the stages get to them (only their
+    // samples stay), and as copies written into the next slot's own buffer.
+    constexpr int numBlocks = 50;
+    std::vector<float> seenBySlow, seenByFast;
+    std::vector<int> channelsSeen;
+    BlockPipeline pipeline;
+    ASSERT_TRUE (pipeline.start (2, 32, 6,
+                                 { { [&] (const ProcessingBlock& block, const std::optional<Audio::Time>&) {
+                                        std::this_thread::sleep_for (std::chrono::microseconds (300));
+                                        const int last = block.buffer->getNumChannels() - 1;
+                                        seenBySlow.push_back (block.buffer->getSample (last, block.numSamples - 1));
+                                        channelsSeen.push_back (block.buffer->getNumChannels());
+                                    },
+                                     1 },
+                                   { [&] (const ProcessingBlock& block, const std::optional<Audio::Time>& position) {
+                                        seenByFast.push_back (block.buffer->getSample (0, 0) + (position ? 0.0f : 0.5f));
+                                    },
+                                     4 } }));
+    EXPECT_EQ (pipeline.getNumStages(), 2);
+
+    std::vector<std::vector<float>> samples (numBlocks, std::vector<float> (2 * 32));
+    for (int i = 0; i < numBlocks; ++i)
+    {
+        for (int s = 0; s < 32; ++s)
+        {
+            samples[(size_t) i][(size_t) s] = (float) (100 * i + s);
+            samples[(size_t) i][(size_t) (32 + s)] = (float) -i;
+        }
+        if (i % 5 == 4)
+        {
+            auto& own = pipeline.nextBuffer (2, 32);
+            EXPECT_EQ (&own, &pipeline.nextBuffer (2, 32)) << "the same slot until it is handed over";
+            own.copyFrom (0, 0, samples[(size_t) i].data(), 32);
+            own.copyFrom (1, 0, samples[(size_t) i].data() + 32, 32);
+            pipeline.pushView ({ &own, 0, 32 }, std::nullopt);
+        }
+        else
+        {
+            float* channels[] = { samples[(size_t) i].data(), samples[(size_t) i].data() + 32 };
+            juce::AudioBuffer<float> view (channels, 2, 32);
+            pipeline.pushView ({ &view, 0, 32 }, Audio::Time { i * 32, 48000.0 });
+        }
+    }
+    pipeline.drain();
+    EXPECT_EQ (pipeline.getNumPending(), 0);
+
+    ASSERT_EQ ((int) seenBySlow.size(), numBlocks);
+    ASSERT_EQ ((int) seenByFast.size(), numBlocks);
+    for (int i = 0; i < numBlocks; ++i)
+    {
+        EXPECT_EQ (seenBySlow[(size_t) i], (float) -i) << i;
+        EXPECT_EQ (seenByFast[(size_t) i], (float) (100 * i) + (i % 5 == 4 ? 0.5f : 0.0f)) << i;
+        EXPECT_EQ (channelsSeen[(size_t) i], 2) << i;
+    }
+
+    // A copy takes the block's channel count, not the ring's.
+    juce::AudioBuffer<float> mono (1, 32);
+    mono.clear();
+    pipeline.push ({ &mono, 0, 32 }, std::nullopt);
+    pipeline.stop();
+    EXPECT_EQ (channelsSeen.back(), 1);
+}

@@ -779,12 +779,14 @@ TEST_F (PluginProcessorTest, CorrelationFollowsTheDirectSumOverItsWindow)
     std::cout << "largest difference from the direct sum: " << worst << " over " << blocks << " blocks\n";
 }
 
-TEST (PluginProcessorThreaded, OfflineDialoguePipelineGivesWhatTheWorkerAloneGives)
+TEST (PluginProcessorThreaded, OfflinePipelineGivesWhatTheWorkerAloneGives)
 {
-    // The same programme measured offline with the dialogue unit on its pipeline and with the
-    // worker alone, handed over block by block and in runs of several blocks: every published
-    // value is the same to the bit as soon as `processBlock` returns. Under TSan this also shows
-    // that the pipeline shares nothing with the other units but the copied block.
+    // The same programme measured offline with the dialogue and the true-peak unit on the
+    // pipeline and with the worker alone, handed over block by block and in runs of several
+    // blocks: every published value is the same to the bit as soon as `processBlock` returns. A
+    // few samples that must be made measurable send their blocks through a copy; the others go to
+    // the pipeline as they lie. Under TSan this also shows that the stages share nothing with the
+    // loudness units but the block.
     orvala::test::ensureJuceStarted();
     constexpr double rate = 48000.0;
     constexpr int block = 2048;
@@ -796,6 +798,8 @@ TEST (PluginProcessorThreaded, OfflineDialoguePipelineGivesWhatTheWorkerAloneGiv
         left[i] *= level;
         right[i] = level * (0.5f * right[i] + 0.5f * left[i]);
     }
+    left[100000] = std::numeric_limits<float>::quiet_NaN();
+    right[300001] = 1.0e20f;
 
     const auto measure = [&] (bool pipelined, int blocksPerHandOver, bool& pipelineRan) {
         Engine engine (true);
@@ -803,7 +807,7 @@ TEST (PluginProcessorThreaded, OfflineDialoguePipelineGivesWhatTheWorkerAloneGiv
         engine.impl().constantLogger.setLoggingEnabled (false);
         engine.prepare (rate, block);
         engine.setProperty ("shouldMeasure", true);
-        pipelineRan = engine.impl().dialogPipeline.isRunning();
+        pipelineRan = engine.impl().offlinePipeline.isRunning();
 
         const std::size_t handOver = (std::size_t) (block * blocksPerHandOver);
         juce::AudioBuffer<float> buffer (2, (int) handOver);
@@ -816,7 +820,11 @@ TEST (PluginProcessorThreaded, OfflineDialoguePipelineGivesWhatTheWorkerAloneGiv
             buffer.copyFrom (1, 0, right.data() + done, n);
             engine.processor.processBlock (buffer, midi);
         }
-        EXPECT_EQ (engine.impl().dialogPipeline.getNumPending(), 0) << "a hand-over returns with its blocks measured";
+        EXPECT_EQ (engine.impl().offlinePipeline.getNumPending(), 0) << "a hand-over returns with its blocks measured";
+        if (pipelineRan)
+        {
+            EXPECT_EQ (engine.impl().dialogueHelpers.getNumHelpers(), 1) << "the dialogue meters had a helper";
+        }
 
         auto& rp = engine.parameters();
         std::vector<float> values;
@@ -824,8 +832,11 @@ TEST (PluginProcessorThreaded, OfflineDialoguePipelineGivesWhatTheWorkerAloneGiv
                          &rp.lraUpper, &rp.lraLower, &rp.dialogIntegrated, &rp.dialogLra, &rp.dialogLraUpper,
                          &rp.dialogLraLower, &rp.dialogRatio, &rp.lrCorrelation, &rp.overallMaxTruePeak })
             values.push_back (p->value.load());
-        for (const auto& peak : rp.maxTruePeaks)
-            values.push_back (peak.value.load());
+        for (auto* vector : { &rp.maxTruePeaks, &rp.truePeaksPPM, &rp.truePeaksHoldPPM })
+            for (const auto& peak : *vector)
+                values.push_back (peak.value.load());
+        values.push_back ((float) rp.nonFiniteSamples.value.load());
+        values.push_back ((float) rp.samplesBeyondRange.value.load());
         return values;
     };
 
@@ -834,6 +845,8 @@ TEST (PluginProcessorThreaded, OfflineDialoguePipelineGivesWhatTheWorkerAloneGiv
     EXPECT_FALSE (alone);
     EXPECT_GT (expected[0], -40.0f) << "the programme was measured";
     EXPECT_GE (expected[12], 0.0f) << "the dialogue unit measured";
+    EXPECT_EQ (expected[expected.size() - 2], 1.0f) << "the NaN was counted";
+    EXPECT_EQ (expected[expected.size() - 1], 1.0f) << "the huge sample was counted";
 
     for (const auto& [blocksPerHandOver, ran] : { std::pair { 1, &pipelined }, std::pair { 8, &pipelinedInRuns } })
     {
@@ -854,12 +867,12 @@ TEST_F (PluginProcessorTest, RealTimePreparationStartsNoPipeline)
 {
     Engine engine;
     engine.prepare (48000.0, 512, false);
-    EXPECT_FALSE (engine.impl().dialogPipeline.isRunning());
+    EXPECT_FALSE (engine.impl().offlinePipeline.isRunning());
     engine.processor.releaseResources();
     engine.prepare (48000.0, 512, true);
-    EXPECT_EQ (engine.impl().dialogPipeline.isRunning(), std::thread::hardware_concurrency() > 2);
+    EXPECT_EQ (engine.impl().offlinePipeline.isRunning(), std::thread::hardware_concurrency() > 2);
     engine.processor.releaseResources();
-    EXPECT_FALSE (engine.impl().dialogPipeline.isRunning()) << "released with the worker";
+    EXPECT_FALSE (engine.impl().offlinePipeline.isRunning()) << "released with the worker";
 }
 
 TEST (PluginProcessorThreaded, AudioThreadMessageThreadAndReadersRunTogether)

@@ -1,6 +1,7 @@
 // The dropped-file window's measuring thread: progress, the summary, sessions taken on, files and
 // sessions refused with a sentence, a prompt stop, and no constant log.
 
+#include "engine/offline/FileFeeder.h"
 #include "engine/offline/SessionFile.h"
 #include "panels/FileMeasuringThread.h"
 #include "support/AudioFileWriting.h"
@@ -221,7 +222,9 @@ TEST (FileMeasuringThread, StopsWithinTheBlockBeingFedAndWritesNoConstantLog)
         thread.stop();
         EXPECT_LT (std::chrono::steady_clock::now() - start, std::chrono::seconds (1));
         const auto info = thread.getInfo();
-        EXPECT_LT (info.progress, 0.1f);
+        // Within the first run of blocks handed over.
+        const float firstRun = (float) (Audio::FileFeeder::blocksPerRun (2) * Audio::FileFeeder::blockSize) / (30.0f * 48000.0f);
+        EXPECT_LE (info.progress, firstRun * 1.001f);
         EXPECT_EQ (info.summary, juce::String ("Profile: ") + ebuProfile);
 
         // A whole file measured: the log stays untouched.

@@ -30,7 +30,8 @@ struct PluginProcessor::Impl::TestProbe
     ConstantLogger& constantLogger = impl.constantLogger;
     ReportGenerator& reportGenerator = impl.reportGenerator;
     Worker& worker = impl.worker;
-    BlockPipeline& dialogPipeline = impl.dialogPipeline;
+    BlockPipeline& offlinePipeline = impl.offlinePipeline;
+    HelperThreads& dialogueHelpers = impl.dialogueHelpers;
     std::atomic<bool>& measureUnitsInParallel = impl.measureUnitsInParallel;
     juce::AudioBuffer<float>& measurementBuffer = impl.measurementBuffer;
     std::atomic<int>& pendingReset = impl.pendingReset;

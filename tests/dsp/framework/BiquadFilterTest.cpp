@@ -266,3 +266,47 @@ TEST (BiquadFilter, CascadeInOnePassEqualsTheStagesOneAfterTheOtherBitForBit)
     EXPECT_EQ (cascadeFirst.delayContent(), first.delayContent());
     EXPECT_EQ (cascadeSecond.delayContent(), second.delayContent());
 }
+
+TEST (BiquadFilter, CascadePairOnEverySetEqualsEachChannelsStagesOneAfterTheOtherBitForBit)
+{
+    // Two channels through the pre-filter and the RLB high-pass, with the scalar steps and with the
+    // vector lanes: every output and the memory carried across blocks (of 1 sample, of lengths
+    // around and beyond the noise table, in place now and then) are those of each stage alone.
+    // Where a channel is silent its output is the filtered noise alone.
+    const Filter::Coefficients highPass48k { { 1.0f, -2.0f, 1.0f }, { 1.0f, -1.99004745483398f, 0.99007225036621f } };
+    const auto left = orvala::test::whiteNoise (9000, -3.0, 31);
+    auto right = orvala::test::pinkNoise (9000, -20.0, 32);
+    std::fill (right.begin(), right.begin() + 4000, 0.0f);
+
+    for (auto set : { InstructionSet::portable, widestInstructionSet() })
+    {
+        PreparedFilter firstA (shelf48k), secondA (highPass48k), firstB (shelf48k), secondB (highPass48k);
+        PreparedFilter soloFirstA (shelf48k), soloSecondA (highPass48k), soloFirstB (shelf48k), soloSecondB (highPass48k);
+
+        const std::size_t lengths[] = { 1, 2, 511, 512, 513, 1500, 1, 4800, 0, 1000 };
+        std::size_t done = 0;
+        for (std::size_t block = 0; done < left.size(); ++block)
+        {
+            const auto n = std::min (left.size() - done, lengths[block % std::size (lengths)]);
+            const std::vector<float> xA (left.begin() + (std::ptrdiff_t) done, left.begin() + (std::ptrdiff_t) (done + n));
+            const std::vector<float> xB (right.begin() + (std::ptrdiff_t) done, right.begin() + (std::ptrdiff_t) (done + n));
+            const auto expectedA = soloSecondA.run (soloFirstA.run (xA));
+            const auto expectedB = soloSecondB.run (soloFirstB.run (xB));
+
+            std::vector<float> yA = xA, yB = xB;
+            const bool inPlace = block % 2 == 0;
+            BiquadFilter::processCascadePairWith (set, firstA.filter, secondA.filter, inPlace ? yA.data() : xA.data(), yA.data(),
+                                                  firstB.filter, secondB.filter, inPlace ? yB.data() : xB.data(), yB.data(), (int) n);
+            for (std::size_t i = 0; i < n; ++i)
+            {
+                ASSERT_EQ (yA[i], expectedA[i]) << "set " << (int) set << ", block " << block << ", sample " << i;
+                ASSERT_EQ (yB[i], expectedB[i]) << "set " << (int) set << ", block " << block << ", sample " << i;
+            }
+            done += n;
+        }
+        EXPECT_EQ (firstA.delayContent(), soloFirstA.delayContent());
+        EXPECT_EQ (secondA.delayContent(), soloSecondA.delayContent());
+        EXPECT_EQ (firstB.delayContent(), soloFirstB.delayContent());
+        EXPECT_EQ (secondB.delayContent(), soloSecondB.delayContent());
+    }
+}

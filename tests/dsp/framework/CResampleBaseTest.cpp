@@ -200,11 +200,12 @@ TEST (CResampleBase, ProcessToLengthStagesTheSurplus)
     EXPECT_EQ (c->processToLength (in.data(), out.data(), 1, 0, 8192, 1.0f, 1.0f), 50 + 4096 - 10);
 }
 
-TEST (CResampleBase, PhaseTablesGiveTheSameOutputsBitForBit)
+TEST (CResampleBase, PhaseTablesAndVectorSumsGiveTheSameOutputsBitForBit)
 {
-    // Whole-step ratios (1, 2, 3, 6) take the phase tables; the others the plain path on both
-    // sides. Random noise in random block sizes, a fractional start offset (a phase other than
-    // 0) and several channels.
+    // Whole-step ratios (1, 2, 3, 4, 6, 24, and 48, beyond what the vector sums take) take the
+    // phase tables, one channel alone also the vector sums; the others the plain path on every
+    // side. Random noise in random block sizes, a fractional start offset (a phase other than 0)
+    // and several channels.
     struct Case
     {
         std::int32_t length;
@@ -214,7 +215,8 @@ TEST (CResampleBase, PhaseTablesGiveTheSameOutputsBitForBit)
     const Case cases[] = { { 3, 48000.0f, 16000.0f, 0.0f, 1 },  { 3, 48000.0f, 16000.0f, 0.37f, 2 },
                            { 16, 32000.0f, 16000.0f, 0.0f, 1 }, { 3, 96000.0f, 16000.0f, 0.81f, 1 },
                            { 8, 48000.0f, 48000.0f, 0.5f, 1 },  { 3, 44100.0f, 16000.0f, 0.0f, 1 },
-                           { 3, 16000.0f, 48000.0f, 0.0f, 1 } };
+                           { 3, 16000.0f, 48000.0f, 0.0f, 1 },  { 3, 64000.0f, 16000.0f, 0.25f, 1 },
+                           { 3, 384000.0f, 16000.0f, 0.0f, 1 }, { 3, 768000.0f, 16000.0f, 0.5f, 1 } };
     constexpr int maxFrames = 2000;
     std::mt19937 random (11);
 
@@ -224,8 +226,10 @@ TEST (CResampleBase, PhaseTablesGiveTheSameOutputsBitForBit)
                                          << ", offset " << test.offset << ", " << test.channels << " channels");
         auto plain = make (test.length, maxFrames, test.channels);
         auto tabled = make (test.length, maxFrames, test.channels);
+        auto summed = make (test.length, maxFrames, test.channels);
         static_cast<CResampleFloat&> (*plain).setPhaseTablesEnabled (false);
-        for (auto* c : { plain.get(), tabled.get() })
+        static_cast<CResampleFloat&> (*tabled).setVectorSumsEnabled (false);
+        for (auto* c : { plain.get(), tabled.get(), summed.get() })
             c->resetWithOffset (test.offset, test.inRate, test.outRate);
 
         const auto noise = orvala::test::whiteNoise ((size_t) maxFrames * (size_t) test.channels, -1.0, random());
@@ -234,9 +238,13 @@ TEST (CResampleBase, PhaseTablesGiveTheSameOutputsBitForBit)
         {
             const int frames = (int) (random() % maxFrames);
             const int made = plain->process (noise.data(), expected.data(), test.channels, frames, test.inRate, test.outRate);
-            ASSERT_EQ (tabled->process (noise.data(), actual.data(), test.channels, frames, test.inRate, test.outRate), made);
-            for (size_t i = 0; i < (size_t) made * (size_t) test.channels; ++i)
-                ASSERT_EQ (actual[i], expected[i]) << "call " << call << ", sample " << i;
+            for (auto* c : { tabled.get(), summed.get() })
+            {
+                ASSERT_EQ (c->process (noise.data(), actual.data(), test.channels, frames, test.inRate, test.outRate), made);
+                for (size_t i = 0; i < (size_t) made * (size_t) test.channels; ++i)
+                    ASSERT_EQ (actual[i], expected[i]) << (c == summed.get() ? "vector sums" : "tables") << ", call " << call
+                                                       << ", sample " << i;
+            }
         }
     }
 }

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <vector>
 
 using tulmar::CSimpleUpsampleWithFixedLatency;
@@ -232,4 +235,78 @@ TEST (CSimpleUpsampleWithFixedLatency, ReInitClearsTheHistory)
     const auto first = upsample (upsampler, signal, { 64 });
     ASSERT_EQ (upsampler.init (1, 64, 4), 0);
     EXPECT_TRUE (bitIdentical (upsample (upsampler, signal, { 64 }), first));
+}
+
+TEST (CSimpleUpsampleWithFixedLatency, ExtremesAreThoseOfTheUpsampledBlockOnEveryPath)
+{
+    // Two channels, blocks around the vector widths; each block's extremes must be exactly the
+    // largest and smallest sample that process writes for it, with SIMD and portable arithmetic.
+    std::vector<std::vector<float>> channels { orvala::test::whiteNoise (900, -1.0, 21), orvala::test::sine (48000.0, 900.0 / 48000.0, 997.0, -6.0) };
+    const std::vector<int> splits { 1, 15, 16, 17, 100, 3, 7, 33, 250, 458 };
+
+    for (bool portable : { false, true })
+        for (int factor : { 4, 6 })
+        {
+            std::optional<PortableSetInstalled> portableSet;
+            if (portable)
+                portableSet.emplace();
+
+            CSimpleUpsampleWithFixedLatency written, kept;
+            ASSERT_EQ (written.init (2, 500, factor), 0);
+            ASSERT_EQ (kept.init (2, 500, factor), 0);
+            EXPECT_EQ (kept.isVectorised(), ! portable);
+
+            std::vector<float> out0 (500 * 6), out1 (500 * 6);
+            std::size_t done = 0;
+            for (std::size_t b = 0; done < 900; ++b)
+            {
+                const int n = std::min<int> (splits[b % splits.size()], (int) (900 - done));
+                const float* in[] = { channels[0].data() + done, channels[1].data() + done };
+                float* out[] = { out0.data(), out1.data() };
+                written.process (in, n, out);
+
+                float largest[2], smallest[2];
+                ASSERT_TRUE (kept.processExtremes (in, n, largest, smallest));
+                for (int c = 0; c < 2; ++c)
+                {
+                    const auto& o = c == 0 ? out0 : out1;
+                    const auto [low, high] = std::minmax_element (o.begin(), o.begin() + n * factor);
+                    EXPECT_EQ (largest[c], *high) << factor << "x, block " << b << ", channel " << c;
+                    EXPECT_EQ (smallest[c], *low) << factor << "x, block " << b << ", channel " << c;
+                }
+                done += (std::size_t) n;
+            }
+        }
+}
+
+TEST (CSimpleUpsampleWithFixedLatency, ExtremesRefuseSamplesThatCouldOverflowAndChangeNothing)
+{
+    const auto signal = orvala::test::whiteNoise (64, 0.0, 4);
+    float largest = 0.0f, smallest = 0.0f;
+
+    CSimpleUpsampleWithFixedLatency unprepared;
+    const float* none[] = { signal.data() };
+    EXPECT_FALSE (unprepared.processExtremes (none, 8, &largest, &smallest));
+
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -2.0e30f })
+    {
+        CSimpleUpsampleWithFixedLatency upsampler;
+        ASSERT_EQ (upsampler.init (1, 64, 4), 0);
+
+        // In the block: refused, and the history stays as it was.
+        auto block = signal;
+        block[5] = bad;
+        const float* in[] = { block.data() };
+        EXPECT_FALSE (upsampler.processExtremes (in, 32, &largest, &smallest));
+        EXPECT_FALSE (upsampler.processExtremes (in, 0, &largest, &smallest));
+        EXPECT_TRUE (bitIdentical (upsample (upsampler, signal, { 64 }), reference (signal, 4)));
+
+        // In the kept history (the last 23 samples of the block before): refused too.
+        const float* tail[] = { block.data() };
+        std::vector<float> out (32 * 4);
+        float* o[] = { out.data() };
+        upsampler.process (tail, 10, o);
+        const float* next[] = { signal.data() };
+        EXPECT_FALSE (upsampler.processExtremes (next, 16, &largest, &smallest));
+    }
 }

@@ -119,6 +119,70 @@ TEST (MultiChannelRingBuffer, FailuresChangeNothing)
     EXPECT_EQ (errorOf ([&] { ring.reset (0); }), "instance is not initialized");
 }
 
+TEST (MultiChannelRingBuffer, ReadsInPlaceWhereTheSamplesLieInOnePiece)
+{
+    // A buffer of 10: reads of 4 lie in one piece until one would wrap; that one is refused,
+    // changes nothing and is read by copying. The view shows what read would have given, with the
+    // caller's layout, and the samples may be changed there.
+    MultiChannelRingBuffer ring;
+    ring.init (10, 2, 0);
+    Buffer view;
+    float next = 0.0f;
+    const auto& stereo = SurroundChannelLayout::Stereo;
+
+    for (int round = 0; round < 6; ++round)
+    {
+        ring.write (numbered (2, 4, next));
+        const int before = ring.getNumAvailable();
+        if (ring.readInPlace (4, stereo, view))
+        {
+            EXPECT_EQ (&view.getChannelLayout(), &stereo);
+            EXPECT_EQ (view.getNumSamples(), 4);
+            for (int i = 0; i < 4; ++i)
+            {
+                EXPECT_EQ (view[0][i], next + (float) i) << round;
+                EXPECT_EQ (view[1][i], next + 100.0f + (float) i) << round;
+            }
+            view[0][0] = -1.0f; // taken out: changing it disturbs nothing
+            EXPECT_EQ (ring.getNumAvailable(), before - 4);
+        }
+        else
+        {
+            EXPECT_EQ (ring.getNumAvailable(), before) << "a refusal changes nothing";
+            Buffer copy (MultiChannelLayout::getGenericLayout (2), 4);
+            ring.read (copy);
+            EXPECT_EQ (copy[0][3], next + 3.0f) << round;
+        }
+        next += 4.0f;
+    }
+
+    EXPECT_FALSE (ring.readInPlace (1, stereo, view)) << "nothing left";
+    ring.write (numbered (2, 2, 50.0f));
+    EXPECT_FALSE (ring.readInPlace (3, stereo, view)) << "not that many";
+    EXPECT_FALSE (ring.readInPlace (2, SurroundChannelLayout::Mono, view)) << "another channel count";
+    EXPECT_FALSE (ring.readInPlace (0, stereo, view));
+
+    // With a length for whole reads, reads of that size never wrap.
+    MultiChannelRingBuffer whole;
+    const int length = MultiChannelRingBuffer::bufferLengthForWholeReads (4, 10);
+    EXPECT_EQ (length, 11);
+    whole.init (length, 1, 0);
+    for (int round = 0; round < 20; ++round)
+    {
+        whole.write (numbered (1, round % 2 == 0 ? 3 : 5, 0.0f));
+        while (whole.hasAtLeast (4))
+            ASSERT_TRUE (whole.readInPlace (4, MultiChannelLayout::getGenericLayout (1), view)) << round;
+    }
+
+    struct Case
+    {
+        int readSize, capacity, expected;
+    };
+    for (const auto& c : { Case { 4800, 6847, 9599 }, Case { 4800, 9599, 9599 }, Case { 4800, 9600, 14399 }, Case { 1, 7, 7 },
+                           Case { 0, 7, 7 }, Case { 4, 0, 0 }, Case { INT_MAX / 2 + 1, INT_MAX - 2, INT_MAX - 2 } })
+        EXPECT_EQ (MultiChannelRingBuffer::bufferLengthForWholeReads (c.readSize, c.capacity), c.expected) << c.readSize << ", " << c.capacity;
+}
+
 TEST (DownmixToMono, AveragesChannels)
 {
     Buffer stereo (SurroundChannelLayout::Stereo, 4);

@@ -28,16 +28,20 @@ TEST (ChannelRemapper, RoutesCopiesAndSilences)
     {
         std::vector<int> routing;
         std::vector<float> expectedFirstSamples;   // per output channel
+        bool passesInputThrough;
     };
     const Case cases[] = {
-        { { 1, 0 }, { 2.0f, 1.0f } },
-        { { 0, 0 }, { 1.0f, 1.0f } },
-        { { -1, 1 }, { 0.0f, 2.0f } },
+        { { 1, 0 }, { 2.0f, 1.0f }, false },
+        { { 0, 0 }, { 1.0f, 1.0f }, false },
+        { { -1, 1 }, { 0.0f, 2.0f }, false },
+        { { 0, 1 }, { 1.0f, 2.0f }, true },
     };
     for (const auto& c : cases)
     {
         ChannelRemapper remapper ("r");
+        EXPECT_FALSE (remapper.passesInputThrough()) << "unprepared";
         remapper.prepare (remapping (SurroundChannelLayout::Stereo, SurroundChannelLayout::Stereo, c.routing), true);
+        EXPECT_EQ (remapper.passesInputThrough(), c.passesInputThrough);
 
         MultiChannel<Vector<float>> in (SurroundChannelLayout::Stereo, Specification<Vector<float>> (64));
         MultiChannel<Vector<float>> out (SurroundChannelLayout::Stereo, Specification<Vector<float>> (64));

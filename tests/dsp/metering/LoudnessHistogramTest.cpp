@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
+#include <utility>
+#include <vector>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -146,3 +149,59 @@ TEST (LoudnessHistogram, LoudnessRangeIsGatedRelativeAndAbsolute)
 }
 
 } // namespace
+
+TEST (LoudnessHistogram, NonEmptyBinsAreVisitedInOrderWhateverWasAddedAndRemoved)
+{
+    // Random additions and removals (also of values whose bin is empty, and down to zero), a
+    // clear and a new set-up: the bins visited from any first index, across the 64-bin words, are
+    // exactly the non-empty ones in ascending order, for the histogram and for a section of it.
+    LoudnessHistogram histogram;
+    histogram.init (1, -70.0f, 0.0f); // 700 bins
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> loudness (-75.0f, 5.0f);
+
+    const auto expectVisits = [&] (const tulmar::Histogram<int>& h, int first) {
+        std::vector<std::pair<int, int>> visited, expected;
+        h.forEachNonEmptyBin (first, [&] (int i, int n) { visited.emplace_back (i, n); });
+        for (int i = std::max (first, 0); i < h.getNumberOfBins(); ++i)
+            if (h.getCount (i) != 0)
+                expected.emplace_back (i, h.getCount (i));
+        EXPECT_EQ (visited, expected) << "from bin " << first;
+    };
+
+    std::vector<float> added;
+    for (int round = 0; round < 2000; ++round)
+    {
+        if (round == 1200)
+        {
+            histogram.clear();
+            added.clear();
+        }
+        if (round == 1600)
+        {
+            histogram.init (2, -60.0f, -10.0f);
+            added.clear();
+        }
+        if (! added.empty() && random() % 3 == 0)
+        {
+            const auto at = random() % added.size();
+            histogram.removeValue (added[at]);
+            added.erase (added.begin() + (std::ptrdiff_t) at);
+        }
+        else if (random() % 10 == 0)
+        {
+            histogram.removeValue (loudness (random)); // perhaps an empty bin: stays empty
+        }
+        else
+        {
+            added.push_back (loudness (random));
+            histogram.addValue (added.back());
+        }
+        if (round % 97 == 0)
+            for (int first : { -3, 0, 63, 64, 65, 127, 128, 350, histogram.getNumberOfBins() - 1, histogram.getNumberOfBins() })
+                expectVisits (histogram, first);
+    }
+    const tulmar::Histogram<int>::Section section (histogram, 65, 300);
+    for (int first : { 0, 1, 70 })
+        expectVisits (section, first);
+}

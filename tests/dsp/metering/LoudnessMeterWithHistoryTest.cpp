@@ -76,11 +76,16 @@ TEST (LoudnessMeterWithHistory, MetersSharingKWeightedHopsMeasureWhatTheyMeasure
 {
     // Pairs of meters fed block by block in turn, as the engine feeds its units, through one
     // share, against the same meters fed alone: the same block loudness to the bit. The share is
-    // taken only where the second meter's hop and filters equal the first one's; a meter that
-    // starts later (off the first one's grid), another sample rate with hops of the same length (other filter
-    // coefficients) and a reset of one meter midway must all filter afresh.
-    const auto audio = replicate (sineSequence (rate, { { -30.0, 2.0 }, { -90.0, 1.0 }, { -18.0, 2.3 }, { -25.0, 1.7 } }), 2);
+    // taken only where the second meter's hop, filters and channel weights equal the first one's;
+    // a meter that starts later (off the first one's grid), another sample rate with hops of the
+    // same length (other filter coefficients), channels weighted otherwise and a reset of one meter
+    // midway must all measure afresh. Mono meters share too.
+    const auto stereoAudio = replicate (sineSequence (rate, { { -30.0, 2.0 }, { -90.0, 1.0 }, { -18.0, 2.3 }, { -25.0, 1.7 } }), 2);
+    const Channels monoAudio { stereoAudio.front() };
     const GatingSet halfHops { 0.05, 0.4, -70.0f, -10.0f }; // 4800 samples at 96 kHz
+    const SurroundChannelLayout sides ("sides", { { "Left Surround", "Ls" }, { "Right Surround", "Rs" } },
+                                       { SurroundChannelLayout::SpeakerPosition (110.0f, 0.0f),
+                                         SurroundChannelLayout::SpeakerPosition (-110.0f, 0.0f) });
     const struct
     {
         const char* what;
@@ -88,22 +93,27 @@ TEST (LoudnessMeterWithHistory, MetersSharingKWeightedHopsMeasureWhatTheyMeasure
         GatingSet setB;
         long long startB;
         bool resetAMidway;
+        const SurroundChannelLayout* layoutA;
+        const SurroundChannelLayout* layoutB;
         bool shared;
     } cases[] = {
-        { "momentary and short-term", rate, shortTermSet, 0, false, true },
-        { "a start off the grid", rate, shortTermSet, 1000, false, false },
-        { "filters for another rate", 96000.0, halfHops, 0, false, false },
-        { "one meter reset midway", rate, momentarySet, 0, true, true },
+        { "momentary and short-term", rate, shortTermSet, 0, false, &stereo, &stereo, true },
+        { "a start off the grid", rate, shortTermSet, 1000, false, &stereo, &stereo, false },
+        { "filters for another rate", 96000.0, halfHops, 0, false, &stereo, &stereo, false },
+        { "channels weighted otherwise", rate, shortTermSet, 0, false, &stereo, &sides, false },
+        { "one meter reset midway", rate, momentarySet, 0, true, &stereo, &stereo, true },
+        { "mono", rate, shortTermSet, 0, false, &SurroundChannelLayout::Mono, &SurroundChannelLayout::Mono, true },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        const auto& audio = c.layoutA->getNumChannels() == 1 ? monoAudio : stereoAudio;
         LoudnessMeterWithHistory aloneA ("a"), aloneB ("b"), sharedA ("a"), sharedB ("b");
         for (auto* meter : { &aloneA, &sharedA })
-            meter->prepare (loudnessParameters (rate, stereo, momentarySet, 2048), true);
+            meter->prepare (loudnessParameters (rate, *c.layoutA, momentarySet, 2048), true);
         for (auto* meter : { &aloneB, &sharedB })
-            meter->prepare (loudnessParameters (c.rateB, stereo, c.setB, 2048), true);
+            meter->prepare (loudnessParameters (c.rateB, *c.layoutB, c.setB, 2048), true);
         Metering::KWeightedHopShare share;
         sharedA.setKWeightedHopShare (&share);
         sharedB.setKWeightedHopShare (&share);

@@ -253,6 +253,45 @@ TEST (SingleChannelTruePeakMeter, ResetGivesTheSameResultAsAFreshPreparation)
     EXPECT_EQ (afterReset, first);
 }
 
+TEST (SingleChannelTruePeakMeter, PeakIsTheLargestMagnitudeOfTheUpsampledBlockForAnySamples)
+{
+    // The meter against its own upsampler's output, scanned here: ordinary blocks, one with a
+    // sample near the top of the float range and the one after it (where the meter takes the
+    // upsampled block instead of the upsampler's extremes), and a quiet block after that.
+    const auto noise = orvala::test::whiteNoise (300, -6.0, 8);
+    std::vector<std::vector<float>> blocks { { noise.begin(), noise.begin() + 100 }, { noise.begin() + 100, noise.begin() + 200 },
+                                             { noise.begin() + 200, noise.end() }, { noise.begin(), noise.begin() + 100 } };
+    blocks[1][40] = 3.0e35f;
+    for (auto& x : blocks[3])
+        x *= 1.0e-3f;
+
+    for (unsigned int sampleRate : { 48000u, 32000u })
+    {
+        SingleChannelTruePeakMeter meter ("");
+        meter.prepare (singleChannelParameters (sampleRate, 100), true);
+        SimpleUpsampler upsampler ("");
+        ParameterMap map;
+        SimpleUpsampler::getUpsampleRatioParameter().setValue (map, SingleChannelTruePeakMeter::upsampleRatioFor (sampleRate));
+        SimpleUpsampler::getMaxInputBlockSizeParameter().setValue (map, 100u);
+        upsampler.prepare (map, true);
+
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+        {
+            Vector<float> block (100);
+            std::copy (blocks[b].begin(), blocks[b].end(), block.begin());
+            Vector<float> upsampled (100 * SingleChannelTruePeakMeter::upsampleRatioFor (sampleRate));
+            upsampler.processOrThrow (block, upsampled);
+            float largest = 0.0f;
+            for (int i = 0; i < upsampled.size(); ++i)
+                largest = std::max (largest, std::fabs (upsampled[i]));
+
+            float peak = 0.0f;
+            meter.processOrThrow (block, peak);
+            EXPECT_EQ (peak, 20.0f * std::log10 (largest)) << sampleRate << " Hz, block " << b;
+        }
+    }
+}
+
 TEST (TruePeakMeter, ChannelsRatiosAndLayouts)
 {
     TruePeakMeter meter ("tp");

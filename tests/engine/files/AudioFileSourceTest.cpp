@@ -419,3 +419,52 @@ TEST (AudioFileSource, FilesWithoutSpeakerNamesGetTheFirstNamedLayoutOfTheirCoun
     ASSERT_NE (source, nullptr) << error;
     EXPECT_EQ (source->getChannelLayout(), CS::create5point1point4());
 }
+
+TEST (AudioFileSource, ReadsWavDataOfEveryKindAsJuceDoes)
+{
+    // 8-, 16-, 24-bit and float WAV files of 1, 2 and 6 channels, whole and cut off in the middle
+    // of a frame: the source (which reads plain 16-, 24-bit and float data itself) gives exactly
+    // the samples of JUCE's reader, block after block, silence past what the file holds included.
+    ScratchFolder scratch;
+    juce::WavAudioFormat wavFormat;
+    auto noisy = orvala::test::whiteNoise (30000, -1.0, 17);
+    noisy[5] = 1.0f;
+    noisy[6] = -1.0f;
+    noisy[7] = 0.0f;
+
+    for (int bits : { 8, 16, 24, 32 })
+        for (int numChannels : { 1, 2, 6 })
+            for (bool cut : { false, true })
+            {
+                SCOPED_TRACE (testing::Message() << bits << " bits, " << numChannels << " channels" << (cut ? ", cut" : ""));
+                Channels audio;
+                for (int c = 0; c < numChannels; ++c)
+                    audio.emplace_back (noisy.begin() + c * 1000, noisy.begin() + c * 1000 + 20000);
+                const auto file = scratch.folder.getChildFile ("file.wav");
+                writeAudio (wavFormat, file, audio, 48000.0, bits);
+                if (cut)
+                {
+                    auto bytes = bytesOf (file);
+                    bytes.setSize (bytes.getSize() - 3 * (size_t) numChannels * 100 - 1);
+                    writeBytes (file, bytes.getData(), bytes.getSize());
+                }
+
+                juce::String error;
+                const auto ours = AudioFileSource::open (file, error);
+                const auto juces = AudioFileSource::open (file, error);
+                ASSERT_TRUE (ours != nullptr && juces != nullptr) << error;
+                juces->setPcmReadingEnabled (false);
+
+                juce::AudioBuffer<float> a (numChannels, 2048), b (numChannels, 2048);
+                for (int block = 0; block < 11; ++block)
+                {
+                    a.clear();
+                    b.setSize (numChannels, 2048);
+                    for (int c = 0; c < numChannels; ++c)
+                        b.clear (c, 0, 2048); // marked not clear, as the source leaves it
+                    ASSERT_EQ (ours->read (a), juces->read (b)) << "block " << block;
+                    ASSERT_TRUE (sameSamples (a, b, 2048)) << "block " << block;
+                }
+                EXPECT_EQ (ours->getLengthInSamples(), juces->getLengthInSamples());
+            }
+}
