@@ -1,11 +1,10 @@
 // Figures of the engine's real-time path:
-//  - the audio thread's cost of one processBlock call at 64 and 512 samples, 48 kHz stereo,
-//    real-time mode, worker running and measuring: in bursts as fast as possible (Google
+//  - the audio thread's cost of one processBlock call, 48 kHz stereo, real-time mode, worker
+//    running and measuring: in bursts as fast as possible at 64 and 512 samples (Google
 //    Benchmark, "per_call" in seconds per call, every block copied into the ring) and paced at
-//    real time (mean, median and 99th percentile in ns);
-//  - the worker thread's CPU share while a 48 kHz stereo stream arrives in real time, with the
-//    values watched (an editor open) and without (the worker then takes its blocks in fewer,
-//    longer batches).
+//    real time at 64 and 1024 samples (mean, median and 99th percentile in ns);
+//  - the worker thread's CPU share while that paced stream arrives, with the values watched (an
+//    editor open) and without (the worker then takes its blocks in fewer, longer batches).
 
 #include "support/EngineProbe.h"
 #include "support/TestPlayHead.h"
