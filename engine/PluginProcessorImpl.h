@@ -125,6 +125,7 @@ public:
     juce::BigInteger getActiveChannels() const override;
     juce::StringArray getChannelNames() const override;
     void flushMeasurement() override;
+    void setWatched (bool watched) override { worker.setRelaxed (! watched); }
 
 private:
     void handleAsyncUpdate() override;

@@ -36,8 +36,10 @@ namespace Audio
     In real-time mode the worker sleeps between drains for one block duration (of the blocks the
     host delivers, at most the prepared one), but never less than `minimumWakeIntervalMs`: with
     small blocks it takes several per wake-up instead of waking for each, which costs the host far
-    less processor time; values it publishes lag the audio by at most that interval. The ring holds
-    about a second, many times that interval.
+    less processor time; values it publishes lag the audio by at most that interval. While relaxed
+    (`setRelaxed`: nobody watches the values as they change) it sleeps at least
+    `relaxedWakeIntervalMs`, so that it finds its data in the caches for all but the first block of
+    a wake-up. The ring holds about a second, several times either interval.
 
     `configure` sizes the ring, sets the wake interval and starts the thread; call it,
     `setProcessingFunction` and `stop` on a thread that is not the worker while no `push` is
@@ -51,6 +53,8 @@ public:
 
     /** The shortest sleep of the worker between drains, in milliseconds. */
     static constexpr std::int64_t minimumWakeIntervalMs = 20;
+    /** The shortest sleep between drains while relaxed, in milliseconds. */
+    static constexpr std::int64_t relaxedWakeIntervalMs = 250;
     /** The ring has records for a second of blocks as short as this (in samples)... */
     static constexpr std::uint32_t shortestBlockForCapacity = 32;
     /** ...but never more records than this. */
@@ -200,14 +204,28 @@ public:
     /** The samples per channel that the ring holds at once. */
     int getSampleCapacity() const noexcept { return sampleCapacity; }
     /** The worker's sleep between drains: one duration of the blocks the host delivers now (at most
-        the prepared length), but at least the minimum. */
+        the prepared length), but at least the minimum, and while relaxed at least the relaxed
+        minimum. */
     std::int64_t getWaitIntervalMs() const noexcept
     {
         const int delivered = lastBlockLength.load (std::memory_order_relaxed);
         const int basis = delivered > 0 ? std::min (delivered, blockSize) : blockSize;
         const auto perSecond = std::max<std::uint32_t> (1, (std::uint32_t) std::max (0.0f, (float) sampleRate / (float) basis));
-        return std::max<std::int64_t> (minimumWakeIntervalMs, (std::int64_t) (1000.0f / (float) perSecond));
+        const auto shortest = relaxed.load (std::memory_order_relaxed) ? relaxedWakeIntervalMs : minimumWakeIntervalMs;
+        return std::max<std::int64_t> (shortest, (std::int64_t) (1000.0f / (float) perSecond));
     }
+
+    /** Relaxed, the worker sleeps at least `relaxedWakeIntervalMs` between drains. Ending the
+        relaxation wakes the worker at once, so that the values are current again without waiting
+        for the rest of a long sleep. Any thread but the audio thread; the setting outlasts
+        `configure`. */
+    void setRelaxed (bool shouldRelax)
+    {
+        if (relaxed.exchange (shouldRelax) != shouldRelax && ! shouldRelax)
+            notify();
+    }
+
+    bool isRelaxed() const noexcept { return relaxed.load(); }
     std::uint64_t getNumDroppedBlocks() const noexcept { return droppedCount.load (std::memory_order_relaxed); }
     std::uint64_t getNumProcessedBlocks() const noexcept { return processedCount.load(); }
 
@@ -395,6 +413,7 @@ private:
     std::uint64_t samplesProduced = 0;             // producer only
     std::atomic<std::uint64_t> samplesReleased { 0 }; // written by the consumer
     std::atomic<int> lastBlockLength { 0 };
+    std::atomic<bool> relaxed { false };
     juce::CriticalSection lock;
     juce::WaitableEvent processedEvent;
     std::atomic<std::uint64_t> writtenCount { 0 };

@@ -38,8 +38,9 @@ public:
         auto& live = LiveProcessors::get();
         const std::lock_guard<std::mutex> lock (live.mutex);
         live.processors.push_back (this);
-        // Nobody edits a profile until an editor opens.
+        // Nobody edits a profile or watches the values until an editor opens.
         getEngine().getProfileManager().setEditsExpected (false);
+        getEngine().setWatched (false);
         Audio::PluginMessageThreadSlack::relaxSoon();
     }
 
@@ -51,28 +52,30 @@ public:
     }
 };
 
-/** The editor with the panels. While it is open, the profiles are watched for edits closely;
-    once it has gone, they are not, and the wrapper's own message thread, which takes over again,
-    is relaxed. */
+/** The editor with the panels. While it is open, the profiles are watched for edits closely and
+    the published values are kept current; once it has gone, neither is, and the wrapper's own
+    message thread, which takes over again, is relaxed. */
 juce::AudioProcessorEditor* createHostFacingEditor (Audio::PluginProcessor& processor)
 {
     struct RelaxWhenGone
     {
         ~RelaxWhenGone()
         {
-            profiles.setEditsExpected (false);
+            engine.getProfileManager().setEditsExpected (false);
+            engine.setWatched (false);
             Audio::PluginMessageThreadSlack::relaxSoon();
         }
 
-        Processing::ProfileManager& profiles;
+        Audio::Engine& engine;
     };
 
-    auto& profiles = processor.getEngine().getProfileManager();
+    auto& engine = processor.getEngine();
     auto* editor = EditorPanels::createEditor (processor);
     if (editor != nullptr)
     {
-        profiles.setEditsExpected (true);
-        tulmar::ComponentOwnedObjectDeleteHelper<RelaxWhenGone>::attach (*editor, std::make_unique<RelaxWhenGone> (RelaxWhenGone { profiles }));
+        engine.getProfileManager().setEditsExpected (true);
+        engine.setWatched (true);
+        tulmar::ComponentOwnedObjectDeleteHelper<RelaxWhenGone>::attach (*editor, std::make_unique<RelaxWhenGone> (RelaxWhenGone { engine }));
     }
     return editor;
 }

@@ -1,9 +1,10 @@
 // Figures of the engine's real-time path:
-//  - the audio thread's cost of one processBlock call at 64 and 512 samples, 48 kHz stereo,
-//    real-time mode, worker running and measuring: in bursts as fast as possible (Google
+//  - the audio thread's cost of one processBlock call, 48 kHz stereo, real-time mode, worker
+//    running and measuring: in bursts as fast as possible at 64 and 512 samples (Google
 //    Benchmark, "per_call" in seconds per call, every block copied into the ring) and paced at
-//    real time (mean, median and 99th percentile in ns);
-//  - the worker thread's CPU share while a 48 kHz stereo stream arrives in real time.
+//    real time at 64 and 1024 samples (mean, median and 99th percentile in ns);
+//  - the worker thread's CPU share while that paced stream arrives, with the values watched (an
+//    editor open) and without (the worker then takes its blocks in fewer, longer batches).
 
 #include "support/EngineProbe.h"
 #include "support/TestPlayHead.h"
@@ -79,9 +80,10 @@ double cpuSeconds (clockid_t clock)
 }
 
 /** Feeds `seconds` of audio paced at real time; returns the worker's share of one core. */
-double workerShare (int blockSize, double seconds)
+double workerShare (int blockSize, double seconds, bool watched)
 {
     Setup setup (blockSize);
+    setup.processor.getEngine().setWatched (watched);
     const auto blockDuration = std::chrono::duration<double> ((double) blockSize / 48000.0);
     const int blocks = (int) (seconds * 48000.0 / blockSize);
 
@@ -108,8 +110,9 @@ double workerShare (int blockSize, double seconds)
         sum += ns;
     std::printf ("processBlock in real time, 48 kHz stereo, %d-sample blocks: mean %.0f ns, median %.0f ns, 99th percentile %.0f ns\n",
                  blockSize, sum / (double) callNs.size(), callNs[callNs.size() / 2], callNs[callNs.size() * 99 / 100]);
-    std::printf ("worker CPU share, 48 kHz stereo, %d-sample blocks, %.0f s real time: %.2f %% of one core (dropped blocks: %llu)\n",
-                 blockSize, seconds, 100.0 * others / wall, (unsigned long long) Audio::PluginProcessor::Impl::TestProbe (setup.processor).worker.getNumDroppedBlocks());
+    std::printf ("worker CPU share, 48 kHz stereo, %d-sample blocks, %.0f s real time, %s: %.2f %% of one core (dropped blocks: %llu)\n",
+                 blockSize, seconds, watched ? "watched" : "not watched", 100.0 * others / wall,
+                 (unsigned long long) Audio::PluginProcessor::Impl::TestProbe (setup.processor).worker.getNumDroppedBlocks());
     return others / wall;
 }
 
@@ -122,7 +125,8 @@ int main (int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
-    workerShare (64, 10.0);
-    workerShare (512, 10.0);
+    for (const bool watched : { true, false })
+        for (const int blockSize : { 64, 1024 })
+            workerShare (blockSize, 10.0, watched);
     return 0;
 }

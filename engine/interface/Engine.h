@@ -103,6 +103,13 @@ public:
     /** The names of the measured channels, in channel order. */
     virtual juce::StringArray getChannelNames() const = 0;
 
+    /** Whether something shows the published values as they change (an open editor). While
+        nothing does, the worker takes the host's blocks in fewer, longer batches, which costs
+        the host less: values are then published up to a quarter of a second after their audio
+        (`ThreadedAudioProcessing::relaxedWakeIntervalMs`). What is measured does not change.
+        True until told otherwise; telling true again brings the values up to date at once. */
+    virtual void setWatched (bool watched) = 0;
+
     /** The end of a stream, after its last block: the meters measure what they still hold (the
         last samples, up to the last, partial true-peak block) and publish it. For the file
         meter, on the thread that feeds the processor, once its last `processBlock` has returned;

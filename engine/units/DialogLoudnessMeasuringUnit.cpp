@@ -8,6 +8,7 @@
 #include "profiles/ProfileKeys.h"
 
 #include <cmath>
+#include <string>
 
 namespace Audio
 {
@@ -16,6 +17,9 @@ namespace
 {
 namespace Keys = tulmar::Metering::Keys;
 namespace FrameworkKeys = tulmar::Keys;
+
+// Set for every block, made once.
+const std::string startTimeKey (FrameworkKeys::startTimeOfNextInputInSamples);
 } // namespace
 
 DialogLoudnessMeasuringUnit::DialogLoudnessMeasuringUnit()
@@ -159,7 +163,7 @@ int DialogLoudnessMeasuringUnit::onProcess (const ProcessingBlock& block)
 
         if (! currentTimeSent)
         {
-            meter->setRuntimeParameter (FrameworkKeys::startTimeOfNextInputInSamples,
+            meter->setRuntimeParameter (startTimeKey,
                                         tulmar::any (static_cast<tulmar::Keys::SampleTime> (getCurrentTime().value_or (Time {}).samples)));
             currentTimeSent = true;
         }

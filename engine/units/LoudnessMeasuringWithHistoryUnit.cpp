@@ -7,6 +7,8 @@
 #include "profiles/ProfileKeys.h"
 
 #include <cmath>
+#include <limits>
+#include <string>
 
 namespace Audio
 {
@@ -28,6 +30,10 @@ std::int64_t wallClockInMs()
 {
     return juce::Time::currentTimeMillis();
 }
+
+// Keys read or set for every block, made once.
+const std::string startTimeKey (FrameworkKeys::startTimeOfNextInputInSamples);
+const std::string modifiedRangeKey (Keys::timeStampRangeOfContinuousModifiedInstantaneousLoudnessInS);
 } // namespace
 
 LoudnessMeasuringWithHistoryUnit::LoudnessMeasuringWithHistoryUnit()
@@ -41,15 +47,15 @@ LoudnessMeasuringWithHistoryUnit::LoudnessMeasuringWithHistoryUnit()
     UnitSupport::forwardAuxOutputAtLeast (maxLoudness, *this, Keys::maxInstantaneousLoudnessInLUFS, -120.0f);
     UnitSupport::forwardAuxOutputAtLeast (integratedLoudness, *this, Keys::integratedLoudnessInLUFS, -120.0f);
 
-    latestBlockIsGated.setSource ([this]
+    latestBlockIsGated.setSource ([this, gateKey = std::string (Keys::gatingThresholdInLUFS),
+                                   latestKey = std::string (Keys::latestInstantaneousLoudnessInLUFS)]
     {
         auto* meter = getInstance();
 
         if (meter == nullptr)
             return false;
 
-        return auxOutputOr<float> (*meter, Keys::gatingThresholdInLUFS, -120.0f)
-               > auxOutputOr<float> (*meter, Keys::latestInstantaneousLoudnessInLUFS, -120.0f);
+        return auxOutputOr<float> (*meter, gateKey, -120.0f) > auxOutputOr<float> (*meter, latestKey, -120.0f);
     });
 
     UnitSupport::forwardAuxOutput (loudnessRange, *this, Keys::loudnessRangeInLUFS);
@@ -140,7 +146,7 @@ void LoudnessMeasuringWithHistoryUnit::applyCurrentTime (std::int64_t position, 
     sampleCache.setPosition (position);
 
     if (auto* meter = getInstance())
-        meter->setRuntimeParameter (FrameworkKeys::startTimeOfNextInputInSamples, tulmar::any (static_cast<tulmar::Keys::SampleTime> (position)));
+        meter->setRuntimeParameter (startTimeKey, tulmar::any (static_cast<tulmar::Keys::SampleTime> (position)));
 }
 
 int LoudnessMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
@@ -184,11 +190,18 @@ int LoudnessMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
         if (! meter->process (inputView, noOutput).isOk())
             return block.numSamples;
 
+        const auto& hops = meter->getInnerMeter().getHopEnergyList();
+        const auto nextHop = hops.getNextTimeIndex();
+
         meter->processOrThrow (inputView, noOutput);
         mirrorRecentBlocks (*meter, block.numSamples);
 
-        const auto modified = auxOutputOr<tulmar::optional<tulmar::Range<double>>> (
-            *meter, Keys::timeStampRangeOfContinuousModifiedInstantaneousLoudnessInS, {});
+        // The values and the span follow from the measured hops alone: a block that completed no
+        // hop (the next hop index moves on with every one) changed none of them.
+        if (hops.getNextTimeIndex() == nextHop && nextHop != std::numeric_limits<int>::max())
+            return block.numSamples;
+
+        const auto modified = auxOutputOr<tulmar::optional<tulmar::Range<double>>> (*meter, modifiedRangeKey, {});
 
         if (! modified.hasValue())
             return block.numSamples;

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace Audio
 {
@@ -18,6 +19,10 @@ using UnitSupport::auxOutputOr;
 using TruePeaks = std::vector<tulmar::Metering::TruePeakMeterWithHistory::TruePeak>;
 
 constexpr float lowestFloat = -std::numeric_limits<float>::max();
+
+// Keys read or set for every block, made once.
+const std::string startTimeKey (FrameworkKeys::startTimeOfNextInputInSamples);
+const std::string modifiedRangeKey (Keys::timeStampRangeOfContinuousModifiedTruePeakOversInS);
 
 /** The largest channel true peak of one history block; the lowest float when it has none. */
 float blockMaximum (const TruePeaks& peaks)
@@ -57,8 +62,8 @@ TruePeakMeasuringWithHistoryUnit::TruePeakMeasuringWithHistoryUnit()
                              "The saved true-peak measurement could not be restored." }),
       channelBlocks (std::make_unique<std::array<PublishedBlockHistory, maxNumChannels>>())
 {
-    latestBlockTruePeaks.setSource ([this] { return linearTruePeaks (Keys::truePeaksOfLatestBlockInDBTP); });
-    maxTruePeaks.setSource ([this] { return linearTruePeaks (Keys::maxTruePeakInDBTP); });
+    latestBlockTruePeaks.setSource ([this, key = std::string (Keys::truePeaksOfLatestBlockInDBTP)] { return linearTruePeaks (key); });
+    maxTruePeaks.setSource ([this, key = std::string (Keys::maxTruePeakInDBTP)] { return linearTruePeaks (key); });
 
     // Readers on other threads must never ask a source (only the meter's owner may).
     publish ({ &latestBlockTruePeaks, &maxTruePeaks });
@@ -66,7 +71,7 @@ TruePeakMeasuringWithHistoryUnit::TruePeakMeasuringWithHistoryUnit()
 
 TruePeakMeasuringWithHistoryUnit::~TruePeakMeasuringWithHistoryUnit() = default;
 
-std::vector<float> TruePeakMeasuringWithHistoryUnit::linearTruePeaks (const char* auxOutputKey)
+std::vector<float> TruePeakMeasuringWithHistoryUnit::linearTruePeaks (const std::string& auxOutputKey)
 {
     std::vector<float> linear (static_cast<std::size_t> (std::max (0, description.getNumChannels())), 0.0f);
 
@@ -149,7 +154,7 @@ void TruePeakMeasuringWithHistoryUnit::applyCurrentTime (std::int64_t position, 
     sampleCache.setPosition (position);
 
     if (auto* meter = getInstance())
-        meter->setRuntimeParameter (FrameworkKeys::startTimeOfNextInputInSamples, tulmar::any (static_cast<tulmar::Keys::SampleTime> (position)));
+        meter->setRuntimeParameter (startTimeKey, tulmar::any (static_cast<tulmar::Keys::SampleTime> (position)));
 }
 
 void TruePeakMeasuringWithHistoryUnit::feedSilence (int numSamples, std::int64_t endTime, double sampleRate)
@@ -242,8 +247,7 @@ void TruePeakMeasuringWithHistoryUnit::takeResults (Meter& meter, int numSamples
 {
     mirrorRecentBlocks (meter, numSamples);
 
-    const auto modified = auxOutputOr<tulmar::optional<tulmar::Range<double>>> (
-        meter, Keys::timeStampRangeOfContinuousModifiedTruePeakOversInS, {});
+    const auto modified = auxOutputOr<tulmar::optional<tulmar::Range<double>>> (meter, modifiedRangeKey, {});
 
     if (modified.hasValue())
     {

@@ -12,6 +12,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
+#include <string>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -90,7 +91,7 @@ private:
     /** Takes in what the meter measured over the last `numSamples` of input: the history
         mirrors, the published values and the modified ranges. */
     void takeResults (Meter& meter, int numSamples);
-    std::vector<float> linearTruePeaks (const char* auxOutputKey);
+    std::vector<float> linearTruePeaks (const std::string& auxOutputKey);
     void mirrorRecentBlocks (Meter& meter, int numSamples);
     void mirrorAllBlocksAndRebuildRanges (Meter& meter);
     void clearHistory();

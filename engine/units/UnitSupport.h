@@ -46,11 +46,13 @@ T auxOutputOr (tulmar::AlgorithmBase& meter, const std::string& key, const T& fa
 }
 
 /** Makes `value` read the aux output `key` of `unit`'s current meter: its default without a
-    meter or while the meter cannot give the output. Owner thread of the meter. */
+    meter or while the meter cannot give the output. Owner thread of the meter. The source keeps
+    the key as the meters take it, so that reading it makes no string (most keys are too long to
+    be made without an allocation). */
 template <typename T, typename Unit>
 void forwardAuxOutput (tulmar::CachedForwardingValue<T>& value, Unit& unit, const char* key)
 {
-    value.setSource ([&value, &unit, key]
+    value.setSource ([&value, &unit, key = std::string (key)]
     {
         auto* meter = unit.getInstance();
         return meter == nullptr ? value.defaultValue : auxOutputOr<T> (*meter, key, value.defaultValue);
@@ -62,7 +64,7 @@ void forwardAuxOutput (tulmar::CachedForwardingValue<T>& value, Unit& unit, cons
 template <typename Unit>
 void forwardAuxOutputAtLeast (tulmar::CachedForwardingValue<float>& value, Unit& unit, const char* key, float floor)
 {
-    value.setSource ([&value, &unit, key, floor]
+    value.setSource ([&value, &unit, key = std::string (key), floor]
     {
         auto* meter = unit.getInstance();
         return meter == nullptr ? value.defaultValue : std::max (floor, auxOutputOr<float> (*meter, key, floor));

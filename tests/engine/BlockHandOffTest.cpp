@@ -88,6 +88,7 @@ struct SizingCase
     int capacity;
     int sampleCapacity;
     std::int64_t intervalMs;
+    std::int64_t relaxedIntervalMs = Worker::relaxedWakeIntervalMs;
 };
 
 class BlockHandOffSizing : public ::testing::TestWithParam<SizingCase>
@@ -103,6 +104,15 @@ TEST_P (BlockHandOffSizing, RingHoldsAboutOneSecondAndTheWorkerWakesPerBlockButN
     EXPECT_EQ (worker.getSampleCapacity(), c.sampleCapacity);
     EXPECT_EQ (worker.getWaitIntervalMs(), c.intervalMs);
     EXPECT_TRUE (worker.isThreadRunning());
+
+    // Relaxed, the worker sleeps longer; the relaxation outlasts a new configuration.
+    worker.setRelaxed (true);
+    EXPECT_EQ (worker.getWaitIntervalMs(), c.relaxedIntervalMs);
+    worker.configure (c.sampleRate / 2, c.blockSize, 2, 2);
+    worker.configure (c.sampleRate, c.blockSize, 2, 2);
+    EXPECT_EQ (worker.getWaitIntervalMs(), c.relaxedIntervalMs);
+    worker.setRelaxed (false);
+    EXPECT_EQ (worker.getWaitIntervalMs(), c.intervalMs);
     worker.stop();
 }
 
@@ -117,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P (Rates, BlockHandOffSizing,
                                              SizingCase { 384000, 512, 8193, 384512, Worker::minimumWakeIntervalMs },
                                              SizingCase { 384000, 16, 24001, 384016, Worker::minimumWakeIntervalMs },
                                              // a block longer than a second still has a slot
-                                             SizingCase { 48000, 96000, 4501, 144000, 1000 }));
+                                             SizingCase { 48000, 96000, 4501, 144000, 1000, 1000 }));
 
 TEST (BlockHandOff, BlocksShorterThanPreparedFillASecondAndSetTheWakeInterval)
 {
@@ -313,10 +323,10 @@ TEST (BlockHandOffThreaded, OfflineBlocksAreMeasuredByTheCallerOnlyWhileNobodyHo
     worker.stop();
 }
 
-TEST (BlockHandOffThreaded, RealTimeStreamArrivesIntactWhileTheWorkerDrains)
+TEST (BlockHandOffThreaded, RealTimeStreamArrivesIntactWhileTheWorkerDrainsAndRelaxes)
 {
     // Prepared and delivered lengths alike, and blocks shorter than prepared whose length does not
-    // divide the ring, so that blocks wrap around its end.
+    // divide the ring, so that blocks wrap around its end; an editor opens and closes meanwhile.
     struct Case { int prepared, delivered; };
     for (const auto c : { Case { 64, 64 }, Case { 8192, 1000 }, Case { 512, 333 } })
     {
@@ -337,6 +347,7 @@ TEST (BlockHandOffThreaded, RealTimeStreamArrivesIntactWhileTheWorkerDrains)
             ++received;
         });
 
+        std::atomic<bool> streaming { true };
         std::thread audio ([&] {
             for (int i = 0; i < 3000; ++i)
             {
@@ -345,8 +356,18 @@ TEST (BlockHandOffThreaded, RealTimeStreamArrivesIntactWhileTheWorkerDrains)
                 if (i % 50 == 0)
                     std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
+            streaming = false;
+        });
+        std::thread control ([&] {
+            for (int i = 0; streaming.load(); ++i)
+            {
+                worker.setRelaxed (i % 2 == 0);
+                std::this_thread::sleep_for (std::chrono::milliseconds (3));
+            }
         });
         audio.join();
+        control.join();
+        worker.setRelaxed (false);
         ASSERT_TRUE (worker.waitUntilDrained (5000));
         EXPECT_EQ (corrupt.load(), 0) << c.prepared << " / " << c.delivered;
         EXPECT_EQ ((std::uint64_t) received.load() + worker.getNumDroppedBlocks(), 3000u);

@@ -1,4 +1,6 @@
 #include "engine/units/LoudnessMeasuringWithHistoryUnit.h"
+#include "engine/units/UnitSupport.h"
+#include "dsp/metering/MeteringKeys.h"
 #include "UnitTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +114,70 @@ TEST (LoudnessUnit, HistoryHoldsOneEntryPerBlockStampedWithItsEnd)
     const auto whole = range48k (0, 10 * 48000);
     const auto* first = unit.readHistory (whole).begin();
     EXPECT_EQ (unit.readHistory (whole).begin(), first); // the same slice without new audio
+}
+
+TEST (LoudnessUnit, PublishedValuesAreCurrentAfterEveryBlock)
+{
+    // Blocks of mixed lengths, most shorter than a hop, complete a hop now and then; a jump
+    // forward, a jump back and an engine reset (reset, then init) come between them. Once the
+    // meter has written a block, each published value must after every block be what its meter
+    // gives at that moment.
+    const auto levels = sineSequence (48000.0, { { -30.0, 1.0 }, { -18.0, 0.7 }, { -40.0, 1.3 }, { -25.0, 1.0 } });
+    auto signal = toBuffer (replicate (levels, 2));
+    const int blockSizes[] = { 64, 333, 512, 100 };
+    const std::string modifiedKey (tulmar::Metering::Keys::timeStampRangeOfContinuousModifiedInstantaneousLoudnessInS);
+
+    for (const auto& properties : { momentaryProperties(), shortTermProperties() })
+    {
+        Audio::LoudnessMeasuringWithHistoryUnit unit;
+        unit.init (stereoDescription(), properties);
+        std::int64_t position = 0;
+        int offset = 0;
+        int checked = 0;
+
+        for (int block = 0; block < 3000; ++block)
+        {
+            if (block == 700)
+                position += 1000;
+            else if (block == 1400)
+                position -= 60000;
+            else if (block == 2100)
+            {
+                unit.reset();
+                unit.init (stereoDescription(), properties);
+            }
+
+            const int n = std::min (blockSizes[block % 4], signal.getNumSamples() - offset);
+            unit.setCurrentTime (position, 48000.0);
+            unit.process ({ &signal, offset, n });
+            position += n;
+            offset = offset + n == signal.getNumSamples() ? 0 : offset + n;
+
+            if (! Audio::UnitSupport::auxOutputOr<tulmar::optional<tulmar::Range<double>>> (*unit.getInstance(), modifiedKey, {}).hasValue())
+                continue;
+
+            const auto latest = unit.latestLoudness.get();
+            const auto maximum = unit.maxLoudness.get();
+            const auto integrated = unit.integratedLoudness.get();
+            const auto gated = unit.latestBlockIsGated.get();
+            const auto range = unit.loudnessRange.get();
+            const auto width = unit.loudnessRangeWidth.get();
+            for (auto* value : std::initializer_list<tulmar::ForwardedValue*> { &unit.latestLoudness, &unit.maxLoudness,
+                                                                                &unit.integratedLoudness, &unit.latestBlockIsGated,
+                                                                                &unit.loudnessRange, &unit.loudnessRangeWidth })
+                value->refresh();
+
+            ASSERT_EQ (unit.latestLoudness.get(), latest) << "block " << block;
+            ASSERT_EQ (unit.maxLoudness.get(), maximum) << "block " << block;
+            ASSERT_EQ (unit.integratedLoudness.get(), integrated) << "block " << block;
+            ASSERT_EQ (unit.latestBlockIsGated.get(), gated) << "block " << block;
+            ASSERT_EQ (unit.loudnessRange.get(), range) << "block " << block;
+            ASSERT_EQ (unit.loudnessRangeWidth.get(), width) << "block " << block;
+            ++checked;
+        }
+
+        EXPECT_GT (checked, 1000);
+    }
 }
 
 TEST (LoudnessUnit, ResetDiscardsValuesHistoryAndMeasuredSpan)
