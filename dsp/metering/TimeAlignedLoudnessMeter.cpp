@@ -413,10 +413,12 @@ float TimeAlignedLoudnessMeter::measureHop (const MultiChannel<Vector<float>>& h
     // A hop whose non-finite samples were replaced is already in `hopBuffer`: not shared. (The
     // share was asked for this hop before, see takeSharedEnergy.)
     const bool sharing = hopShare != nullptr && &hop != &hopBuffer;
-    bool silent = true;
-    for (int ch = 0; ch < numChannels && silent; ++ch)
-        silent = allWithinMagnitude (hop[ch].getData(), hop[ch].numElements, 0.0f);
+    // Sound rarely starts a hop with an exact zero: most hops are told from silence at once.
     const int numSamples = numChannels > 0 ? hop[0].numElements : 0;
+    bool silent = numSamples > 0;
+    for (int ch = 0; ch < numChannels && silent; ++ch)
+        silent = hop[ch].numElements == numSamples && hop[ch][0] == 0.0f
+              && allWithinMagnitude (hop[ch].getData(), hop[ch].numElements, 0.0f);
 
     if (sharing || silent)
         readFilterSettingsAndMemory (filterValuesBefore, true);
