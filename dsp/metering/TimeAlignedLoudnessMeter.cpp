@@ -353,15 +353,23 @@ const MultiChannel<Vector<float>>& TimeAlignedLoudnessMeter::withoutNonFiniteSam
 {
     const int numChannels = input.getNumChannels();
     bool clean = true;
+    // Sound rarely starts a hop with an exact zero: most hops are told from silence at once, and a
+    // silent channel is clean.
+    hopSilent = numChannels > 0;
 
     for (int c = 0; c < numChannels && clean; ++c)
     {
         const auto channel = input[c];
-        clean = allWithinMagnitude (channel.getData(), channel.numElements, std::numeric_limits<float>::max());
+        const bool silent = hopSilent && channel.numElements > 0 && channel[0] == 0.0f
+                         && allWithinMagnitude (channel.getData(), channel.numElements, 0.0f);
+        hopSilent = silent;
+        clean = silent || allWithinMagnitude (channel.getData(), channel.numElements, std::numeric_limits<float>::max());
     }
 
     if (clean)
         return input;
+
+    hopSilent = false;
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -413,12 +421,8 @@ float TimeAlignedLoudnessMeter::measureHop (const MultiChannel<Vector<float>>& h
     // A hop whose non-finite samples were replaced is already in `hopBuffer`: not shared. (The
     // share was asked for this hop before, see takeSharedEnergy.)
     const bool sharing = hopShare != nullptr && &hop != &hopBuffer;
-    // Sound rarely starts a hop with an exact zero: most hops are told from silence at once.
     const int numSamples = numChannels > 0 ? hop[0].numElements : 0;
-    bool silent = numSamples > 0;
-    for (int ch = 0; ch < numChannels && silent; ++ch)
-        silent = hop[ch].numElements == numSamples && hop[ch][0] == 0.0f
-              && allWithinMagnitude (hop[ch].getData(), hop[ch].numElements, 0.0f);
+    const bool silent = hopSilent && &hop != &hopBuffer;
 
     if (sharing || silent)
         readFilterSettingsAndMemory (filterValuesBefore, true);

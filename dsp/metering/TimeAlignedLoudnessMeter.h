@@ -122,6 +122,8 @@ private:
     void replaceInHistogram (const optional<float>& old, float loudness);
     void clearCaches() noexcept;
     float loudnessOf (double energySum) const noexcept;
+    /** The input, or its copy in `hopBuffer` with every non-finite sample replaced by 0; sets
+        `hopSilent` to whether every sample of the input as it came is zero. */
     const MultiChannel<Vector<float>>& withoutNonFiniteSamples (const MultiChannel<Vector<float>>& input);
     /** The channel-weighted energy of `hop` (which may be `hopBuffer`), K-weighted unless the
         filter is disabled; left to `hopShare` for the next meter when `hop` came as it is. */
@@ -152,6 +154,7 @@ private:
     static constexpr int numSilentHops = 8;
     std::array<SilentHop, numSilentHops> silentHops;
     int nextSilentHop = 0;
+    bool hopSilent = false;
     std::uint64_t numSilentHopsTaken = 0;
 
     MultiMonoAlgorithmWrapper<Vector<float>, Vector<float>> kFilters { "" };
