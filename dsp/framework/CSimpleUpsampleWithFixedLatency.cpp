@@ -20,8 +20,7 @@ namespace
     constexpr std::int32_t historyMargin = 48;
 
     using ChannelKernel = void (*) (const float* history, const float* const* rowOfPhase, float* output, std::int32_t numSamples);
-    using ExtremesKernel = void (*) (const float* history, const float* const* rowOfPhase, std::int32_t numSamples,
-                                     float& largest, float& smallest);
+    using PeakKernel = float (*) (const float* history, const float* const* rowOfPhase, std::int32_t numSamples);
 
     #define TULMAR_KERNELS_FILE "dsp/framework/UpsamplerKernels.inc"
     #include "dsp/framework/KernelsPerInstructionSet.inc"
@@ -30,15 +29,15 @@ namespace
     {
         ChannelKernel factor4;
         ChannelKernel factor6;
-        ExtremesKernel extremes4;
-        ExtremesKernel extremes6;
+        PeakKernel peak4;
+        PeakKernel peak6;
     };
 
     #define TULMAR_UPSAMPLER_KERNELS(set)                                                                       \
         KernelPair                                                                                             \
         {                                                                                                      \
-            set::upsampleChannel<4, 24>, set::upsampleChannel<6, 16>, set::extremesOfChannel<4, 24>,           \
-                set::extremesOfChannel<6, 16>                                                                  \
+            set::upsampleChannel<4, 24>, set::upsampleChannel<6, 16>, set::largestMagnitudeOfChannel<4, 24>,   \
+                set::largestMagnitudeOfChannel<6, 16>                                                          \
         }
 
     KernelPair chooseKernels()
@@ -166,8 +165,7 @@ std::int32_t CSimpleUpsampleWithFixedLatency::process (const float* const* input
     return numSamples * factor;
 }
 
-bool CSimpleUpsampleWithFixedLatency::processExtremes (const float* const* input, std::int32_t numSamples, float* largest,
-                                                       float* smallest)
+bool CSimpleUpsampleWithFixedLatency::processLargestMagnitude (const float* const* input, std::int32_t numSamples, float* peaks)
 {
     if (taps == 0 || numSamples < 1)
         return false;
@@ -180,38 +178,33 @@ bool CSimpleUpsampleWithFixedLatency::processExtremes (const float* const* input
     const float* rowOfPhase[6];
     getRowsOfPhases (rowOfPhase);
 
-    // The extremes of the outputs k = 0 .. count - 1 over the history h (h[k + t], t < taps).
-    const auto extremesOver = [&] (const float* h, std::int32_t count, float& high, float& low)
+    // The largest magnitude of the outputs k = 0 .. count - 1 over the history h (h[k + t], t <
+    // taps), each output computed as process computes it.
+    const auto peakOver = [&] (const float* h, std::int32_t count)
     {
-        if (count < 1)
-            return;
         if (vectorised)
-        {
-            float blockHigh, blockLow;
-            (factor == 4 ? kernels().extremes4 : kernels().extremes6) (h, rowOfPhase, count, blockHigh, blockLow);
-            high = blockHigh > high ? blockHigh : high;
-            low = blockLow < low ? blockLow : low;
-            return;
-        }
+            return (factor == 4 ? kernels().peak4 : kernels().peak6) (h, rowOfPhase, count);
+
+        float peak = 0.0f;
         for (std::int32_t k = 0; k < count; ++k)
             for (std::int32_t i = 0; i < factor; ++i)
             {
                 float sum = 0.0f;
                 tlmfVecDotProduct (rowOfPhase[i], h + k, &sum, taps);
-                high = sum > high ? sum : high;
-                low = sum < low ? sum : low;
+                const float a = std::fabs (sum);
+                peak = a > peak ? a : peak;
             }
+        return peak;
     };
 
     for (std::int32_t c = 0; c < numChannels; ++c)
     {
         float* h = history.getChannel (c);
-        float high = -std::numeric_limits<float>::infinity(), low = std::numeric_limits<float>::infinity();
 
         if (numSamples <= keep)
         {
             std::memcpy (h + keep, input[c], sizeof (float) * static_cast<std::size_t> (numSamples));
-            extremesOver (h, numSamples, high, low);
+            peaks[c] = peakOver (h, numSamples);
             std::memmove (h, h + numSamples, sizeof (float) * static_cast<std::size_t> (taps));
         }
         else
@@ -221,13 +214,10 @@ bool CSimpleUpsampleWithFixedLatency::processExtremes (const float* const* input
             float seam[2 * maxTapsPerPhase];
             std::memcpy (seam, h, sizeof (float) * static_cast<std::size_t> (keep));
             std::memcpy (seam + keep, input[c], sizeof (float) * static_cast<std::size_t> (keep));
-            extremesOver (seam, keep, high, low);
-            extremesOver (input[c], numSamples - keep, high, low);
+            const float seamPeak = peakOver (seam, keep), blockPeak = peakOver (input[c], numSamples - keep);
+            peaks[c] = blockPeak > seamPeak ? blockPeak : seamPeak;
             std::memcpy (h, input[c] + numSamples - keep, sizeof (float) * static_cast<std::size_t> (keep));
         }
-
-        largest[c] = high;
-        smallest[c] = low;
     }
 
     return true;

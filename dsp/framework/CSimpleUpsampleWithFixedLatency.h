@@ -41,12 +41,11 @@ public:
         before a successful init). */
     std::int32_t process (const float* const* input, std::int32_t numSamples, float* const* output);
 
-    /** Upsamples like process, but keeps of each channel's output only its largest sample (into
-        largest[c]) and its smallest (smallest[c]), the values process would write, bit for bit.
-        Returns false, changing nothing, for fewer than 1 sample, before a successful init, or when
-        a sample of the input or of the kept history is a NaN or beyond +-1e30 (where the sums
-        could overflow into infinities of both signs): use process then. */
-    bool processExtremes (const float* const* input, std::int32_t numSamples, float* largest, float* smallest);
+    /** Upsamples like process, but keeps of each channel's output only its largest magnitude (into
+        peaks[c]): the magnitude of a value that process would write, bit for bit. Returns false, changing nothing, for fewer than 1
+        sample, before a successful init, or when a sample of the input or of the kept history is
+        a NaN or beyond +-1e30 (where the sums could overflow into infinities): use process then. */
+    bool processLargestMagnitude (const float* const* input, std::int32_t numSamples, float* peaks);
 
     /** (n / factor, n % factor): an output length n fits an input length of the first when the
         second is 0. */

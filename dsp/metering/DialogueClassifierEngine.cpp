@@ -369,10 +369,7 @@ std::int32_t dialogueClassifierProcess (void* memory, const float* samples, std:
         fifoRead (fifo, e.hopInput, (std::uint32_t) n);
 
         // Hops quieter than one 16-bit step are analysed as digital silence.
-        float peak = 0.0f;
-        for (std::int32_t i = 0; i < n; ++i)
-            peak = std::fmax (peak, std::fabs (e.hopInput[i]));
-        if (peak < 1.0f)
+        if (Features::largestMagnitude (e.hopInput, n) < 1.0f)
             std::memset (e.hopInput, 0, (std::size_t) n * sizeof (float));
 
         if (e.sampleRate == 16000)

@@ -321,6 +321,12 @@ struct Windows
 
 const Windows windows;
 
+// max (1, x) for an x that is never NaN (a largest magnitude), without the library call.
+float atLeastOne (float x)
+{
+    return x > 1.0f ? x : 1.0f;
+}
+
 template <typename T, int Size>
 void writeRing (T (&ring)[Size], std::int32_t& next, T value)
 {
@@ -342,36 +348,6 @@ float ringSum (const std::int32_t* ring, int size)
     for (int i = 0; i < size; ++i)
         sum += (float) ring[i];
     return sum;
-}
-
-// The largest absolute value, 0 for none; NaNs are passed over. The largest of a set does not
-// depend on the order of the comparisons, so lanes keep peaks of their own (a lane's maximum
-// keeps its second operand, the lane's peak, when the sample is NaN).
-float largestMagnitude (const float* x, int n)
-{
-    float peak = 0.0f;
-    int i = 0;
-#if TULMAR_X86
-    if (n >= 4)
-    {
-        const __m128 signBit = _mm_set1_ps (-0.0f);
-        __m128 peaks = _mm_setzero_ps();
-        for (; i + 4 <= n; i += 4)
-            peaks = _mm_max_ps (_mm_andnot_ps (signBit, _mm_loadu_ps (x + i)), peaks);
-        float lanes[4];
-        _mm_storeu_ps (lanes, peaks);
-        for (const float lane : lanes)
-            if (lane > peak)
-                peak = lane;
-    }
-#endif
-    for (; i < n; ++i)
-    {
-        const float a = std::fabs (x[i]);
-        if (a > peak)
-            peak = a;
-    }
-    return peak;
 }
 
 // Bit i of word k is set when sample 64 k + i of the quarter hop is negative. False when a sample
@@ -504,6 +480,35 @@ const float* window1024()
     return windows.w1024;
 }
 
+// The largest of a set does not depend on the order of the comparisons, so lanes keep peaks of
+// their own (a lane's maximum keeps its second operand, the lane's peak, when the sample is NaN).
+float largestMagnitude (const float* x, int n)
+{
+    float peak = 0.0f;
+    int i = 0;
+#if TULMAR_X86
+    if (n >= 4)
+    {
+        const __m128 signBit = _mm_set1_ps (-0.0f);
+        __m128 peaks = _mm_setzero_ps();
+        for (; i + 4 <= n; i += 4)
+            peaks = _mm_max_ps (_mm_andnot_ps (signBit, _mm_loadu_ps (x + i)), peaks);
+        float lanes[4];
+        _mm_storeu_ps (lanes, peaks);
+        for (const float lane : lanes)
+            if (lane > peak)
+                peak = lane;
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        const float a = std::fabs (x[i]);
+        if (a > peak)
+            peak = a;
+    }
+    return peak;
+}
+
 float quarterHopEnergy (const float* x)
 {
     float sum = 0.0f;
@@ -578,7 +583,7 @@ float spectralSlope (const float* y)
 
 void updateSpectralFlux (SpectralFluxState& s, const float* hop)
 {
-    const float peak = std::fmax (1.0f, largestMagnitude (hop, hopSize));
+    const float peak = atLeastOne (largestMagnitude (hop, hopSize));
     const float* w = windows.w1024;
     for (int n = 0; n < hopSize; ++n)
     {
@@ -623,8 +628,8 @@ void updateSlopeSkew (SlopeSkewState& s, const float* x)
         sum += x[i];
     const float mean = sum / 512.0f;
 
-    writeRing (s.peaks, s.peakNext, std::fmax (1.0f, largestMagnitude (x, halfHopSize)));
-    const float norm = std::fmax (1.0f, largestMagnitude (s.peaks, 16));
+    writeRing (s.peaks, s.peakNext, atLeastOne (largestMagnitude (x, halfHopSize)));
+    const float norm = atLeastOne (largestMagnitude (s.peaks, 16));
 
     const float* w = windows.w512;
     for (int n = 0; n < halfHopSize; ++n)

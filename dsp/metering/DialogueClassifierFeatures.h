@@ -125,6 +125,9 @@ int fftWith (InstructionSet set, float* re, float* im, int n);
 const float* window512();
 const float* window1024();
 
+/** The largest absolute value of `n` samples, 0 for none; NaNs are passed over (as by fmax). */
+float largestMagnitude (const float* x, int n);
+
 // Quarter-hop measurements of 256 samples.
 float quarterHopEnergy (const float* x);
 float quarterHopVariance (const float* x);

@@ -99,13 +99,13 @@ Result SimpleUpsampler::process (const Vector<float>& input, Vector<float>& outp
     return result;
 }
 
-bool SimpleUpsampler::processExtremes (const Vector<float>& input, float& largest, float& smallest)
+bool SimpleUpsampler::processLargestMagnitude (const Vector<float>& input, float& peak)
 {
     if (ratio == 0 || input.numElements < 1 || (unsigned int) input.numElements > maxInputBlockSize)
         return false;
 
     const float* in[] = { input.data };
-    if (! upsampler.processExtremes (in, input.numElements, &largest, &smallest))
+    if (! upsampler.processLargestMagnitude (in, input.numElements, &peak))
         return false;
 
     setProcessed (true);

@@ -35,11 +35,11 @@ public:
 
     int getLatency() const override { return upsampler.getLatency(); }
 
-    /** Runs a block as process would, but keeps only the largest and the smallest sample of its
-        upsampled output instead of writing it (CSimpleUpsampleWithFixedLatency::processExtremes).
-        False, changing nothing, where that cannot be done (unprepared, an empty or too long block,
+    /** Runs a block as process would, but keeps only the largest magnitude of its upsampled output
+        instead of writing it (CSimpleUpsampleWithFixedLatency::processLargestMagnitude). False,
+        changing nothing, where that cannot be done (unprepared, an empty or too long block,
         samples that could overflow): process the block then. */
-    bool processExtremes (const Vector<float>& input, float& largest, float& smallest);
+    bool processLargestMagnitude (const Vector<float>& input, float& peak);
 
 protected:
     /** Succeeds for an "upsampleRatio" of 4 or 6 and a "maxInputBlockSize" the upsampler can hold. */

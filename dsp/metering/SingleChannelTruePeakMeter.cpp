@@ -80,15 +80,17 @@ Specification<Vector<float>> SingleChannelTruePeakMeter::getInputSpecification()
 
 void SingleChannelTruePeakMeter::doProcess (const Vector<float>& input, float& output)
 {
-    // The extremes straight from the upsampler where it can give them; otherwise the upsampled
-    // block, scanned two samples per step. Both find the same largest and smallest value.
-    float maximum = 0.0f, minimum = 0.0f;
+    // The largest magnitude straight from the upsampler where it can give it; otherwise the
+    // upsampled block, scanned two samples per step for its largest and smallest value. Both find
+    // the same peak.
+    float peak = 0.0f;
 
-    if (! upsampler.processExtremes (input, maximum, minimum))
+    if (! upsampler.processLargestMagnitude (input, peak))
     {
         Vector<float>::Section block (ratio * input.numElements, upsampled.data);
         upsampler.processOrThrow (input, block);
 
+        float maximum = 0.0f, minimum = 0.0f;
         const int n = block.numElements;
         if (n > 0)
         {
@@ -106,9 +108,9 @@ void SingleChannelTruePeakMeter::doProcess (const Vector<float>& input, float& o
                 minimum = std::min (minimum, block.data[i]);
             }
         }
+        peak = maximum > -minimum ? maximum : -minimum;
     }
 
-    const float peak = maximum > -minimum ? maximum : -minimum;
     output = 20.0f * std::log10 (peak);
 }
 

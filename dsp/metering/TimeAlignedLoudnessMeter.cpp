@@ -7,6 +7,7 @@
 #include "dsp/metering/ProgressStepper.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace tulmar::Metering
@@ -160,6 +161,19 @@ void TimeAlignedLoudnessMeter::onPrepare (const ParameterMap& parameters)
     kFilterDisabled = getParameterValue (parameters, getDisableKFilterParameter(), this);
 
     hopBuffer = MultiChannel<Vector<float>> (*layout, Specification<Vector<float>> ((int) hopSize));
+
+    // Room for the settings, memory and weights of every channel, so that measuring allocates
+    // nothing; what other settings left is forgotten.
+    const auto numValues = (std::size_t) layout->getNumChannels() * (std::size_t) (KFilter::numSettingsAndMemoryValues + 1);
+    for (auto* values : { &filterValuesBefore, &filterValuesAfter })
+        values->reserve (numValues);
+    for (auto& silentHop : silentHops)
+    {
+        silentHop.numSamples = 0;
+        silentHop.before.reserve (numValues);
+        silentHop.after.reserve (numValues);
+    }
+    nextSilentHop = 0;
 
     const float gateSum = absoluteGate + relativeGate;
     histogram.init ((int) decimals, gateSum - (float) decimals, -gateSum);
@@ -339,15 +353,23 @@ const MultiChannel<Vector<float>>& TimeAlignedLoudnessMeter::withoutNonFiniteSam
 {
     const int numChannels = input.getNumChannels();
     bool clean = true;
+    // Sound rarely starts a hop with an exact zero: most hops are told from silence at once, and a
+    // silent channel is clean.
+    hopSilent = numChannels > 0;
 
     for (int c = 0; c < numChannels && clean; ++c)
     {
         const auto channel = input[c];
-        clean = allWithinMagnitude (channel.getData(), channel.numElements, std::numeric_limits<float>::max());
+        const bool silent = hopSilent && channel.numElements > 0 && channel[0] == 0.0f
+                         && allWithinMagnitude (channel.getData(), channel.numElements, 0.0f);
+        hopSilent = silent;
+        clean = silent || allWithinMagnitude (channel.getData(), channel.numElements, std::numeric_limits<float>::max());
     }
 
     if (clean)
         return input;
+
+    hopSilent = false;
 
     for (int c = 0; c < numChannels; ++c)
     {
@@ -399,8 +421,18 @@ float TimeAlignedLoudnessMeter::measureHop (const MultiChannel<Vector<float>>& h
     // A hop whose non-finite samples were replaced is already in `hopBuffer`: not shared. (The
     // share was asked for this hop before, see takeSharedEnergy.)
     const bool sharing = hopShare != nullptr && &hop != &hopBuffer;
-    if (sharing)
+    const int numSamples = numChannels > 0 ? hop[0].numElements : 0;
+    const bool silent = hopSilent && &hop != &hopBuffer;
+
+    if (sharing || silent)
         readFilterSettingsAndMemory (filterValuesBefore, true);
+
+    if (silent && takeSilentHop (numSamples, energy))
+    {
+        if (sharing)
+            hopShare->remember (hop, filterValuesBefore, energy, filterValuesAfter);
+        return energy;
+    }
 
     // Two channels at a time (the filters are our own KFilter objects, one per channel): the
     // same output and filter states as one channel after the other.
@@ -423,12 +455,53 @@ float TimeAlignedLoudnessMeter::measureHop (const MultiChannel<Vector<float>>& h
     kFilters.setProcessed (true);
     energyProcessor.processOrThrow (hopBuffer, energy);
 
-    if (sharing)
-    {
+    if (sharing || silent)
         readFilterSettingsAndMemory (filterValuesAfter, false);
+    if (silent)
+        rememberSilentHop (numSamples, energy);
+    if (sharing)
         hopShare->remember (hop, filterValuesBefore, energy, filterValuesAfter);
-    }
     return energy;
+}
+
+namespace
+{
+    bool sameBits (const std::vector<float>& a, const std::vector<float>& b) noexcept
+    {
+        return a.size() == b.size() && std::memcmp (a.data(), b.data(), a.size() * sizeof (float)) == 0;
+    }
+} // namespace
+
+bool TimeAlignedLoudnessMeter::takeSilentHop (int numSamples, float& energy)
+{
+    // Bit for bit: the sign of a zero in the memory is part of what the filters compute with.
+    for (const auto& silentHop : silentHops)
+    {
+        if (silentHop.numSamples != numSamples || ! sameBits (silentHop.before, filterValuesBefore))
+            continue;
+
+        const auto& filters = kFilters.getChannelAlgorithms();
+        for (std::size_t c = 0; c < filters.size(); ++c)
+            static_cast<KFilter&> (*filters[c]).takeMemory (silentHop.after.data() + c * (std::size_t) KFilter::numSettingsAndMemoryValues);
+        filterValuesAfter = silentHop.after;
+        kFilters.setProcessed (true);
+        energyProcessor.setProcessed (true);
+        energy = silentHop.energy;
+        ++numSilentHopsTaken;
+        return true;
+    }
+    return false;
+}
+
+void TimeAlignedLoudnessMeter::rememberSilentHop (int numSamples, float energy)
+{
+    // The vectors were given their sizes on preparation: nothing allocates here.
+    auto& silentHop = silentHops[(std::size_t) nextSilentHop];
+    nextSilentHop = (nextSilentHop + 1) % numSilentHops;
+    silentHop.numSamples = numSamples;
+    silentHop.energy = energy;
+    silentHop.before = filterValuesBefore;
+    silentHop.after = filterValuesAfter;
 }
 
 bool TimeAlignedLoudnessMeter::takeSharedEnergy (const MultiChannel<Vector<float>>& hop, float& energy)

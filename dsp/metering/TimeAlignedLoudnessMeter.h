@@ -12,6 +12,7 @@
 #include "dsp/metering/ProgressChangeCallback.h"
 #include "dsp/metering/TimeIndexedValueList.h"
 
+#include <array>
 #include <cstdint>
 
 namespace tulmar::Metering
@@ -100,6 +101,10 @@ public:
         measuring the same audio on the same thread (null: none). The share must outlive its use. */
     void setKWeightedHopShare (KWeightedHopShare* share) noexcept { hopShare = share; }
 
+    /** How many silent hops took the energy and filter memory that an earlier silent hop from
+        the same filter memory left, instead of filtering (for tests and benchmarks). */
+    std::uint64_t getNumSilentHopsTaken() const noexcept { return numSilentHopsTaken; }
+
 protected:
     Result validateParameters (const ParameterMap& parameters) override;
     Result canPrepareChild (const ParameterMap& parameters, AlgorithmBase& child) override;
@@ -117,6 +122,8 @@ private:
     void replaceInHistogram (const optional<float>& old, float loudness);
     void clearCaches() noexcept;
     float loudnessOf (double energySum) const noexcept;
+    /** The input, or its copy in `hopBuffer` with every non-finite sample replaced by 0; sets
+        `hopSilent` to whether every sample of the input as it came is zero. */
     const MultiChannel<Vector<float>>& withoutNonFiniteSamples (const MultiChannel<Vector<float>>& input);
     /** The channel-weighted energy of `hop` (which may be `hopBuffer`), K-weighted unless the
         filter is disabled; left to `hopShare` for the next meter when `hop` came as it is. */
@@ -129,6 +136,26 @@ private:
     /** The filters' settings and memory, channel after channel, for `hopShare`; `withWeights`:
         followed by the energy weights of the channels. */
     void readFilterSettingsAndMemory (std::vector<float>& values, bool withWeights) const;
+
+    /** A silent hop (every sample zero) whose filter settings and memory before (with the
+        weights, `filterValuesBefore`) are those of a silent hop of the same length met before
+        leaves the energy and memory it left then: filtering is a function of these alone. Gated
+        or quiet audio falls silent for long stretches, where the filter memory soon repeats in a
+        short cycle. False (nothing changed) otherwise. */
+    bool takeSilentHop (int numSamples, float& energy);
+    void rememberSilentHop (int numSamples, float energy);
+
+    struct SilentHop
+    {
+        int numSamples = 0; // 0: empty
+        float energy = 0.0f;
+        std::vector<float> before, after;
+    };
+    static constexpr int numSilentHops = 8;
+    std::array<SilentHop, numSilentHops> silentHops;
+    int nextSilentHop = 0;
+    bool hopSilent = false;
+    std::uint64_t numSilentHopsTaken = 0;
 
     MultiMonoAlgorithmWrapper<Vector<float>, Vector<float>> kFilters { "" };
     KWeightedHopShare* hopShare = nullptr;

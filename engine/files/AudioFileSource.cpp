@@ -1,6 +1,7 @@
 #include "engine/files/AudioFileSource.h"
 
 #include "engine/files/FlacDecoder.h"
+#include "engine/files/PcmConversion.h"
 #include "engine/files/RegularFile.h"
 #include "engine/files/VorbisDecoder.h"
 
@@ -36,42 +37,6 @@ struct MappedLayout : juce::MemoryMappedAudioFormatReader
     static juce::int64 dataStart (const juce::MemoryMappedAudioFormatReader& mapped) { return mapped.*(&MappedLayout::dataChunkStart); }
     static int frameSize (const juce::MemoryMappedAudioFormatReader& mapped) { return (int) (mapped.*(&MappedLayout::bytesPerFrame)); }
 };
-
-/** One sample of interleaved little-endian PCM as JUCE's WAV reader gives it: integers as a
-    32-bit value scaled by 1 / 0x7fffffff (as float), floats as they are. */
-template <int Bits, bool IsFloat>
-float pcmSample (const std::uint8_t* b) noexcept
-{
-    constexpr float scale = 1.0f / (float) 0x7fffffff;
-    if constexpr (IsFloat)
-    {
-        float value;
-        std::memcpy (&value, b, sizeof (value));
-        return value;
-    }
-    else if constexpr (Bits == 16)
-    {
-        return (float) (std::int32_t) (((std::uint32_t) b[0] << 16) | ((std::uint32_t) b[1] << 24)) * scale;
-    }
-    else
-    {
-        return (float) (std::int32_t) (((std::uint32_t) b[0] << 8) | ((std::uint32_t) b[1] << 16) | ((std::uint32_t) b[2] << 24)) * scale;
-    }
-}
-
-template <int Bits, bool IsFloat>
-void convertPcm (const std::uint8_t* bytes, int numFrames, int numChannels, float* const* channels) noexcept
-{
-    constexpr int bytesPerSample = Bits / 8;
-    for (int c = 0; c < numChannels; ++c)
-    {
-        const std::uint8_t* b = bytes + c * bytesPerSample;
-        float* out = channels[c];
-        for (int i = 0; i < numFrames; ++i, b += numChannels * bytesPerSample)
-            out[i] = pcmSample<Bits, IsFloat> (b);
-    }
-}
-
 
 /** The speakers of a decoded stream's channels, which come in WAV order (front left, front
     right, centre, LFE, back left, back right, back centre, side left, side right). */
@@ -308,13 +273,7 @@ void AudioFileSource::readPcm (juce::AudioBuffer<float>& buffer, int fromFile)
         framesRead = std::max (0, got) / pcm.bytesPerFrame;
     }
 
-    auto* const* channels = buffer.getArrayOfWritePointers();
-    if (pcm.isFloat)
-        convertPcm<32, true> (pcm.bytes.data(), framesRead, numChannels, channels);
-    else if (pcm.bitsPerSample == 16)
-        convertPcm<16, false> (pcm.bytes.data(), framesRead, numChannels, channels);
-    else
-        convertPcm<24, false> (pcm.bytes.data(), framesRead, numChannels, channels);
+    PcmConversion::toFloat (pcm.bitsPerSample, pcm.isFloat, pcm.bytes.data(), framesRead, numChannels, buffer.getArrayOfWritePointers());
 
     if (framesRead < numSamples)
         for (int c = 0; c < buffer.getNumChannels(); ++c)

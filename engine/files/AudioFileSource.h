@@ -63,6 +63,11 @@ public:
         FLAC stream turns out to end early. */
     juce::int64 getLengthInSamples() const noexcept;
 
+    /** Whether the length is known from the start (every format but FLAC and Ogg Vorbis, whose
+        streams can turn out shorter while they are read): reading many blocks at once then gives
+        the same samples and results as reading them one by one. */
+    bool hasFixedLength() const noexcept { return decoded == nullptr; }
+
     /** Samples per channel read so far. */
     juce::int64 getPosition() const noexcept { return position; }
 

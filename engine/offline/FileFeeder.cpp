@@ -91,14 +91,21 @@ private:
             }
 
             // Only this thread touches a free entry until it is counted as filled. The source is
-            // read block by block, as if each were handed over on its own: the end of the file
-            // (and a stream that turns out shorter) falls into the same block either way.
+            // read as if each block were handed over on its own: the end of the file (and a
+            // stream that turns out shorter) falls into the same block either way. A source of
+            // fixed length reads the whole run at once and keeps the blocks up to its end.
             auto& entry = entries[(size_t) (produced % numEntries)];
             entry.position = source.getPosition();
             entry.buffer.setSize (source.getNumChannels(), runLength, false, false, true);
             int numRead = 0;
             bool atEnd = false;
-            while (numRead < runLength)
+            if (source.hasFixedLength())
+            {
+                const int fromFile = source.read (entry.buffer);
+                numRead = (fromFile + blockSize - 1) / blockSize * blockSize;
+                atEnd = fromFile < runLength;
+            }
+            while (! atEnd && numRead < runLength)
             {
                 juce::AudioBuffer<float> block (entry.buffer.getArrayOfWritePointers(), entry.buffer.getNumChannels(), numRead, blockSize);
                 if (source.read (block) == 0)

@@ -237,10 +237,10 @@ TEST (CSimpleUpsampleWithFixedLatency, ReInitClearsTheHistory)
     EXPECT_TRUE (bitIdentical (upsample (upsampler, signal, { 64 }), first));
 }
 
-TEST (CSimpleUpsampleWithFixedLatency, ExtremesAreThoseOfTheUpsampledBlockOnEveryPath)
+TEST (CSimpleUpsampleWithFixedLatency, LargestMagnitudeIsThatOfTheUpsampledBlockOnEveryPath)
 {
-    // Two channels, blocks around the vector widths; each block's extremes must be exactly the
-    // largest and smallest sample that process writes for it, with SIMD and portable arithmetic.
+    // Two channels, blocks around the vector widths; each block's largest magnitude must be
+    // exactly that of the samples process writes for it, with SIMD and portable arithmetic.
     std::vector<std::vector<float>> channels { orvala::test::whiteNoise (900, -1.0, 21), orvala::test::sine (48000.0, 900.0 / 48000.0, 997.0, -6.0) };
     const std::vector<int> splits { 1, 15, 16, 17, 100, 3, 7, 33, 250, 458 };
 
@@ -265,28 +265,27 @@ TEST (CSimpleUpsampleWithFixedLatency, ExtremesAreThoseOfTheUpsampledBlockOnEver
                 float* out[] = { out0.data(), out1.data() };
                 written.process (in, n, out);
 
-                float largest[2], smallest[2];
-                ASSERT_TRUE (kept.processExtremes (in, n, largest, smallest));
+                float peaks[2];
+                ASSERT_TRUE (kept.processLargestMagnitude (in, n, peaks));
                 for (int c = 0; c < 2; ++c)
                 {
                     const auto& o = c == 0 ? out0 : out1;
                     const auto [low, high] = std::minmax_element (o.begin(), o.begin() + n * factor);
-                    EXPECT_EQ (largest[c], *high) << factor << "x, block " << b << ", channel " << c;
-                    EXPECT_EQ (smallest[c], *low) << factor << "x, block " << b << ", channel " << c;
+                    EXPECT_EQ (peaks[c], std::max (*high, -*low)) << factor << "x, block " << b << ", channel " << c;
                 }
                 done += (std::size_t) n;
             }
         }
 }
 
-TEST (CSimpleUpsampleWithFixedLatency, ExtremesRefuseSamplesThatCouldOverflowAndChangeNothing)
+TEST (CSimpleUpsampleWithFixedLatency, LargestMagnitudeRefusesSamplesThatCouldOverflowAndChangesNothing)
 {
     const auto signal = orvala::test::whiteNoise (64, 0.0, 4);
-    float largest = 0.0f, smallest = 0.0f;
+    float peak = 0.0f;
 
     CSimpleUpsampleWithFixedLatency unprepared;
     const float* none[] = { signal.data() };
-    EXPECT_FALSE (unprepared.processExtremes (none, 8, &largest, &smallest));
+    EXPECT_FALSE (unprepared.processLargestMagnitude (none, 8, &peak));
 
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), -2.0e30f })
     {
@@ -297,8 +296,8 @@ TEST (CSimpleUpsampleWithFixedLatency, ExtremesRefuseSamplesThatCouldOverflowAnd
         auto block = signal;
         block[5] = bad;
         const float* in[] = { block.data() };
-        EXPECT_FALSE (upsampler.processExtremes (in, 32, &largest, &smallest));
-        EXPECT_FALSE (upsampler.processExtremes (in, 0, &largest, &smallest));
+        EXPECT_FALSE (upsampler.processLargestMagnitude (in, 32, &peak));
+        EXPECT_FALSE (upsampler.processLargestMagnitude (in, 0, &peak));
         EXPECT_TRUE (bitIdentical (upsample (upsampler, signal, { 64 }), reference (signal, 4)));
 
         // In the kept history (the last 23 samples of the block before): refused too.
@@ -307,6 +306,6 @@ TEST (CSimpleUpsampleWithFixedLatency, ExtremesRefuseSamplesThatCouldOverflowAnd
         float* o[] = { out.data() };
         upsampler.process (tail, 10, o);
         const float* next[] = { signal.data() };
-        EXPECT_FALSE (upsampler.processExtremes (next, 16, &largest, &smallest));
+        EXPECT_FALSE (upsampler.processLargestMagnitude (next, 16, &peak));
     }
 }

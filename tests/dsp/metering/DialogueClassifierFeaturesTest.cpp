@@ -409,6 +409,26 @@ TEST (DialogueClassifierFeatures, HammingWindowsWithHalfSampleOffset)
         EXPECT_EQ (window1024()[n], (float) (0.54 - 0.46 * std::cos (2.0 * orvala::test::pi * (n + 0.5) / 1024.0)));
 }
 
+TEST (DialogueClassifierFeatures, LargestMagnitudePassesOverNaNsAsTheLibraryMaximumDoes)
+{
+    // NaNs in the lanes and in the tail, a negative peak, and nothing but NaN.
+    constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+    for (const int n : { 1, 3, 4, 7, 8, 1024 })
+    {
+        std::vector<float> x ((size_t) n, 0.5f);
+        x[0] = nan;
+        x[(size_t) n - 1] = -2.0f;
+        if (n > 1)
+            x[(size_t) n / 2] = nan;
+        float expected = 0.0f;
+        for (const float v : x)
+            expected = std::fmax (expected, std::fabs (v));
+        EXPECT_EQ (largestMagnitude (x.data(), n), expected) << n;
+    }
+    const float nans[] = { nan, nan, nan, nan, nan };
+    EXPECT_EQ (largestMagnitude (nans, 5), 0.0f);
+}
+
 TEST (DialogueClassifierFeatures, SlopeOfAStraightLine)
 {
     std::vector<float> y (256);

@@ -157,6 +157,58 @@ TEST (TimeAlignedLoudnessMeter, SilenceAndImpossibleGates)
                "No loudness blocks in histogram");
 }
 
+TEST (TimeAlignedLoudnessMeter, SilentHopsMeasureAsIfFiltered)
+{
+    // Sound, long silences and sound again. The same audio with every silent sample replaced by
+    // the smallest subnormal is filtered hop by hop (the filters add noise far above it, so it
+    // filters alike) and gives the reference: the silent hops, whose filter memory soon repeats,
+    // must give the same energies and leave the same memory for the sound after them.
+    const auto& stereo = SurroundChannelLayout::Stereo;
+    const auto tone = orvala::test::sine (48000.0, 0.5, 1000.0, -20.0);
+    const auto noise = orvala::test::pinkNoise (tone.size(), -30.0, 7);
+    std::vector<std::vector<float>> left, right;
+    const auto piece = [] (const std::vector<float>& source, std::size_t hop) {
+        return std::vector<float> (source.begin() + (long) (hop * hopSize), source.begin() + (long) ((hop + 1) * hopSize));
+    };
+    for (int round = 0; round < 2; ++round)
+    {
+        for (std::size_t hop = 0; hop < tone.size() / hopSize; ++hop)
+        {
+            left.push_back (piece (tone, hop));
+            right.push_back (piece (noise, hop));
+        }
+        for (int hop = 0; hop < 40; ++hop)
+        {
+            left.emplace_back (hopSize, 0.0f);
+            right.emplace_back (hopSize, round == 0 ? 0.0f : -0.0f);
+        }
+    }
+
+    TimeAlignedLoudnessMeter meter ("m"), reference ("r");
+    for (auto* m : { &meter, &reference })
+        m->prepare (meterParameters (stereo), true);
+    constexpr float tiny = std::numeric_limits<float>::denorm_min();
+    for (std::size_t hop = 0; hop < left.size(); ++hop)
+    {
+        Feeder { meter, stereo }.hop ({ left[hop], right[hop] });
+        auto l = left[hop], r = right[hop];
+        for (auto* channel : { &l, &r })
+            for (auto& x : *channel)
+                x = x == 0.0f ? tiny : x;
+        Feeder { reference, stereo }.hop ({ l, r });
+    }
+
+    EXPECT_GT (meter.getNumSilentHopsTaken(), 40u);
+    EXPECT_EQ (reference.getNumSilentHopsTaken(), 0u);
+    std::vector<float> energies, referenceEnergies;
+    for (const auto& e : meter.getHopEnergyList())
+        energies.push_back (e.value);
+    for (const auto& e : reference.getHopEnergyList())
+        referenceEnergies.push_back (e.value);
+    EXPECT_EQ (energies, referenceEnergies);
+    EXPECT_EQ (blockValues (meter), blockValues (reference));
+}
+
 TEST (TimeAlignedLoudnessMeter, JumpsForwardAndBack)
 {
     const auto& stereo = SurroundChannelLayout::Stereo;
