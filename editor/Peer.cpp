@@ -137,6 +137,9 @@ void Peer::createControllers()
     truePeakScales = std::make_unique<TruePeakViewController> (*this);
     const auto& published = engine.getRealtimeParameters();
     historyView = std::make_unique<LayeredTimeLineView>();
+    // While it follows the play head the history moves by whole pixels, its lower layers drawn
+    // from an image that moves with it.
+    historyView->setScrollImageEnabled (true);
     overview = std::make_unique<LayeredTimeLineView>();
     historyViewController = std::make_unique<HistoryViewController> (*historyView, uiTree, engine.getState(), published);
     viewPortController = std::make_unique<ViewPortController> (*overview, uiTree, published);

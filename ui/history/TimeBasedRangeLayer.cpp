@@ -74,10 +74,25 @@ void TimeBasedRangeLayer::refreshFills()
     outlineFills.refresh ([&] (HighlightState s) { return methods->getOutlineFill (*this, s); });
 }
 
-void TimeBasedRangeLayer::valueChanged (ViewValueIdentifier)
+bool TimeBasedRangeLayer::scrollsWithTime() const
 {
-    placingChanged();
-    updater->forceUpdateIfShowable();
+    return bandFills.areSameAlongX() && outlineFills.areSameAlongX();
+}
+
+void TimeBasedRangeLayer::valueChanged (ViewValueIdentifier id)
+{
+    if (id != ViewableIDs::timeRange)
+    {
+        placingChanged();
+        updater->forceUpdateIfShowable();
+        return;
+    }
+
+    // A range the screen followed by whole pixels leaves what it shows placed right.
+    if (! rangeWasScrolled())
+        placingChanged();
+
+    updater->rangeChanged();
 }
 
 void TimeBasedRangeLayer::afterResized()

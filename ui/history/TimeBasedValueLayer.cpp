@@ -101,10 +101,25 @@ void TimeBasedValueLayer::refreshFills()
     markerFills.refresh ([&] (HighlightState s) { return methods->getMarkerFill (*this, s); });
 }
 
-void TimeBasedValueLayer::valueChanged (ViewValueIdentifier)
+bool TimeBasedValueLayer::scrollsWithTime() const
 {
-    placingChanged();
-    updater->forceUpdateIfShowable();
+    return curveFills.areSameAlongX() && markerFills.areSameAlongX();
+}
+
+void TimeBasedValueLayer::valueChanged (ViewValueIdentifier id)
+{
+    if (id != ViewableIDs::timeRange)
+    {
+        placingChanged();
+        updater->forceUpdateIfShowable();
+        return;
+    }
+
+    // A range the screen followed by whole pixels leaves what it shows placed right.
+    if (! rangeWasScrolled())
+        placingChanged();
+
+    updater->rangeChanged();
 }
 
 void TimeBasedValueLayer::afterResized()

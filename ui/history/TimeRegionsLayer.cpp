@@ -52,10 +52,31 @@ void TimeRegionsLayer::refreshFillsAndUpdate()
     updater->forceUpdateIfShowable();
 }
 
-void TimeRegionsLayer::valueChanged (ViewValueIdentifier)
+bool TimeRegionsLayer::scrollsWithTime() const
 {
-    placingChanged();
-    updater->forceUpdateIfShowable();
+    return regionFills.areSameAlongX();
+}
+
+void TimeRegionsLayer::valueChanged (ViewValueIdentifier id)
+{
+    if (id != ViewableIDs::timeRange)
+    {
+        placingChanged();
+        updater->forceUpdateIfShowable();
+        return;
+    }
+
+    // A range the screen followed by whole pixels leaves what it shows placed right.
+    if (! rangeWasScrolled())
+        placingChanged();
+
+    updater->rangeChanged();
+}
+
+void TimeRegionsLayer::shownPixelsMoved (int dx)
+{
+    LayerBaseView::shownPixelsMoved (dx);
+    drawnRectangles.offsetAll ((float) dx, 0.0f);
 }
 
 void TimeRegionsLayer::afterResized()
