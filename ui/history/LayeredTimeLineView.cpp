@@ -82,10 +82,9 @@ public:
         addPendingAreas();
         const int w = image.getWidth(), h = image.getHeight();
 
-        if (pixels > 0)
-            image.moveImageSection (0, 0, pixels, 0, w - pixels, h);
-        else if (pixels < 0)
-            image.moveImageSection (-pixels, 0, 0, 0, w + pixels, h);
+        // No pixel moves: the image is a ring, and the column at which the view's left edge
+        // starts in it moves instead.
+        firstColumn = ((firstColumn + pixels) % w + w) % w;
 
         stale.offsetAll (-pixels, 0);
         stale.add (pixels > 0 ? juce::Rectangle<int> (w - pixels, 0, pixels, h) : juce::Rectangle<int> (0, 0, -pixels, h));
@@ -105,6 +104,7 @@ public:
     void release()
     {
         image = {};
+        firstColumn = 0;
         kept.clear();
         invalidateAll();
     }
@@ -132,6 +132,7 @@ public:
             image = kept.empty() || view.getWidth() <= 0 || view.getHeight() <= 0
                       ? juce::Image()
                       : juce::Image (juce::Image::ARGB, view.getWidth(), view.getHeight(), true);
+            firstColumn = 0;
             invalidateAll();
         }
 
@@ -151,11 +152,24 @@ public:
         holdsPixels = true;
         drawing = true;
 
-        // Over an opaque background every pixel is opaque: copied, not blended.
-        if (backgroundShown.isOpaque())
-            tulmar::drawOpaqueImage (g, image, {});
-        else
-            g.drawImageAt (image, 0, 0);
+        // The ring in two parts: from its first column to its end, then from its start. Over an
+        // opaque background every pixel is opaque: copied, not blended.
+        const int w = image.getWidth();
+        for (const auto& [part, origin] : { std::pair (juce::Rectangle<int> (0, 0, w - firstColumn, image.getHeight()), -firstColumn),
+                                            std::pair (juce::Rectangle<int> (w - firstColumn, 0, firstColumn, image.getHeight()), w - firstColumn) })
+        {
+            if (part.isEmpty())
+                continue;
+
+            juce::Graphics::ScopedSaveState state (g);
+            if (! g.reduceClipRegion (part))
+                continue;
+
+            if (backgroundShown.isOpaque())
+                tulmar::drawOpaqueImage (g, image, { origin, 0 });
+            else
+                g.drawImageAt (image, origin, 0);
+        }
 
         return true;
     }
@@ -255,9 +269,22 @@ private:
 
     static constexpr int joinDistance = 32;
 
+    /** Draws `area` (the view's coordinates) into the ring, in up to two parts. */
     void draw (juce::Rectangle<int> area)
     {
+        const int w = image.getWidth();
+        drawPart (area.getIntersection ({ 0, 0, w - firstColumn, image.getHeight() }), firstColumn);
+        drawPart (area.getIntersection ({ w - firstColumn, 0, firstColumn, image.getHeight() }), firstColumn - w);
+    }
+
+    /** Draws `area` of the view at its x moved by `offset` in the image. */
+    void drawPart (juce::Rectangle<int> area, int offset)
+    {
+        if (area.isEmpty())
+            return;
+
         juce::Graphics g (image);
+        g.setOrigin ({ offset, 0 });
         g.reduceClipRegion (area);
         g.setColour (backgroundShown);
         g.fillRect (area);
@@ -280,6 +307,7 @@ private:
     juce::RectangleList<int> stale;
     std::vector<Kept> kept;
     juce::Colour backgroundShown;
+    int firstColumn = 0;      ///< the image's column that shows the view's left edge
     bool holdsPixels = false; ///< the image was painted since it was last made wholly stale
     bool drawing = false;     ///< the paint in progress copied the image
 };
