@@ -39,7 +39,10 @@ struct ScrollingView
         grid->setValue (GridLayer::ViewableIDs::hideTimeLabels, true);
         grid->setValue (GridLayer::ViewableIDs::hideScaleLabels, true);
         grid->setColour (GridLayer::lineColourId, juce::Colour (0xff3c3d43));
+        auto& lines = *grid;
         add (std::move (grid));
+        // Labelled level lines, which start right of where the other grid puts its labels.
+        lines.setMarkConverter (std::make_unique<ScaleToScaleMarksWithReferenceAndHotZone> (-23.0f, 0.0f, 0.0f, 20, lines));
         add (std::make_unique<TimeRegionsLayer> ("notMeasuredRegions", std::make_unique<FixedRegionsProvider> (
             std::vector<Audio::TimeRange> { rangeAt (70000, 91000), rangeAt (150000, 152000) }, log)));
         add (std::make_unique<TimeBasedRangeLayer> ("variance", std::make_unique<FixedRangeProvider> (band, log)));
@@ -62,7 +65,7 @@ struct ScrollingView
 
     void add (std::unique_ptr<LayeredTimeLineView::LayerBaseView> layer)
     {
-        layer->setScaleDescription (levelScale());
+        layer->setScaleDescription (historyLoudnessScale());
         view.addLayer (std::move (layer));
     }
 
