@@ -139,6 +139,26 @@ public:
             layer as placed for that range. False after any other change of the range. */
         bool rangeWasScrolled() const;
 
+        /** How a layer whose data an updater thread fetches answers a change of one of its
+            values: a range the screen followed by whole pixels leaves what it shows placed right
+            and is only told to the updater (`rangeChanged`); any other change is placed anew
+            and forces an update. */
+        template <typename Updater>
+        void passValueChangeTo (Updater& updater, ViewValueIdentifier id)
+        {
+            if (id != ViewableIDs::timeRange)
+            {
+                placingChanged();
+                updater.forceUpdateIfShowable();
+                return;
+            }
+
+            if (! rangeWasScrolled())
+                placingChanged();
+
+            updater.rangeChanged();
+        }
+
         /** The owner moved what the screen shows of the layer `dx` pixels along (negative: to
             the left) as it passed a new range. The base moves its repaint bookkeeping with
             them; a layer that remembers places it drew moves those too. */

@@ -81,18 +81,7 @@ bool TimeBasedRangeLayer::scrollsWithTime() const
 
 void TimeBasedRangeLayer::valueChanged (ViewValueIdentifier id)
 {
-    if (id != ViewableIDs::timeRange)
-    {
-        placingChanged();
-        updater->forceUpdateIfShowable();
-        return;
-    }
-
-    // A range the screen followed by whole pixels leaves what it shows placed right.
-    if (! rangeWasScrolled())
-        placingChanged();
-
-    updater->rangeChanged();
+    passValueChangeTo (*updater, id);
 }
 
 void TimeBasedRangeLayer::afterResized()

@@ -108,18 +108,7 @@ bool TimeBasedValueLayer::scrollsWithTime() const
 
 void TimeBasedValueLayer::valueChanged (ViewValueIdentifier id)
 {
-    if (id != ViewableIDs::timeRange)
-    {
-        placingChanged();
-        updater->forceUpdateIfShowable();
-        return;
-    }
-
-    // A range the screen followed by whole pixels leaves what it shows placed right.
-    if (! rangeWasScrolled())
-        placingChanged();
-
-    updater->rangeChanged();
+    passValueChangeTo (*updater, id);
 }
 
 void TimeBasedValueLayer::afterResized()

@@ -59,18 +59,7 @@ bool TimeRegionsLayer::scrollsWithTime() const
 
 void TimeRegionsLayer::valueChanged (ViewValueIdentifier id)
 {
-    if (id != ViewableIDs::timeRange)
-    {
-        placingChanged();
-        updater->forceUpdateIfShowable();
-        return;
-    }
-
-    // A range the screen followed by whole pixels leaves what it shows placed right.
-    if (! rangeWasScrolled())
-        placingChanged();
-
-    updater->rangeChanged();
+    passValueChangeTo (*updater, id);
 }
 
 void TimeRegionsLayer::shownPixelsMoved (int dx)
