@@ -28,6 +28,15 @@ const juce::Identifier Peer::boundsKey { "bounds" };
 
 namespace
 {
+/** JUCE's tooltip window, told of the clicks and wheel moves that dismiss a tip by the editors it
+    serves (each adds it as its mouse listener) instead of by the whole desktop: as a global mouse
+    listener it would have JUCE ask the window system for the pointer position ten to fifty times
+    a second for as long as it lives, whether the pointer is anywhere near an editor or not. */
+struct EditorTooltipWindow final : juce::TooltipWindow
+{
+    EditorTooltipWindow() : juce::TooltipWindow (nullptr, 700) { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
+};
+
 /** The process-wide tooltip window, shared by every open editor: created by the first one,
     deleted with the last one's reference, whatever the order in which editors close. */
 std::shared_ptr<juce::TooltipWindow> acquireSharedTooltipWindow()
@@ -38,7 +47,7 @@ std::shared_ptr<juce::TooltipWindow> acquireSharedTooltipWindow()
     const juce::SpinLock::ScopedLockType guard (lock);
     if (auto existing = shared.lock())
         return existing;
-    auto created = std::make_shared<juce::TooltipWindow> (nullptr, 700);
+    std::shared_ptr<juce::TooltipWindow> created = std::make_shared<EditorTooltipWindow>();
     shared = created;
     return created;
 }
@@ -61,6 +70,7 @@ Peer::Peer (Audio::PluginProcessor& processor, PanelProvider* panelProvider)
     resizers = std::make_unique<UI::ResizersAndConstrainer> (*this, *layoutRoot.getContentRoot());
     errorCodeHandler = std::make_unique<ErrorCodeHandler> (engine.getRealtimeParameters().errorId, overlayManager);
     tooltipWindow = acquireSharedTooltipWindow();
+    addMouseListener (tooltipWindow.get(), true);
     setOpaque (true);
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel.get());
 
@@ -88,6 +98,7 @@ Peer::Peer (Audio::PluginProcessor& processor, PanelProvider* panelProvider)
 
 Peer::~Peer()
 {
+    removeMouseListener (tooltipWindow.get());
     engine.getIOManager().removeListener (this);
     overlayManager.closeAllOverlays();
     timeViewController.reset();
@@ -126,6 +137,9 @@ void Peer::createControllers()
     truePeakScales = std::make_unique<TruePeakViewController> (*this);
     const auto& published = engine.getRealtimeParameters();
     historyView = std::make_unique<LayeredTimeLineView>();
+    // While it follows the play head the history moves by whole pixels, its lower layers drawn
+    // from an image that moves with it.
+    historyView->setScrollImageEnabled (true);
     overview = std::make_unique<LayeredTimeLineView>();
     historyViewController = std::make_unique<HistoryViewController> (*historyView, uiTree, engine.getState(), published);
     viewPortController = std::make_unique<ViewPortController> (*overview, uiTree, published);

@@ -30,7 +30,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALA_SAN
 cmake --build build-tsan --target "${tsan_targets[@]}" -- -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "${xvfb[@]}" \
     ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 1800 \
-    -R 'Threaded|LayerRepaintAreas|ControllersWindow|VectorTableTest|ChannelLayout|ConstantLogger|ReportGenerator|LogDataProviders|EngineLogAndReport|ProfileManager|FileFeeder|SessionFile|FileMeasuringThread|FileMeterComponent|XdgDesktopServices|AudioSetupPage|EditorSetupExport|ConnectionChanges|FlushMeasures|NonFiniteAndHuge|TwentyFourHourLimit|EveryOfferedLayout|ResetWhileTheTransportRolls|RealTimeBlocksShorterThanPrepared|BlockHandOff|HistoryPanel|EditorEndToEnd|PluginMessageThreadSlack'
+    -R 'Threaded|LayerRepaintAreas|ScrollImage|ControllersWindow|VectorTableTest|ChannelLayout|ConstantLogger|ReportGenerator|LogDataProviders|EngineLogAndReport|ProfileManager|FileFeeder|SessionFile|FileMeasuringThread|FileMeterComponent|XdgDesktopServices|AudioSetupPage|EditorSetupExport|ConnectionChanges|FlushMeasures|NonFiniteAndHuge|TwentyFourHourLimit|EveryOfferedLayout|ResetWhileTheTransportRolls|RealTimeBlocksShorterThanPrepared|BlockHandOff|HistoryPanel|EditorEndToEnd|PluginMessageThreadSlack'
 
 echo "== Fuzzing the readers of stored bytes (bounded)"
 scripts/fuzz.sh "${ORVALA_FUZZ_SECONDS:-20}"

@@ -50,7 +50,8 @@ double threadCpuSeconds() { return cpuSeconds (CLOCK_THREAD_CPUTIME_ID); }
 /** Stamps the start of each frame: the window's repaint manager asks the look-and-feel of the
     window's component for a graphics context once per frame, before anything paints. (The
     frame's own `paint` would not do: JUCE skips it whenever opaque views cover the whole
-    repainted region, which is most frames.) */
+    repainted region, which is most frames.) The context comes from the default look-and-feel,
+    the editor's, as for the window of a host, whose component has no look-and-feel of its own. */
 struct FrameStartLookAndFeel : juce::LookAndFeel_V4
 {
     std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (const juce::Image& image, juce::Point<int> origin,
@@ -62,7 +63,7 @@ struct FrameStartLookAndFeel : juce::LookAndFeel_V4
         pixels = 0.0;
         for (auto r : region)
             pixels += (double) r.getWidth() * (double) r.getHeight();
-        return juce::LookAndFeel_V4::createGraphicsContext (image, origin, region);
+        return juce::LookAndFeel::getDefaultLookAndFeel().createGraphicsContext (image, origin, region);
     }
     Clock::time_point start;
     double cpuStart = 0.0;

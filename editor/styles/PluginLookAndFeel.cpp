@@ -4,6 +4,7 @@
 #include "editor/styles/PanelLookAndFeel.h"
 #include "editor/styles/ProductLogo.h"
 #include "editor/styles/ValueSlider.h"
+#include "ui/toolkit/PixelCopyingRenderer.h"
 #include "ui/toolkit/ProductConstants.h"
 #include "ui/toolkit/StyleDrawing.h"
 
@@ -64,6 +65,12 @@ PluginLookAndFeel::PluginLookAndFeel()
 }
 
 PluginLookAndFeel::~PluginLookAndFeel() = default;
+
+std::unique_ptr<juce::LowLevelGraphicsContext> PluginLookAndFeel::createGraphicsContext (const juce::Image& imageToRenderOn, juce::Point<int> origin,
+                                                                                   const juce::RectangleList<int>& initialClip)
+{
+    return std::make_unique<tulmar::PixelCopyingRenderer> (imageToRenderOn, origin, initialClip);
+}
 
 juce::Typeface::Ptr PluginLookAndFeel::getTypefaceForFont (const juce::Font& font)
 {

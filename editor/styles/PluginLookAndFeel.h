@@ -38,6 +38,11 @@ public:
     /** The mapping described in the class comment. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
 
+    /** JUCE's software renderer that can also copy opaque images (`tulmar::PixelCopyingRenderer`):
+        the windows of the editor paint through it. */
+    std::unique_ptr<juce::LowLevelGraphicsContext> createGraphicsContext (const juce::Image& imageToRenderOn, juce::Point<int> origin,
+                                                                          const juce::RectangleList<int>& initialClip) override;
+
     void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour,
                                bool highlighted, bool down) override;
     /** "lato" regular at 0.72 of the button height. */

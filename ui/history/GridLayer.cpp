@@ -4,6 +4,8 @@
 #include "ui/history/HighlightFills.h"
 
 #include <cmath>
+#include <algorithm>
+#include <iterator>
 #include <set>
 
 const juce::Identifier GridLayer::ViewableIDs::referenceTime { "referenceTime" };
@@ -50,9 +52,41 @@ bool GridLayer::flag (const juce::Identifier& id) const
     return (bool) getValue (id, false);
 }
 
-void GridLayer::valueChanged (ViewValueIdentifier)
+void GridLayer::valueChanged (ViewValueIdentifier id)
 {
-    rebuildGrid();
+    // After the screen followed the range by whole pixels, only the lines that differ from those
+    // it moved need painting again; every other change repaints the layer.
+    const bool timesOnly = id == LayerBaseView::ViewableIDs::timeRange || id == ViewableIDs::referenceTime;
+    rebuildGrid (timesOnly && rangeWasScrolled());
+}
+
+bool GridLayer::scrollsWithTime() const
+{
+    const auto reference = juce::VariantConverter<Audio::Time>::fromVar (getValue (ViewableIDs::referenceTime));
+    return flag (ViewableIDs::hideScaleLabels) && flag (ViewableIDs::hideTimeLabels) && (! reference.isValid() || reference.samples == 0);
+}
+
+float GridLayer::levelLineStart() const
+{
+    return (float) scaleLabelWidth / displayScale();
+}
+
+void GridLayer::shownPixelsMoved (int dx)
+{
+    LayerBaseView::shownPixelsMoved (dx);
+
+    for (auto& line : timeLines)
+        line.position += (float) dx;
+
+    // The labelled level lines start at a fixed x: what the move carried past that start, or
+    // uncovered behind it, is painted again.
+    if (! flag (ViewableIDs::hideGrid) && dx != 0)
+    {
+        const float start = levelLineStart();
+        const int left = (int) std::floor (start + (float) std::min (dx, 0)) - 1;
+        const int right = (int) std::ceil (start + (float) std::max (dx, 0)) + 1;
+        repaintAreas (juce::RectangleList<int> ({ left, 0, right - left, getHeight() }));
+    }
 }
 
 void GridLayer::afterResized()
@@ -104,7 +138,7 @@ double GridLayer::getStepInSeconds (double seconds, int width) noexcept
     return perThirtyPixels >= 0.125 ? 0.2 : 0.1;
 }
 
-void GridLayer::rebuildGrid()
+void GridLayer::rebuildGrid (bool onlyChanges)
 {
     const int w = getWidth(), h = getHeight();
 
@@ -112,10 +146,22 @@ void GridLayer::rebuildGrid()
         return;
 
     auto range = getTimeRange();
-    const auto reference = juce::VariantConverter<Audio::Time>::fromVar (getValue (ViewableIDs::referenceTime));
+    auto reference = juce::VariantConverter<Audio::Time>::fromVar (getValue (ViewableIDs::referenceTime));
 
     if (reference.isValid())
     {
+        // Counted from the reference moved to the nearest whole pixel: lines that follow a
+        // reference moving with the range keep their columns while the range moves by pixels.
+        const auto span = range.end.samples - range.start.samples;
+
+        if (span != 0)
+        {
+            const double perPixel = (double) span / (double) w;
+            const double pixels = std::round ((double) (reference.samples - range.start.samples) / perPixel);
+            if (std::abs (pixels) < 1.0e9)
+                reference.samples = range.start.samples + std::llround (pixels * perPixel);
+        }
+
         range.start.samples -= reference.samples;
         range.end.samples -= reference.samples;
     }
@@ -154,6 +200,29 @@ void GridLayer::rebuildGrid()
 
             lines.push_back (std::move (line));
         }
+    }
+
+    if (onlyChanges)
+    {
+        // The columns in which the lines differ from those the screen shows: every line drawn
+        // there before or now, of either kind, full height.
+        const auto columns = [] (const std::vector<Line>& of)
+        {
+            std::set<std::pair<int, int>> result;
+            for (const auto& line : of)
+                result.insert ({ LayeredTimeLineView::roundToPixel (line.position), line.kind });
+            return result;
+        };
+        const auto before = columns (timeLines), after = columns (lines);
+        std::vector<std::pair<int, int>> changed;
+        std::set_symmetric_difference (before.begin(), before.end(), after.begin(), after.end(), std::back_inserter (changed));
+        juce::RectangleList<int> areas;
+        for (const auto& column : changed)
+            areas.add ({ column.first, 0, 1, h });
+        timeLines = std::move (lines);
+        dropTimeLabelsOutOfView();
+        repaintAreas (areas);
+        return;
     }
 
     timeLines = std::move (lines);
@@ -277,7 +346,7 @@ void GridLayer::paintView (juce::Graphics& g)
     if (! hideGrid)
     {
         g.setColour (findColour (lineColourId));
-        const float labelColumn = (float) scaleLabelWidth * k;
+        const float labelColumn = levelLineStart();
 
         for (const auto& line : levelLines)
         {
@@ -337,9 +406,11 @@ void GridLayer::paintView (juce::Graphics& g)
             if (line.kind == Line::unlabelled || found == timeLabelImages.end())
                 continue;
 
+            // Beside the line's whole-pixel column, so that the image is copied, not resampled.
             const auto& image = found->second;
-            const float x = labelsLeftOfLine ? line.position - (float) labelGap - (float) image.getWidth() * k
-                                             : line.position + (float) labelGap;
+            const auto column = (float) LayeredTimeLineView::roundToPixel (line.position);
+            const float x = labelsLeftOfLine ? column - (float) labelGap - (float) image.getWidth() * k
+                                             : column + (float) labelGap;
             blit (image, x, (float) h - (float) image.getHeight() * k);
         }
     }

@@ -76,14 +76,24 @@ public:
     void visibilityChanged() override;
     void colourChanged() override;
 
+    /** Lines alone (no labels) at times counted from a fixed origin (no reference time, or one at
+        position 0) are placed by time alone; labels are not (the level labels stay at the left
+        edge), nor are lines counted from a reference that follows the play head. */
+    bool scrollsWithTime() const override;
+
 protected:
     void valueChanged (ViewValueIdentifier id) override;
     void paintView (juce::Graphics& g) override;
     void scaleDescriptionChanged() override;
     void afterResized() override;
+    void shownPixelsMoved (int dx) override;
 
 private:
-    void rebuildGrid();
+    /** Recomputes the time lines; repaints the whole layer, or with `onlyChanges` the columns of
+        the lines that came, went or moved. */
+    void rebuildGrid (bool onlyChanges = false);
+    /** Where the labelled level lines start, right of the level labels' column. */
+    float levelLineStart() const;
     void rebuildLevelLines();
     void dropTimeLabelsOutOfView();
     juce::Image renderLabel (const juce::String& text, int width, bool isTimeLabel) const;

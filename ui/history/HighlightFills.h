@@ -24,6 +24,10 @@ public:
     /** The fill of `state`, made (opaque black) when missing. */
     const juce::FillType& get (HighlightState state);
 
+    /** True when every fill looks the same at every x: colours, and linear gradients that run
+        straight up or down. What such fills paint moves pixel for pixel with what they fill. */
+    bool areSameAlongX() const noexcept;
+
     /** Each of red, green and blue raised to 255 - (255 - c) x 0.71428573 (truncated), alpha
         kept: how a highlighted line and the time labels are lightened. */
     static juce::Colour raised (juce::Colour colour) noexcept;

@@ -67,6 +67,26 @@ public:
             forceUpdate();
     }
 
+    /** The layer's range changed. A range of the same length moved ahead by less than a tenth of
+        its length (the history following the play head) only uncovers later times, which the
+        measurement adds: the thread's next poll, within a provider interval, fetches them, and
+        the layer shows its points moved until then. Any other change forces an update. Waking the
+        thread costs the message thread a system call, at the rate of the follow's steps. Message
+        thread. */
+    void rangeChanged()
+    {
+        const auto range = layer.getTimeRange();
+        const auto length = range.end.samples - range.start.samples;
+        const auto ahead = range.start.samples - lastRange.start.samples;
+        const bool followed = length > 0 && range.start.isValid() && range.end.isValid()
+                           && range.start.sampleRate == lastRange.start.sampleRate && range.end.sampleRate == lastRange.end.sampleRate
+                           && lastRange.end.samples - lastRange.start.samples == length && ahead > 0 && ahead < length / 10;
+        lastRange = range;
+
+        if (! followed)
+            forceUpdateIfShowable();
+    }
+
     /** Asks a running fill to stop, waits until the thread has ended and drops a repaint that has
         not been delivered yet. Message thread; returns at once when the thread is not running. */
     void stop()
@@ -127,6 +147,8 @@ protected:
     std::atomic<bool> force { false };
 
 private:
+    Audio::TimeRange lastRange; ///< the range `rangeChanged` saw last (message thread)
+
     std::uint64_t swaps = 0; ///< guarded by the layer's lock
 
     void run() override

@@ -102,6 +102,12 @@ public:
             condition under which the data layers recompute. */
         bool canShowData() const;
 
+        /** True when what the layer draws for a range, moved by whole pixels, is what it draws
+            for the range moved by as many pixels (apart from what its own repaints cover then):
+            the owner's scroll image keeps such layers and moves their pixels with the range.
+            False by default. */
+        virtual bool scrollsWithTime() const { return false; }
+
         /** The x of sample position `position` of `range` on a layer `width` pixels wide, in
             single precision: width x (position - start) / (end - start). */
         static float timeToX (std::int64_t position, const Audio::TimeRange& range, int width) noexcept;
@@ -128,6 +134,36 @@ public:
         /** A layer's own hooks call this for a change of placing the base does not see. */
         void placingChanged() noexcept { placingShown = false; }
 
+        /** True when the owner moved what the screen shows of the layer, by whole pixels, to
+            the range the layer holds now (see `shownPixelsMoved`): the screen then holds the
+            layer as placed for that range. False after any other change of the range. */
+        bool rangeWasScrolled() const;
+
+        /** How a layer whose data an updater thread fetches answers a change of one of its
+            values: a range the screen followed by whole pixels leaves what it shows placed right
+            and is only told to the updater (`rangeChanged`); any other change is placed anew
+            and forces an update. */
+        template <typename Updater>
+        void passValueChangeTo (Updater& updater, ViewValueIdentifier id)
+        {
+            if (id != ViewableIDs::timeRange)
+            {
+                placingChanged();
+                updater.forceUpdateIfShowable();
+                return;
+            }
+
+            if (! rangeWasScrolled())
+                placingChanged();
+
+            updater.rangeChanged();
+        }
+
+        /** The owner moved what the screen shows of the layer `dx` pixels along (negative: to
+            the left) as it passed a new range. The base moves its repaint bookkeeping with
+            them; a layer that remembers places it drew moves those too. */
+        virtual void shownPixelsMoved (int dx);
+
         /** Repaints each of `areas` at once, past the repaint optimiser (their union, one box,
             would cover everything between them): for changes that already hold both the old and
             the new place. Nothing while the layer is hidden. */
@@ -150,6 +186,7 @@ public:
         std::atomic<bool> visibleForAnyThread { false };
         bool placingShown = false;
         juce::Rectangle<int> stripsSinceBox; ///< the strips `repaintChangedData` repainted since its last box
+        Audio::TimeRange scrolledTo;         ///< the range to which the owner last moved the layer's pixels
 
         JUCE_DECLARE_NON_COPYABLE (LayerBaseView)
     };
@@ -193,6 +230,18 @@ public:
     /** Sets the view's tooltip and every layer's. */
     void setTooltip (const juce::String& newTooltip) override;
 
+    /** On: the view shows ranges only as whole-pixel steps from the last range of another
+        length (a range that moves what is on screen by less than a pixel reaches no layer), and
+        it keeps the layers that scroll with time, from the bottom of the stack up to the first
+        that does not, drawn over its background in an image. A range moved by whole pixels then
+        moves the image, and only the strip it uncovers and what the layers repaint are drawn
+        again. Off by default. */
+    void setScrollImageEnabled (bool shouldUseImage);
+    bool isScrollImageEnabled() const noexcept { return scrollImage != nullptr; }
+
+    /** The range the layers were given last (see `setScrollImageEnabled`). */
+    Audio::TimeRange getShownRange() const;
+
     int getNumLayers() const noexcept { return layers.size(); }
     LayerBaseView* getLayer (int index) const noexcept { return layers[index]; }
     /** The first layer with the identifier, or null. */
@@ -204,12 +253,27 @@ protected:
     void paintView (juce::Graphics& g) override;
     void scaleDescriptionChanged() override;
     void afterResized() override;
+    void visibilityChanged() override;
 
 private:
+    class ScrollImage;
+
+    /** Gives every layer the range to show; `scrolled` holds the pixels by which the scroll
+        image moved for it, when it did. */
+    void passRangeToLayers (const Audio::TimeRange& range, std::optional<int> scrolled);
+
     juce::OwnedArray<LayerBaseView> layers;
     juce::Array<juce::Component*> savedChildOrder;
     std::map<const LayerBaseView*, BoundsFunction> boundsFunctions;
     bool frequentUpdate = false;
+
+    // Whole-pixel steps (with the scroll image): the range of the last change of scale, the
+    // view's width then, and the step in pixels from it of the range shown now.
+    Audio::TimeRange stepOrigin;
+    int stepOriginWidth = 0;
+    std::int64_t shownStep = 0;
+    Audio::TimeRange shownRange;
+    std::unique_ptr<ScrollImage> scrollImage;
 
     JUCE_DECLARE_NON_COPYABLE (LayeredTimeLineView)
 };

@@ -74,10 +74,14 @@ void TimeBasedRangeLayer::refreshFills()
     outlineFills.refresh ([&] (HighlightState s) { return methods->getOutlineFill (*this, s); });
 }
 
-void TimeBasedRangeLayer::valueChanged (ViewValueIdentifier)
+bool TimeBasedRangeLayer::scrollsWithTime() const
 {
-    placingChanged();
-    updater->forceUpdateIfShowable();
+    return bandFills.areSameAlongX() && outlineFills.areSameAlongX();
+}
+
+void TimeBasedRangeLayer::valueChanged (ViewValueIdentifier id)
+{
+    passValueChangeTo (*updater, id);
 }
 
 void TimeBasedRangeLayer::afterResized()

@@ -64,6 +64,9 @@ public:
     /** A copy of the drawn records. Message thread. */
     std::vector<Range> getRecords() const;
 
+    /** The band is placed by time alone: true while its fills are the same along x. */
+    bool scrollsWithTime() const override;
+
     /** The fill step for `span` samples on `width` pixels: the power of two nearest (on a
         logarithmic scale) to the samples per pixel rounded to the nearest whole; 0 when they round
         to 0. */

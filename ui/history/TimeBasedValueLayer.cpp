@@ -101,10 +101,14 @@ void TimeBasedValueLayer::refreshFills()
     markerFills.refresh ([&] (HighlightState s) { return methods->getMarkerFill (*this, s); });
 }
 
-void TimeBasedValueLayer::valueChanged (ViewValueIdentifier)
+bool TimeBasedValueLayer::scrollsWithTime() const
 {
-    placingChanged();
-    updater->forceUpdateIfShowable();
+    return curveFills.areSameAlongX() && markerFills.areSameAlongX();
+}
+
+void TimeBasedValueLayer::valueChanged (ViewValueIdentifier id)
+{
+    passValueChangeTo (*updater, id);
 }
 
 void TimeBasedValueLayer::afterResized()

@@ -85,6 +85,9 @@ public:
 
     void visibilityChanged() override;
 
+    /** Points and markers are placed by time alone: true while the fills are the same along x. */
+    bool scrollsWithTime() const override;
+
     /** A copy of the drawn points. Message thread. */
     std::vector<Point> getPoints() const;
     /** How many pixels the curve advanced during one provider interval at the last update. */

@@ -70,20 +70,23 @@ int TimeInvariantValueLayer::getLineY() const
 
 void TimeInvariantValueLayer::valueChanged (ViewValueIdentifier id)
 {
+    // A text is laid out, and drawn into its image, again only when it reads differently.
+    const auto setText = [this] (juce::String& shown, juce::Path& path, TextImage& image, const juce::String& text)
+    {
+        if (text == shown && ! (text.isNotEmpty() && path.isEmpty()))
+            return;
+
+        shown = text;
+        path = text.isEmpty() ? juce::Path() : layOut (text);
+        image = {};
+    };
+
     if (id == ViewableIDs::horizontalLine)
-    {
-        valuePath.clear();
-
-        if (hasValue (ViewableIDs::horizontalLine))
-            valuePath = layOut (juce::String ((float) getLevel(), 1) + " " + juce::String (getScaleDescription().getText()));
-    }
+        setText (valueString, valuePath, valueText,
+                 hasValue (ViewableIDs::horizontalLine) ? juce::String ((float) getLevel(), 1) + " " + juce::String (getScaleDescription().getText())
+                                                        : juce::String());
     else if (id == ViewableIDs::label)
-    {
-        labelPath.clear();
-
-        if (hasValue (ViewableIDs::label))
-            labelPath = layOut (getValue (ViewableIDs::label).toString());
-    }
+        setText (labelString, labelPath, labelText, hasValue (ViewableIDs::label) ? getValue (ViewableIDs::label).toString() : juce::String());
 
     requestRepaint ({});
 }
@@ -105,9 +108,11 @@ void TimeInvariantValueLayer::afterResized()
 
 void TimeInvariantValueLayer::afterLookAndFeelChanged()
 {
-    valueText = {};
-    labelText = {};
-    requestRepaint ({});
+    // The look-and-feel may give "lato" another typeface: the texts are laid out again.
+    valuePath.clear();
+    labelPath.clear();
+    valueChanged (ViewableIDs::horizontalLine);
+    valueChanged (ViewableIDs::label);
 }
 
 juce::Rectangle<int> TimeInvariantValueLayer::getRepaintArea()
@@ -211,7 +216,11 @@ void TimeInvariantValueLayer::drawText (juce::Graphics& g, const juce::Path& pat
     const auto whole = juce::Point<float> (std::floor (shift.x), std::floor (shift.y));
     const auto fraction = shift - whole;
 
-    if (cache.image.isNull() || cache.colour != colour || cache.fraction != fraction)
+    // The two copies of the value lie on the grid at the same fraction, which single precision
+    // may tell apart in its last bits.
+    const auto close = [] (juce::Point<float> a, juce::Point<float> b) { return std::abs (a.x - b.x) < 1.0e-3f && std::abs (a.y - b.y) < 1.0e-3f; };
+
+    if (cache.image.isNull() || cache.colour != colour || ! close (cache.fraction, fraction))
     {
         const auto area = path.getBounds().translated (fraction.x, fraction.y).getSmallestIntegerContainer().expanded (1);
         cache = { juce::Image (juce::Image::ARGB, std::max (1, area.getWidth()), std::max (1, area.getHeight()), true,

@@ -57,9 +57,10 @@ private:
     /** The level after the value transforms; the scale's first value without a level. */
     double getLevel() const;
     /** Draws `path`, moved by `shift`, in `colour` from `cache` (made anew when the colour or
-        the fraction of a pixel differs). */
+        the fraction of a pixel differs, to a thousandth). */
     static void drawText (juce::Graphics& g, const juce::Path& path, juce::Point<float> shift, juce::Colour colour, TextImage& cache);
 
+    juce::String valueString, labelString; ///< the texts of the paths
     juce::Path valuePath;
     juce::Path labelPath;
     TextImage valueText, labelText; ///< the texts as last drawn; dropped with their paths

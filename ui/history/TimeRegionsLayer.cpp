@@ -52,10 +52,20 @@ void TimeRegionsLayer::refreshFillsAndUpdate()
     updater->forceUpdateIfShowable();
 }
 
-void TimeRegionsLayer::valueChanged (ViewValueIdentifier)
+bool TimeRegionsLayer::scrollsWithTime() const
 {
-    placingChanged();
-    updater->forceUpdateIfShowable();
+    return regionFills.areSameAlongX();
+}
+
+void TimeRegionsLayer::valueChanged (ViewValueIdentifier id)
+{
+    passValueChangeTo (*updater, id);
+}
+
+void TimeRegionsLayer::shownPixelsMoved (int dx)
+{
+    LayerBaseView::shownPixelsMoved (dx);
+    drawnRectangles.offsetAll ((float) dx, 0.0f);
 }
 
 void TimeRegionsLayer::afterResized()

@@ -56,6 +56,9 @@ public:
     /** A copy of the drawn regions. Message thread. */
     std::vector<Audio::TimeRange> getRegions() const;
 
+    /** Regions are placed by time alone: true while their fills are the same along x. */
+    bool scrollsWithTime() const override;
+
     /** After the updater replaced the regions: repaints what the new regions cover and the old
         did not or the reverse, or, when the screen may hold anything else (the placing changed
         since the layer was last painted whole, a buffer came in unseen), the box of the regions
@@ -68,6 +71,7 @@ protected:
     void afterResized() override;
     void afterLookAndFeelChanged() override;
     void highlightStateChanged() override;
+    void shownPixelsMoved (int dx) override;
 
 private:
     class ThreadedUpdater;

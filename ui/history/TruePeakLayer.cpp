@@ -86,3 +86,10 @@ void TruePeakLayer::paintView (juce::Graphics& g)
 
     drawnExtent = markExtent (range);
 }
+
+void TruePeakLayer::shownPixelsMoved (int dx)
+{
+    TimeBasedValueLayer::shownPixelsMoved (dx);
+    if (! drawnExtent.isEmpty())
+        drawnExtent += dx;
+}

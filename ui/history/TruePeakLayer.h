@@ -27,6 +27,7 @@ public:
 
 protected:
     void paintView (juce::Graphics& g) override;
+    void shownPixelsMoved (int dx) override;
 
 private:
     /** The x extent of the marks of the point list over `range`; empty when there is none. */

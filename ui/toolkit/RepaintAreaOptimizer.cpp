@@ -291,6 +291,15 @@ void RepaintAreaOptimizer::clear()
     impl->painted.clear();
 }
 
+void RepaintAreaOptimizer::moveAreas (juce::Point<int> offset)
+{
+    const auto bounds = impl->target != nullptr ? impl->target->getLocalBounds() : juce::Rectangle<int>();
+    for (auto* areas : { &impl->pending, &impl->painted })
+        for (auto& [action, area] : *areas)
+            if (! area.isEmpty())
+                area = (area + offset).getIntersection (bounds);
+}
+
 void RepaintAreaOptimizer::markArea (const juce::Identifier& action, juce::Rectangle<int> area)
 {
     setCurrentActionId (action);

@@ -110,6 +110,10 @@ public:
     /** Forgets every pending and painted area (views call it after a resize). */
     void clear();
 
+    /** Moves every pending and painted area by `offset`, cut to the target's bounds: for a
+        target whose shown pixels were moved (scrolled) as a whole. */
+    void moveAreas (juce::Point<int> offset);
+
     /** One repaint action: sets `action` as the current action, adds `area`, restores the
         default action (also when adding throws) and, when the timer is stopped, repaints the
         pending area at once. */

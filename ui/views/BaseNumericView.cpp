@@ -32,6 +32,7 @@ BaseNumericView::BaseNumericView()
     setColour (parameterNameColourId, juce::Colour (0xff8895a7));
     setColour (unitTextColourId, juce::Colour (0xff6c717f));
     setColour (outlineColourId, juce::Colour (0x00000000));
+    mouseMovementListener.listenTo (this); // until the read-out is placed in a window
 }
 
 BaseNumericView::~BaseNumericView() = default;
@@ -87,6 +88,12 @@ void BaseNumericView::setNumberUnderlined (bool underlined)
 bool BaseNumericView::isMouseRecentlyMoved() const
 {
     return mouseMovementListener.isOn();
+}
+
+void BaseNumericView::parentHierarchyChanged()
+{
+    mouseMovementListener.listenTo (getTopLevelComponent());
+    ComponentView::parentHierarchyChanged();
 }
 
 void BaseNumericView::mouseEnter (const juce::MouseEvent&)

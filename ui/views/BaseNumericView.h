@@ -12,11 +12,11 @@
     shown when there is no number), a glyph cache that lays numbers out with equal digit widths,
     three click events (number, parameter name, unit), a hover state and a mouse-recently-moved
     state that shows the parameter name's drop-down arrow for two seconds after the mouse starts
-    moving anywhere over the plug-in.
+    moving anywhere over the window that holds the read-out (it listens to the moves over its
+    top-level component, whichever that is as the read-out is placed).
 
-    Message thread, apart from the values (see `AbstractView`). A read-out may be constructed on
-    another thread: the global mouse listener is registered under the message-manager lock, and
-    removed before the view goes. */
+    Message thread, apart from the values (see `AbstractView`); a read-out placed from another
+    thread is placed under the message-manager lock. */
 class BaseNumericView : public ComponentView,
                         public juce::SettableTooltipClient
 {
@@ -76,7 +76,7 @@ public:
     Events::Event<>& getParameterNameClickEvent() noexcept { return parameterNameClickEvent; }
     Events::Event<>& getUnitClickEvent() noexcept { return unitClickEvent; }
 
-    /** True for two seconds after the mouse started moving over any window of the process. */
+    /** True for two seconds after the mouse started moving over the read-out's window. */
     bool isMouseRecentlyMoved() const;
 
     const GlyphMetricsCache& getGlyphCache() const noexcept { return glyphCache; }
@@ -84,6 +84,7 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void colourChanged() override;
+    void parentHierarchyChanged() override;
 
 protected:
     BaseNumericView();

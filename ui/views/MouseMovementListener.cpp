@@ -5,15 +5,27 @@
 MouseMovementListener::MouseMovementListener (int timeout, std::function<void()> cb)
     : timeoutMs (timeout), callback (std::move (cb))
 {
-    const juce::MessageManagerLock mml;
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
 }
 
 MouseMovementListener::~MouseMovementListener()
 {
     const juce::MessageManagerLock mml;
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    listenTo (nullptr);
     stopTimer();
+}
+
+void MouseMovementListener::listenTo (juce::Component* component)
+{
+    if (component == watched.getComponent())
+        return;
+
+    if (auto* previous = watched.getComponent())
+        previous->removeMouseListener (this);
+
+    watched = component;
+
+    if (component != nullptr)
+        component->addMouseListener (this, true);
 }
 
 void MouseMovementListener::mouseMove (const juce::MouseEvent&)

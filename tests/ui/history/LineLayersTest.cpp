@@ -103,8 +103,12 @@ TEST (TimeInvariantValueLayer, DrawnTextsFollowTheirValueColourAndScale)
     (void) render (s.holder.view);
     EXPECT_TRUE (same (render (s.holder.view), shownFor (-23.0, white))) << "the copies as drawn";
 
-    line.setValue (TimeInvariantValueLayer::ViewableIDs::horizontalLine, -25.0);
-    EXPECT_TRUE (same (render (s.holder.view), shownFor (-25.0, white))) << "a new value";
+    // New values, among them texts of the same width as the one before.
+    for (const double level : { -26.0, -29.0, -28.0, -25.0 })
+    {
+        line.setValue (TimeInvariantValueLayer::ViewableIDs::horizontalLine, level);
+        EXPECT_TRUE (same (render (s.holder.view), shownFor (level, white))) << "a new value " << level;
+    }
 
     const juce::Colour orange (0xffff8000);
     line.setColour (TimeInvariantValueLayer::textColourId, orange);

@@ -361,7 +361,7 @@ TEST (MouseMovementListener, TurnsOnAtTheFirstMoveAndOffAfterItsTimeout)
     EXPECT_EQ (changes, 3);
 }
 
-TEST (MouseMovementListener, AReadOutLeavesTheDesktopWhenItGoes)
+TEST (MouseMovementListener, AReadOutHearsTheMovesOverItsWindowUntilItGoes)
 {
     orvala::test::ScopedLatoLookAndFeel lato;
     juce::Component window;
@@ -369,9 +369,15 @@ TEST (MouseMovementListener, AReadOutLeavesTheDesktopWhenItGoes)
     orvala::test::ScopedDesktopWindow shown (window);
     orvala::test::MouseDriver mouse (window);
     {
+        // Placed after the window is shown: it follows its top-level component.
+        juce::Component panel;
         SmallNumericView view;
-        mouse.moveTo ({ 10, 10 });
-        EXPECT_TRUE (view.isMouseRecentlyMoved());
+        panel.addAndMakeVisible (view);
+        view.setBounds (0, 0, 60, 40);
+        panel.setBounds (120, 50, 80, 50);
+        window.addAndMakeVisible (panel);
+        mouse.moveTo ({ 10, 10 }); // over the window, not over the read-out
+        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return view.isMouseRecentlyMoved(); }, 2000));
     }
     // Moves after the read-out is gone reach no deleted listener (ASan would tell).
     mouse.moveTo ({ 50, 50 });
