@@ -148,6 +148,7 @@ void LoudnessMeterWithHistory::onPrepare (const ParameterMap& parameters)
         throw AlgorithmExceptions::InvalidArgument (this, "hopSize + maxInputBlockSize is too large");
 
     // Hops are read in place where they lie in the ring, which holds whole hops for that.
+    inner.releaseSharedHop();
     ringBuffer.init (MultiChannelRingBuffer::bufferLengthForWholeReads ((int) hop, (int) bufferLength), layout.getNumChannels(), 0);
     hopBuffer = MultiChannel<Vector<float>> (layout, Specification<Vector<float>> ((int) hop));
     hopSize = (int) hop;
@@ -157,6 +158,7 @@ void LoudnessMeterWithHistory::onPrepare (const ParameterMap& parameters)
 
 void LoudnessMeterWithHistory::onReset()
 {
+    inner.releaseSharedHop();
     ringBuffer.reset (0);
     grid.setOffset (0.0);
     startTimeOfNextInput = 0;
@@ -166,6 +168,7 @@ void LoudnessMeterWithHistory::onReset()
 
 void LoudnessMeterWithHistory::onUnprepare()
 {
+    inner.releaseSharedHop();
     ringBuffer.clear();
     hopBuffer = MultiChannel<Vector<float>>();
     hopSize = 0;
@@ -196,6 +199,9 @@ void LoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& inp
 
     if (samplesToSkip < n)
     {
+        // A hop the share refers to in the ring must go before the ring takes new samples; hops
+        // read in place stay there unchanged until then.
+        inner.releaseSharedHop();
         ringBuffer.write (input.getSection (samplesToSkip, n - samplesToSkip));
         samplesToSkip = 0;
 
@@ -203,9 +209,11 @@ void LoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& inp
         {
             if (ringBuffer.readInPlace (hopSize, hopBuffer.getChannelLayout(), hopInPlace))
             {
+                inner.setHopsStayInPlace (true);
                 inner.processOrThrow (hopInPlace, output);
                 continue;
             }
+            inner.setHopsStayInPlace (false);
             ringBuffer.read (hopBuffer);
             inner.processOrThrow (hopBuffer, output);
         }
@@ -235,6 +243,7 @@ void LoudnessMeterWithHistory::moveToTime (long long startTime)
 
     samplesToSkip = remainder > 0.0 ? hopSize - (int) remainder : 0;
     inner.setRuntimeParameter (Keys::timeIndexOfNextInput, any (remainder > 0.0 ? index + 1 : index));
+    inner.releaseSharedHop();
     ringBuffer.reset (0);
 }
 
