@@ -9,6 +9,8 @@
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace tulmar::Metering
 {
@@ -36,9 +38,22 @@ namespace
           Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness },
     };
 
-    const ForwardedOutput* findForwarded (const std::string& key)
+    /** `forwardedOutputs` as strings, made once: the values are read after every hop. */
+    struct ForwardedKeys
     {
-        for (const auto& output : forwardedOutputs)
+        std::string key, innerKey;
+    };
+
+    const ForwardedKeys* findForwarded (const std::string& key)
+    {
+        static const std::vector<ForwardedKeys> keys = [] {
+            std::vector<ForwardedKeys> made;
+            for (const auto& output : forwardedOutputs)
+                made.push_back ({ output.key, output.innerKey });
+            return made;
+        }();
+
+        for (const auto& output : keys)
             if (key == output.key)
                 return &output;
         return nullptr;
@@ -283,7 +298,7 @@ any LoudnessMeterWithHistory::computeAuxOutput (const std::string& key)
     if (forwarded == nullptr)
         return Algorithm::computeAuxOutput (key);
 
-    const std::string innerKey = forwarded->innerKey;
+    const std::string& innerKey = forwarded->innerKey;
     const auto check = inner.checkAuxOutput (innerKey, innerTypeOf (innerKey)).result;
     if (! check.isOk())
         throw AlgorithmExceptions::CannotComputeAuxOutput (&inner, check.getMessage());
