@@ -15,7 +15,7 @@ namespace Audio
 
 /** A few persistent helper threads with which one thread runs the independent tasks of a round
     side by side, for steps that come seldom enough that waking a helper for them pays (the
-    dialogue meter's two loudness meters of a classifier block, offline).
+    dialogue meter's classifiers of a classifier block, offline).
 
     `run` offers tasks 1 .. n - 1 to the helpers, runs task 0 itself and then takes the tasks no
     helper has started yet, so that a helper slow to get a core never holds the caller up; it

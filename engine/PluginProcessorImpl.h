@@ -211,8 +211,8 @@ private:
         copied. Started by preparation in offline rendering, stopped with the worker. Real-time
         rendering measures on the worker alone. */
     BlockPipeline offlinePipeline;
-    /** Offline, the dialogue meter's two loudness meters of a classifier block measure side by
-        side on these (started and stopped with `offlinePipeline`; without helpers one after the
+    /** Offline, the dialogue meter's classifiers of a classifier block measure side by side on
+        these (started and stopped with `offlinePipeline`; without helpers one after the
         other). */
     HelperThreads dialogueHelpers;
     /** Whether offline preparation starts `offlinePipeline` (tests switch it off to compare). */

@@ -25,23 +25,46 @@ public:
     bool take (const MultiChannel<Vector<float>>& hop, const std::vector<float>& before, float& energy,
                std::vector<float>& after) const;
 
-    /** Remembers a hop that was just measured. */
+    /** Remembers a hop that was just measured, as a copy. */
     void remember (const MultiChannel<Vector<float>>& hop, const std::vector<float>& before, float energy,
                    const std::vector<float>& after);
 
+    /** Remembers a hop that was just measured by referring to its samples where they lie: `owner`
+        leaves them there, unchanged, until it calls `release (owner)`, which it must do before
+        they change or go away. */
+    void rememberInPlace (const MultiChannel<Vector<float>>& hop, const std::vector<float>& before, float energy,
+                          const std::vector<float>& after, const void* owner);
+
+    /** Forgets the remembered hop if `owner` remembered it in place. */
+    void release (const void* owner) noexcept
+    {
+        if (owner != nullptr && owner == inPlaceOwner)
+            clear();
+    }
+
     /** Forgets the remembered hop. */
-    void clear() noexcept { valid = false; }
+    void clear() noexcept
+    {
+        valid = false;
+        inPlaceOwner = nullptr;
+    }
 
     /** How many hops were taken instead of measured (for tests and benchmarks). */
     std::uint64_t getNumTaken() const noexcept { return numTaken; }
 
 private:
+    /** Sets the sizes and the settings for a hop of equal channel lengths; false otherwise. */
+    bool rememberAllButSamples (const MultiChannel<Vector<float>>& hop, const std::vector<float>& before, float energy,
+                                const std::vector<float>& after);
+
     mutable std::uint64_t numTaken = 0;
     bool valid = false;
     int numChannels = 0;
     int numSamples = 0;
     float hopEnergy = 0.0f;
-    std::vector<float> input; // channel after channel
+    std::vector<float> input;            // channel after channel, when copied
+    std::vector<const float*> inPlace;   // the channels where they lie, when remembered in place
+    const void* inPlaceOwner = nullptr;
     std::vector<float> settingsBefore, memoryAfter;
 };
 

@@ -9,6 +9,8 @@
 #include <climits>
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace tulmar::Metering
 {
@@ -36,9 +38,22 @@ namespace
           Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness },
     };
 
-    const ForwardedOutput* findForwarded (const std::string& key)
+    /** `forwardedOutputs` as strings, made once: the values are read after every hop. */
+    struct ForwardedKeys
     {
-        for (const auto& output : forwardedOutputs)
+        std::string key, innerKey;
+    };
+
+    const ForwardedKeys* findForwarded (const std::string& key)
+    {
+        static const std::vector<ForwardedKeys> keys = [] {
+            std::vector<ForwardedKeys> made;
+            for (const auto& output : forwardedOutputs)
+                made.push_back ({ output.key, output.innerKey });
+            return made;
+        }();
+
+        for (const auto& output : keys)
             if (key == output.key)
                 return &output;
         return nullptr;
@@ -148,6 +163,7 @@ void LoudnessMeterWithHistory::onPrepare (const ParameterMap& parameters)
         throw AlgorithmExceptions::InvalidArgument (this, "hopSize + maxInputBlockSize is too large");
 
     // Hops are read in place where they lie in the ring, which holds whole hops for that.
+    inner.releaseSharedHop();
     ringBuffer.init (MultiChannelRingBuffer::bufferLengthForWholeReads ((int) hop, (int) bufferLength), layout.getNumChannels(), 0);
     hopBuffer = MultiChannel<Vector<float>> (layout, Specification<Vector<float>> ((int) hop));
     hopSize = (int) hop;
@@ -157,6 +173,7 @@ void LoudnessMeterWithHistory::onPrepare (const ParameterMap& parameters)
 
 void LoudnessMeterWithHistory::onReset()
 {
+    inner.releaseSharedHop();
     ringBuffer.reset (0);
     grid.setOffset (0.0);
     startTimeOfNextInput = 0;
@@ -166,6 +183,7 @@ void LoudnessMeterWithHistory::onReset()
 
 void LoudnessMeterWithHistory::onUnprepare()
 {
+    inner.releaseSharedHop();
     ringBuffer.clear();
     hopBuffer = MultiChannel<Vector<float>>();
     hopSize = 0;
@@ -196,6 +214,9 @@ void LoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& inp
 
     if (samplesToSkip < n)
     {
+        // A hop the share refers to in the ring must go before the ring takes new samples; hops
+        // read in place stay there unchanged until then.
+        inner.releaseSharedHop();
         ringBuffer.write (input.getSection (samplesToSkip, n - samplesToSkip));
         samplesToSkip = 0;
 
@@ -203,9 +224,11 @@ void LoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& inp
         {
             if (ringBuffer.readInPlace (hopSize, hopBuffer.getChannelLayout(), hopInPlace))
             {
+                inner.setHopsStayInPlace (true);
                 inner.processOrThrow (hopInPlace, output);
                 continue;
             }
+            inner.setHopsStayInPlace (false);
             ringBuffer.read (hopBuffer);
             inner.processOrThrow (hopBuffer, output);
         }
@@ -235,6 +258,7 @@ void LoudnessMeterWithHistory::moveToTime (long long startTime)
 
     samplesToSkip = remainder > 0.0 ? hopSize - (int) remainder : 0;
     inner.setRuntimeParameter (Keys::timeIndexOfNextInput, any (remainder > 0.0 ? index + 1 : index));
+    inner.releaseSharedHop();
     ringBuffer.reset (0);
 }
 
@@ -274,7 +298,7 @@ any LoudnessMeterWithHistory::computeAuxOutput (const std::string& key)
     if (forwarded == nullptr)
         return Algorithm::computeAuxOutput (key);
 
-    const std::string innerKey = forwarded->innerKey;
+    const std::string& innerKey = forwarded->innerKey;
     const auto check = inner.checkAuxOutput (innerKey, innerTypeOf (innerKey)).result;
     if (! check.isOk())
         throw AlgorithmExceptions::CannotComputeAuxOutput (&inner, check.getMessage());

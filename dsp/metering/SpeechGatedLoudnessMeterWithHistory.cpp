@@ -581,9 +581,8 @@ void SpeechGatedLoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<f
 
 void SpeechGatedLoudnessMeterWithHistory::setParallelRunner (ParallelRunner* runner) noexcept
 {
-    // Only work of whole classifier blocks: the resampler's channels of one host block are too
-    // little work to wake a thread for.
-    parallelRunner = runner;
+    // Only the classifiers' channels of whole classifier blocks: the resampler's channels of one
+    // host block, and the loudness meters' hop, are too little work to wake a thread for.
     classifiers.setParallelRunner (runner);
 }
 
@@ -662,24 +661,10 @@ void SpeechGatedLoudnessMeterWithHistory::processBlocks()
 
             MultiChannel<Vector<float>> hop;
             section (measured, 0, hopSize, hop);
-            if (parallelRunner != nullptr)
-            {
-                // Both meters only read the hop.
-                auto meter = [&] (int i)
-                {
-                    NoInputOrOutput_t out;
-                    if (i == 0)
-                        integratedMeter.processOrThrow (hop, out);
-                    else
-                        loudnessRangeMeter.processOrThrow (hop, out);
-                };
-                parallelRunner->runEach (2, meter);
-            }
-            else
-            {
-                integratedMeter.processOrThrow (hop, none);
-                loudnessRangeMeter.processOrThrow (hop, none);
-            }
+            // One after the other on this thread: a hop of each meter is far less work than
+            // waking a helper for it.
+            integratedMeter.processOrThrow (hop, none);
+            loudnessRangeMeter.processOrThrow (hop, none);
             integratedLoudnessCacheValid = false;
             loudnessRangeCacheValid = false;
         }

@@ -98,9 +98,9 @@ public:
     int getNumMeasuredBlocks() const noexcept { return measuredBlocks; }
     int getNumSpeechBlocks() const noexcept { return speechBlocks; }
 
-    /** Lets the classifiers' channels and the two loudness meters of each classifier block run
-        side by side on `runner` (null: one after the other, the default); the results are the
-        same. The runner must outlive its use; not while a block is processed. */
+    /** Lets the classifiers' channels of each classifier block run side by side on `runner`
+        (null: one after the other, the default); the results are the same. The runner must
+        outlive its use; not while a block is processed. */
     void setParallelRunner (ParallelRunner* runner) noexcept;
 
     //==============================================================================================
@@ -205,7 +205,6 @@ private:
     int maxInputBlockSize = 0;
     int classifierBlockSize = 0;               // Lc, at 16 kHz
     long long resampledSamplesWritten = 0;     // classifier-rate samples produced since preparation
-    ParallelRunner* parallelRunner = nullptr;
 };
 
 //==================================================================================================

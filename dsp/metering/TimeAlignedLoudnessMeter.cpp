@@ -430,7 +430,7 @@ float TimeAlignedLoudnessMeter::measureHop (const MultiChannel<Vector<float>>& h
     if (silent && takeSilentHop (numSamples, energy))
     {
         if (sharing)
-            hopShare->remember (hop, filterValuesBefore, energy, filterValuesAfter);
+            leaveToShare (hop, energy);
         return energy;
     }
 
@@ -460,7 +460,7 @@ float TimeAlignedLoudnessMeter::measureHop (const MultiChannel<Vector<float>>& h
     if (silent)
         rememberSilentHop (numSamples, energy);
     if (sharing)
-        hopShare->remember (hop, filterValuesBefore, energy, filterValuesAfter);
+        leaveToShare (hop, energy);
     return energy;
 }
 
@@ -502,6 +502,14 @@ void TimeAlignedLoudnessMeter::rememberSilentHop (int numSamples, float energy)
     silentHop.energy = energy;
     silentHop.before = filterValuesBefore;
     silentHop.after = filterValuesAfter;
+}
+
+void TimeAlignedLoudnessMeter::leaveToShare (const MultiChannel<Vector<float>>& hop, float energy)
+{
+    if (hopsStayInPlace)
+        hopShare->rememberInPlace (hop, filterValuesBefore, energy, filterValuesAfter, this);
+    else
+        hopShare->remember (hop, filterValuesBefore, energy, filterValuesAfter);
 }
 
 bool TimeAlignedLoudnessMeter::takeSharedEnergy (const MultiChannel<Vector<float>>& hop, float& energy)

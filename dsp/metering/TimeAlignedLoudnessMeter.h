@@ -45,6 +45,7 @@ public:
     using ValueList = TimeIndexedValueList<float>;
 
     explicit TimeAlignedLoudnessMeter (std::string instanceName);
+    ~TimeAlignedLoudnessMeter() override { releaseSharedHop(); }
 
     /** Block loudness values (LUFS) by the hop index of each block's first hop. */
     const ValueList& getBlockLoudnessList() const noexcept { return blockLoudness; }
@@ -99,7 +100,22 @@ public:
 
     /** Lets the meter take the energies of K-weighted hops from, and leave them to, other meters
         measuring the same audio on the same thread (null: none). The share must outlive its use. */
-    void setKWeightedHopShare (KWeightedHopShare* share) noexcept { hopShare = share; }
+    void setKWeightedHopShare (KWeightedHopShare* share) noexcept
+    {
+        releaseSharedHop();
+        hopShare = share;
+    }
+
+    /** While set, the hops given to the meter stay where they lie, unchanged, until the caller
+        calls `releaseSharedHop`: the share then refers to them instead of copying them. */
+    void setHopsStayInPlace (bool stay) noexcept { hopsStayInPlace = stay; }
+
+    /** To be called before the samples of a hop given while hops stayed in place change or go. */
+    void releaseSharedHop() noexcept
+    {
+        if (hopShare != nullptr)
+            hopShare->release (this);
+    }
 
     /** How many silent hops took the energy and filter memory that an earlier silent hop from
         the same filter memory left, instead of filtering (for tests and benchmarks). */
@@ -133,6 +149,9 @@ private:
         with the same settings just before; false otherwise. */
     bool takeSharedEnergy (const MultiChannel<Vector<float>>& hop, float& energy);
 
+    /** Leaves a hop measured as it came, with its energy, to `hopShare` (not null). */
+    void leaveToShare (const MultiChannel<Vector<float>>& hop, float energy);
+
     /** The filters' settings and memory, channel after channel, for `hopShare`; `withWeights`:
         followed by the energy weights of the channels. */
     void readFilterSettingsAndMemory (std::vector<float>& values, bool withWeights) const;
@@ -159,6 +178,7 @@ private:
 
     MultiMonoAlgorithmWrapper<Vector<float>, Vector<float>> kFilters { "" };
     KWeightedHopShare* hopShare = nullptr;
+    bool hopsStayInPlace = false;
     std::vector<float> filterValuesBefore, filterValuesAfter;
     InstantaneousEnergyProcessor energyProcessor { "" };
 

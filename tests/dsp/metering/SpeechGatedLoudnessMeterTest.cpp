@@ -283,10 +283,10 @@ struct ThreadRunner : tulmar::ParallelRunner
 
 } // namespace
 
-TEST (SpeechGatedLoudnessMeterThreaded, ClassifiersAndMetersSideBySideGiveTheSameResults)
+TEST (SpeechGatedLoudnessMeterThreaded, ClassifiersSideBySideGiveTheSameResults)
 {
     // Two channels with a classifier each, speech coming and going per channel and levels that
-    // spread the range: measured with the work of each classifier block side by side and one
+    // spread the range: measured with the classifiers of each classifier block side by side and one
     // after the other, every result is the same to the bit.
     const Channels signal { levelSteps (48000.0, 16 * L48, { { 0, -20.0 }, { 5 * L48, -30.0 }, { 9 * L48, -12.0 } }),
                             levelSteps (48000.0, 16 * L48, { { 0, -34.0 }, { 3 * L48, -18.0 }, { 6 * L48, -40.0 }, { 11 * L48, -24.0 } }) };
@@ -301,7 +301,7 @@ TEST (SpeechGatedLoudnessMeterThreaded, ClassifiersAndMetersSideBySideGiveTheSam
     ThreadRunner runner;
     const auto alone = measure (nullptr);
     const auto sideBySide = measure (&runner);
-    EXPECT_GT (runner.calls.load(), 20);
+    EXPECT_GT (runner.calls.load(), 10); // a round for each classifier block
 
     const float il = integratedLoudness (*alone);
     EXPECT_GT (il, -30.0f);
