@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/base/AnimationContextRel.h"
-#include "engine/base/NestedTimer.h"
 #include "engine/base/RealtimeParameters.h"
 #include "ui/controllers/RealtimeParameterChangeListener.h"
+#include "ui/toolkit/AlignedTimer.h"
 #include "ui/toolkit/base/ValueTreePropertyListener.h"
 
 #include <optional>
@@ -77,7 +77,7 @@ private:
     RealtimeParameterChangeListener<Audio::RealtimeParameters::MeasurementState> stateListener;
     ValueTreePropertyListener propertyListener;
     Audio::Time capturedHostTime;
-    NestedTimer refreshTimer;
+    tulmar::AlignedTimer refreshTimer; ///< in step with the other timers of its period
     unsigned pendingChanges = 0;
 
     JUCE_DECLARE_NON_COPYABLE (FollowPlayHeadController)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "engine/base/AnimationContextRel.h"
-#include "engine/base/NestedTimer.h"
 #include "engine/base/RealtimeParameters.h"
 #include "ui/controllers/RealtimeParameterChangeListener.h"
 #include "ui/controllers/TimeLineInteraction.h"
 #include "ui/history/LayeredTimeLineView.h"
+#include "ui/toolkit/AlignedTimer.h"
 #include "ui/toolkit/base/ValueTreePropertyListener.h"
 
 #include <optional>
@@ -130,7 +130,7 @@ private:
     ValueTreePropertyListener propertyListener;
     juce::Component::SafePointer<juce::ComboBox> comboBox;
     bool needsRefresh = false;
-    NestedTimer refreshTimer;
+    tulmar::AlignedTimer refreshTimer; ///< in step with the other timers of its period
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ViewPortController)
     JUCE_DECLARE_NON_COPYABLE (ViewPortController)
