@@ -21,8 +21,8 @@
     "fitViewportSignal" fits as well.
 
     It keeps the overview (its span, play head and strip) and the history panel's time-scale combo
-    box in step with the view-port state ("animationContext") on a 30 ms tick, and fills the combo
-    box with the preset spans and "Full" (disabled while measuring).
+    box in step with the view-port state ("animationContext") on a tick in step with the 30 Hz
+    polls, and fills the combo box with the preset spans and "Full" (disabled while measuring).
 
     Draws nothing, never touches the main view. Message thread only.
 
@@ -59,7 +59,7 @@ public:
     static constexpr const char* fullText = "Full";
     /** The strip is never narrower than this, in pixels. */
     static constexpr int minimumStripWidth = 18;
-    static constexpr int refreshPeriodMs = 30;
+    static constexpr int refreshPeriodMs = 1000 / 30;
 
     /** `parameters` must outlive the controller; `overview` may go first (the controller then
         does nothing). `settings` is the "UI" tree. */
