@@ -84,7 +84,7 @@ void HistoryViewController::update()
 
     // The host time moves the state through the follow controller, whose write comes as an
     // update of its own: a tick of the time alone mostly finds everything pushed already.
-    Pushed pushed { state, relative, showHistoryLegend.get(), measuring && historyAutoScroll.get(), { view.getComponent() } };
+    Pushed pushed { state, relative, showHistoryLegend.get(), measuring && historyAutoScroll.get(), { view.getComponent() }, view->getWidth() };
     for (const auto& id : { HistoryLayerKeys::gridHidingTimeLabels, HistoryLayerKeys::gridTimeLabelsOnly, HistoryLayerKeys::inspection,
                             HistoryLayerKeys::playHeadPosition })
         pushed.targets.push_back (view->findLayer (id));

@@ -102,11 +102,12 @@ private:
         bool legend = false;
         bool cursor = false;
         std::vector<const void*> targets;
+        int width = 0; ///< the view's (a view without a width takes no range)
 
         bool operator== (const Pushed& other) const
         {
             return state == other.state && relative == other.relative && legend == other.legend && cursor == other.cursor
-                && targets == other.targets;
+                && targets == other.targets && width == other.width;
         }
     };
 

@@ -10,6 +10,8 @@
 
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 /** The mouse controller of the history overview, the narrow view under the main history that
     shows the whole scroll range with the main view's range marked as a strip.
@@ -130,6 +132,9 @@ private:
     ValueTreePropertyListener propertyListener;
     juce::Component::SafePointer<juce::ComboBox> comboBox;
     bool needsRefresh = false;
+    /** The state last pushed into the overview, the view and layers it went to and the view's
+        width then (a view without a width takes no range). */
+    std::optional<std::tuple<AnimationContextRel, std::vector<const void*>, int>> lastPushed;
     tulmar::AlignedTimer refreshTimer; ///< in step with the other timers of its period
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ViewPortController)
