@@ -145,7 +145,10 @@ public:
 
         for (const auto& box : boxesOf (toDraw))
         {
-            draw (box);
+            // Each box is placed as one, but only its stale rectangles are filled.
+            auto part = toDraw;
+            part.clipTo (box);
+            draw (part);
             stale.subtract (box);
         }
 
@@ -270,15 +273,22 @@ private:
     static constexpr int joinDistance = 32;
 
     /** Draws `area` (the view's coordinates) into the ring, in up to two parts. */
-    void draw (juce::Rectangle<int> area)
+    void draw (const juce::RectangleList<int>& area)
     {
         const int w = image.getWidth();
-        drawPart (area.getIntersection ({ 0, 0, w - firstColumn, image.getHeight() }), firstColumn);
-        drawPart (area.getIntersection ({ w - firstColumn, 0, firstColumn, image.getHeight() }), firstColumn - w);
+        const juce::Rectangle<int> parts[] = { { 0, 0, w - firstColumn, image.getHeight() }, { w - firstColumn, 0, firstColumn, image.getHeight() } };
+        const int offsets[] = { firstColumn, firstColumn - w };
+
+        for (int i = 0; i < 2; ++i)
+        {
+            auto part = area;
+            part.clipTo (parts[i]);
+            drawPart (part, offsets[i]);
+        }
     }
 
     /** Draws `area` of the view at its x moved by `offset` in the image. */
-    void drawPart (juce::Rectangle<int> area, int offset)
+    void drawPart (const juce::RectangleList<int>& area, int offset)
     {
         if (area.isEmpty())
             return;
@@ -287,7 +297,7 @@ private:
         g.setOrigin ({ offset, 0 });
         g.reduceClipRegion (area);
         g.setColour (backgroundShown);
-        g.fillRect (area);
+        g.fillRect (area.getBounds());
 
         for (const auto& k : kept)
         {
