@@ -10,6 +10,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tulmar::Metering
@@ -61,12 +62,13 @@ namespace
 
     const std::type_info& innerTypeOf (const std::string& innerKey)
     {
-        if (innerKey == Keys::loudnessRangeInLUFS)
+        const std::string_view name (innerKey); // compared by length first
+        if (name == Keys::loudnessRangeInLUFS)
             return typeid (Range<float>);
-        if (innerKey == Keys::loudnessHistogram)
+        if (name == Keys::loudnessHistogram)
             return typeid (ReferenceWrapper<LoudnessHistogram const>);
-        if (innerKey == Keys::timeIndexRangeOfModifiedInstantaneousLoudness
-            || innerKey == Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness)
+        if (name == Keys::timeIndexRangeOfModifiedInstantaneousLoudness
+            || name == Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness)
             return typeid (optional<Range<int>>);
         return typeid (float);
     }
@@ -299,14 +301,15 @@ any LoudnessMeterWithHistory::computeAuxOutput (const std::string& key)
         return Algorithm::computeAuxOutput (key);
 
     const std::string& innerKey = forwarded->innerKey;
+    const std::string_view innerName (innerKey);
     const auto check = inner.checkAuxOutput (innerKey, innerTypeOf (innerKey)).result;
     if (! check.isOk())
         throw AlgorithmExceptions::CannotComputeAuxOutput (&inner, check.getMessage());
 
     auto value = inner.getAuxOutput (innerKey);
 
-    if (innerKey != Keys::timeIndexRangeOfModifiedInstantaneousLoudness
-        && innerKey != Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness)
+    if (innerName != Keys::timeIndexRangeOfModifiedInstantaneousLoudness
+        && innerName != Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness)
     {
         if (value.type() != innerTypeOf (innerKey))
             throw bad_any_cast();

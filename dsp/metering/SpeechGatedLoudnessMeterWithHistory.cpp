@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "dsp/framework/DownmixToMono.h"
 #include "dsp/framework/Keys.h"
@@ -677,18 +678,20 @@ void SpeechGatedLoudnessMeterWithHistory::processBlocks()
 //==================================================================================================
 FlaggedResult SpeechGatedLoudnessMeterWithHistory::canComputeAuxOutput (const std::string& key, const std::type_info& type)
 {
-    if (key == Keys::integratedLoudnessInLUFS && type == typeid (float))
+    const std::string_view name (key); // compared by length first
+    if (name == Keys::integratedLoudnessInLUFS && type == typeid (float))
         return FlaggedResult (integratedMeter.checkAuxOutput (key, type).result, true);
-    if (key == Keys::loudnessRangeInLUFS && type == typeid (Range<float>))
+    if (name == Keys::loudnessRangeInLUFS && type == typeid (Range<float>))
         return FlaggedResult (loudnessRangeMeter.checkAuxOutput (key, type).result, true);
-    if (key == Keys::speechContentInPercent && type == typeid (float))
+    if (name == Keys::speechContentInPercent && type == typeid (float))
         return FlaggedResult (speechClassifierDisabled ? Result (false, "Speech classifier is disabled") : Result (true), true);
     return FlaggedResult::notSupported();
 }
 
 any SpeechGatedLoudnessMeterWithHistory::computeAuxOutput (const std::string& key)
 {
-    if (key == Keys::integratedLoudnessInLUFS)
+    const std::string_view name (key); // compared by length first
+    if (name == Keys::integratedLoudnessInLUFS)
     {
         // Energy mean of every classifier block at or above the absolute gate, no relative gate.
         if (! integratedLoudnessCacheValid)
@@ -698,7 +701,7 @@ any SpeechGatedLoudnessMeterWithHistory::computeAuxOutput (const std::string& ke
         }
         return any (cachedIntegratedLoudness);
     }
-    if (key == Keys::loudnessRangeInLUFS)
+    if (name == Keys::loudnessRangeInLUFS)
     {
         if (! loudnessRangeCacheValid)
         {
@@ -707,7 +710,7 @@ any SpeechGatedLoudnessMeterWithHistory::computeAuxOutput (const std::string& ke
         }
         return any (cachedLoudnessRange);
     }
-    if (key == Keys::speechContentInPercent)
+    if (name == Keys::speechContentInPercent)
         return any (measuredBlocks > 0 ? (float) speechBlocks * 100.0f / (float) measuredBlocks : 0.0f);
     return any();
 }
