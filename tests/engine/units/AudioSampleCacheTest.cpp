@@ -138,6 +138,11 @@ TEST (AudioSampleCache, BlocksReferredToUntilSettledLeaveTheRingsAsCopiedBlocksD
         }
 
         EXPECT_EQ (referred.hasReferences(), c.steps.back().stays);
+        // A save settles what is referred to first.
+        juce::ValueTree savedCopied ("C"), savedReferred ("C");
+        ContiniousAudioSampleCacheRestorable (copied).save (savedCopied);
+        ContiniousAudioSampleCacheRestorable (referred).save (savedReferred);
+        EXPECT_TRUE (savedReferred.isEquivalentTo (savedCopied));
         referred.settle();
         EXPECT_FALSE (referred.hasReferences());
         EXPECT_EQ (referred.getPosition(), copied.getPosition());
