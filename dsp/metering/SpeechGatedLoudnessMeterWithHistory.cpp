@@ -381,6 +381,8 @@ void SpeechGatedLoudnessMeterWithHistory::prepareChildOrThrow (const ParameterMa
                                      hopSize, maxInputBlockSize + hopSize + prefillBlock.getNumSamples() + 1),
                                  speechLayout.getNumChannels(), 0);
         loudnessBlock = MultiChannel<Vector<float>> (speechLayout, Specification<Vector<float>> (hopSize + 1));
+        silentHop.assign ((std::size_t) hopSize, 0.0f);
+        hopChannels.assign ((std::size_t) speechLayout.getNumChannels(), nullptr);
         grid = BlockTimeGrid (sampleRate, blockLength, 0.0);
         return;
     }
@@ -412,6 +414,9 @@ void SpeechGatedLoudnessMeterWithHistory::onUnprepare()
         *block = MultiChannel<Vector<float>> (SurroundChannelLayout::Empty, none);
     classifierRingBuffer.clear();
     loudnessRingBuffer.clear();
+    silentHop.clear();
+    hopChannels.clear();
+    gatedHop = MultiChannel<Vector<float>>();
     decisions = MultiChannel<SpeechClassifierBase::Class>();
     decisions.setChannelLayout (SurroundChannelLayout::Empty, SpeechClassifierBase::speech);
     inputLayout = nullptr;
@@ -636,16 +641,21 @@ void SpeechGatedLoudnessMeterWithHistory::processBlocks()
                 for (int c = 0; c < numDecisions; ++c)
                     decisions[c] = SpeechClassifierBase::speech;
 
-            // Decisions 1 (no speech) and 2 (no decision yet) both silence.
-            for (int c = 0; c < measured.getNumChannels(); ++c)
+            // Decisions 1 (no speech) and 2 (no decision yet) both silence: such a channel of the
+            // hop refers to zeros instead.
+            MultiChannel<Vector<float>> hop;
+            section (measured, 0, hopSize, hop);
+            bool anySilenced = false;
+            for (int c = 0; c < hop.getNumChannels(); ++c)
             {
                 const int decider = isStereoObject() ? 0 : c;
-                if (decisions[decider] != SpeechClassifierBase::speech)
-                {
-                    auto samples = measured[c];
-                    std::fill (samples.data, samples.data + samples.numElements, 0.0f);
-                }
+                const bool silenced = decisions[decider] != SpeechClassifierBase::speech;
+                hopChannels[(std::size_t) c] = silenced ? silentHop.data() : hop[c].data;
+                anySilenced = anySilenced || silenced;
             }
+            if (anySilenced)
+                gatedHop.referTo (speechLayout, hopSize, hopChannels.data(), false);
+            const auto& measuredHop = anySilenced ? gatedHop : hop;
 
             bool anySpeech = false;
             for (int c = 0; c < numDecisions; ++c)
@@ -660,12 +670,10 @@ void SpeechGatedLoudnessMeterWithHistory::processBlocks()
                 speechBlocks -= *replaced ? 1 : 0;
             }
 
-            MultiChannel<Vector<float>> hop;
-            section (measured, 0, hopSize, hop);
             // One after the other on this thread: a hop of each meter is far less work than
             // waking a helper for it.
-            integratedMeter.processOrThrow (hop, none);
-            loudnessRangeMeter.processOrThrow (hop, none);
+            integratedMeter.processOrThrow (measuredHop, none);
+            loudnessRangeMeter.processOrThrow (measuredHop, none);
             integratedLoudnessCacheValid = false;
             loudnessRangeCacheValid = false;
         }
