@@ -168,6 +168,7 @@ void LoudnessMeterWithHistory::onPrepare (const ParameterMap& parameters)
     inner.releaseSharedHop();
     ringBuffer.init (MultiChannelRingBuffer::bufferLengthForWholeReads ((int) hop, (int) bufferLength), layout.getNumChannels(), 0);
     hopBuffer = MultiChannel<Vector<float>> (layout, Specification<Vector<float>> ((int) hop));
+    inputChannels.assign ((std::size_t) layout.getNumChannels(), nullptr);
     hopSize = (int) hop;
     inputCapacity = (int) bufferLength;
     grid = BlockTimeGrid (sampleRate, (double) hop, 0.0);
@@ -219,20 +220,41 @@ void LoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& inp
         // A hop the share refers to in the ring must go before the ring takes new samples; hops
         // read in place stay there unchanged until then.
         inner.releaseSharedHop();
-        ringBuffer.write (input.getSection (samplesToSkip, n - samplesToSkip));
+        int offset = samplesToSkip;
         samplesToSkip = 0;
 
-        while (ringBuffer.hasAtLeast (hopSize))
+        // The ring holds less than a hop between inputs. An input that holds a whole hop beyond
+        // the one it completes in the ring is measured where it lies, hop by hop, and only what
+        // is left of it goes into the ring.
+        const int available = ringBuffer.getNumAvailable();
+        const int completing = available > 0 ? std::min (hopSize - available, n - offset) : 0;
+
+        if (n - offset - completing < hopSize)
         {
-            if (ringBuffer.readInPlace (hopSize, hopBuffer.getChannelLayout(), hopInPlace))
+            ringBuffer.write (input.getSection (offset, n - offset));
+            measureHopsInRing (output);
+        }
+        else
+        {
+            if (completing > 0)
             {
-                inner.setHopsStayInPlace (true);
-                inner.processOrThrow (hopInPlace, output);
-                continue;
+                ringBuffer.write (input.getSection (offset, completing));
+                offset += completing;
+                measureHopsInRing (output);
             }
-            inner.setHopsStayInPlace (false);
-            ringBuffer.read (hopBuffer);
-            inner.processOrThrow (hopBuffer, output);
+
+            for (; n - offset >= hopSize; offset += hopSize)
+            {
+                for (int c = 0; c < input.getNumChannels(); ++c)
+                    inputChannels[(std::size_t) c] = const_cast<float*> (input[c].data) + offset;
+                hopInPlace.referTo (hopBuffer.getChannelLayout(), hopSize, inputChannels.data(), false);
+                inner.setHopsStayInPlace (false);
+                inner.processOrThrow (hopInPlace, output);
+            }
+
+            inner.releaseSharedHop();
+            if (offset < n)
+                ringBuffer.write (input.getSection (offset, n - offset));
         }
     }
     else
@@ -241,6 +263,22 @@ void LoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& inp
     }
 
     startTimeOfNextInput += n;
+}
+
+void LoudnessMeterWithHistory::measureHopsInRing (NoInputOrOutput_t& output)
+{
+    while (ringBuffer.hasAtLeast (hopSize))
+    {
+        if (ringBuffer.readInPlace (hopSize, hopBuffer.getChannelLayout(), hopInPlace))
+        {
+            inner.setHopsStayInPlace (true);
+            inner.processOrThrow (hopInPlace, output);
+            continue;
+        }
+        inner.setHopsStayInPlace (false);
+        ringBuffer.read (hopBuffer);
+        inner.processOrThrow (hopBuffer, output);
+    }
 }
 
 //==================================================================================================
