@@ -370,13 +370,14 @@ void PluginProcessor::Impl::handOver (juce::AudioBuffer<float>& buffer) noexcept
         worker.push (Record (buffer, numSamples, position), offline);
 
         // Offline, a hand-over returns once its blocks are measured, the dialogue unit's share
-        // included, and the units' sample caches no longer refer to its samples.
+        // included, and the units' sample caches no longer refer to its samples (the loudness
+        // units' are settled while the pipeline's stages still measure).
         if (offline)
         {
             const juce::ScopedLock sl (worker.getLock());
-            offlinePipeline.drain();
             integratedMomentaryUnit.settleSampleCache();
             rangeShortTermUnit.settleSampleCache();
+            offlinePipeline.drain();
             dialogUnit.settleSampleCache();
             truePeakWithHistoryUnit.settleSampleCache();
         }
