@@ -148,7 +148,7 @@ void BlockPipeline::pushView (const ProcessingBlock& block, const std::optional<
         for (int c = 0; c < numChannels; ++c)
             slot.channels[(std::size_t) c] = const_cast<float*> (block.buffer->getReadPointer (c, block.startSample));
         slot.reference.setDataToReferTo (slot.channels.data(), numChannels, block.numSamples);
-        slot.block = { &slot.reference, 0, block.numSamples };
+        slot.block = { &slot.reference, 0, block.numSamples, block.samplesStay };
     }
 
     ++handedOver; // publishes the slot

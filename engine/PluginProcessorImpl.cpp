@@ -370,11 +370,16 @@ void PluginProcessor::Impl::handOver (juce::AudioBuffer<float>& buffer) noexcept
         worker.push (Record (buffer, numSamples, position), offline);
 
         // Offline, a hand-over returns once its blocks are measured, the dialogue unit's share
-        // included.
+        // included, and the units' sample caches no longer refer to its samples (the loudness
+        // units' are settled while the pipeline's stages still measure).
         if (offline)
         {
             const juce::ScopedLock sl (worker.getLock());
+            integratedMomentaryUnit.settleSampleCache();
+            rangeShortTermUnit.settleSampleCache();
             offlinePipeline.drain();
+            dialogUnit.settleSampleCache();
+            truePeakWithHistoryUnit.settleSampleCache();
         }
     }
     catch (...)
@@ -718,8 +723,10 @@ void PluginProcessor::Impl::advanceTimeLine (const PositionInfo& position)
 ProcessingBlock PluginProcessor::Impl::takeMeasuredBlock (RealtimeParameters::MeasurementState state, const Record& block,
                                                           bool pipelined)
 {
+    // A block measured as it lies in the hand-over's samples stays there until the hand-over
+    // settles the units' caches.
     if (pipelined && isMeasurableAsItLies (block))
-        return { block.buffer, block.startSample, block.numSamples };
+        return { block.buffer, block.startSample, block.numSamples, worker.liesInPlace (block) };
 
     auto& target = pipelined ? offlinePipeline.nextBuffer (measurementBuffer.getNumChannels(), measurementBuffer.getNumSamples())
                              : measurementBuffer;

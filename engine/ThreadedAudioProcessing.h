@@ -196,6 +196,11 @@ public:
 
     const juce::CriticalSection& getLock() const noexcept { return lock; }
 
+    /** Whether a record given to the processing function lies in the caller's samples (a
+        non-real-time hand-over measured in place), which stay until `push` returns, rather than
+        in the ring. */
+    bool liesInPlace (const Record& record) const noexcept { return record.buffer != &samples; }
+
     double getSampleRate() const noexcept { return sampleRate; }
     int getBlockSize() const noexcept { return blockSize; }
     int getNumChannels() const noexcept { return numChannels; }

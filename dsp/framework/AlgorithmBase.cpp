@@ -154,7 +154,7 @@ Result AlgorithmBase::validateParameters (const ParameterMap& map)
     Result r (true);
     for (const auto& info : parameters)
     {
-        const auto key = info.getKey();
+        const auto& key = info.getKey();
         if (const auto* entry = findParameterValue (map, key, this))
             r.merge (info.validate (entry->second));
         else if (info.isRequired())

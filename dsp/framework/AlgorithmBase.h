@@ -120,7 +120,7 @@ public:
     template <typename T>
     T getAuxOutputValue (const TypedParameterBase<T>& descriptor)
     {
-        const auto key = descriptor.getKey();
+        const auto& key = descriptor.getKey();
         const auto check = checkAuxOutput (key, typeid (T)).result;
         if (! check.isOk())
             throw AlgorithmExceptions::CannotComputeAuxOutput (this, check.getMessage());

@@ -148,11 +148,11 @@ private:
 template <typename T>
 const T* any_cast (const any* a) noexcept
 {
-    if (a == nullptr)
+    static_assert (std::is_same_v<T, std::decay_t<T>>, "any_cast takes the held type itself");
+    // A value of a type is the final TypedValue of exactly that type: no dynamic cast is needed.
+    if (a == nullptr || a->getValue() == nullptr || a->type() != typeid (T))
         return nullptr;
-    if (const auto* typed = dynamic_cast<const any::TypedValue<T>*> (a->getValue()))
-        return &typed->value;
-    return nullptr;
+    return &static_cast<const any::TypedValue<T>*> (a->getValue())->value;
 }
 
 /** A copy of the held value when the any holds exactly T; otherwise (also when empty) throws

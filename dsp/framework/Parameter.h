@@ -169,7 +169,7 @@ void checkParameterValue (const AlgorithmBase* algorithm, const std::string& key
 template <typename T>
 T getParameterValue (const ParameterMap& map, const TypedParameterBase<T>& descriptor, const AlgorithmBase* algorithm)
 {
-    const auto key = descriptor.getKey();
+    const auto& key = descriptor.getKey();
     const auto* entry = findParameterValue<T> (map, key, algorithm);
     T value = [&] {
         if (entry != nullptr)

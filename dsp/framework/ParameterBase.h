@@ -31,7 +31,7 @@ public:
     /** Checks one value: its type first, then the validator. */
     virtual Result validate (const any& value) const = 0;
 
-    std::string getKey() const { return key; }
+    const std::string& getKey() const noexcept { return key; }
     const std::type_info& getType() const noexcept { return *type; }
 
 protected:

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tulmar::Metering
@@ -61,12 +62,13 @@ namespace
 
     const std::type_info& innerTypeOf (const std::string& innerKey)
     {
-        if (innerKey == Keys::loudnessRangeInLUFS)
+        const std::string_view name (innerKey); // compared by length first
+        if (name == Keys::loudnessRangeInLUFS)
             return typeid (Range<float>);
-        if (innerKey == Keys::loudnessHistogram)
+        if (name == Keys::loudnessHistogram)
             return typeid (ReferenceWrapper<LoudnessHistogram const>);
-        if (innerKey == Keys::timeIndexRangeOfModifiedInstantaneousLoudness
-            || innerKey == Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness)
+        if (name == Keys::timeIndexRangeOfModifiedInstantaneousLoudness
+            || name == Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness)
             return typeid (optional<Range<int>>);
         return typeid (float);
     }
@@ -166,6 +168,7 @@ void LoudnessMeterWithHistory::onPrepare (const ParameterMap& parameters)
     inner.releaseSharedHop();
     ringBuffer.init (MultiChannelRingBuffer::bufferLengthForWholeReads ((int) hop, (int) bufferLength), layout.getNumChannels(), 0);
     hopBuffer = MultiChannel<Vector<float>> (layout, Specification<Vector<float>> ((int) hop));
+    inputChannels.assign ((std::size_t) layout.getNumChannels(), nullptr);
     hopSize = (int) hop;
     inputCapacity = (int) bufferLength;
     grid = BlockTimeGrid (sampleRate, (double) hop, 0.0);
@@ -217,20 +220,41 @@ void LoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& inp
         // A hop the share refers to in the ring must go before the ring takes new samples; hops
         // read in place stay there unchanged until then.
         inner.releaseSharedHop();
-        ringBuffer.write (input.getSection (samplesToSkip, n - samplesToSkip));
+        int offset = samplesToSkip;
         samplesToSkip = 0;
 
-        while (ringBuffer.hasAtLeast (hopSize))
+        // The ring holds less than a hop between inputs. An input that holds a whole hop beyond
+        // the one it completes in the ring is measured where it lies, hop by hop, and only what
+        // is left of it goes into the ring.
+        const int available = ringBuffer.getNumAvailable();
+        const int completing = available > 0 ? std::min (hopSize - available, n - offset) : 0;
+
+        if (n - offset - completing < hopSize)
         {
-            if (ringBuffer.readInPlace (hopSize, hopBuffer.getChannelLayout(), hopInPlace))
+            ringBuffer.write (input.getSection (offset, n - offset));
+            measureHopsInRing (output);
+        }
+        else
+        {
+            if (completing > 0)
             {
-                inner.setHopsStayInPlace (true);
-                inner.processOrThrow (hopInPlace, output);
-                continue;
+                ringBuffer.write (input.getSection (offset, completing));
+                offset += completing;
+                measureHopsInRing (output);
             }
-            inner.setHopsStayInPlace (false);
-            ringBuffer.read (hopBuffer);
-            inner.processOrThrow (hopBuffer, output);
+
+            for (; n - offset >= hopSize; offset += hopSize)
+            {
+                for (int c = 0; c < input.getNumChannels(); ++c)
+                    inputChannels[(std::size_t) c] = const_cast<float*> (input[c].data) + offset;
+                hopInPlace.referTo (hopBuffer.getChannelLayout(), hopSize, inputChannels.data(), false);
+                inner.setHopsStayInPlace (false);
+                inner.processOrThrow (hopInPlace, output);
+            }
+
+            inner.releaseSharedHop();
+            if (offset < n)
+                ringBuffer.write (input.getSection (offset, n - offset));
         }
     }
     else
@@ -239,6 +263,22 @@ void LoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& inp
     }
 
     startTimeOfNextInput += n;
+}
+
+void LoudnessMeterWithHistory::measureHopsInRing (NoInputOrOutput_t& output)
+{
+    while (ringBuffer.hasAtLeast (hopSize))
+    {
+        if (ringBuffer.readInPlace (hopSize, hopBuffer.getChannelLayout(), hopInPlace))
+        {
+            inner.setHopsStayInPlace (true);
+            inner.processOrThrow (hopInPlace, output);
+            continue;
+        }
+        inner.setHopsStayInPlace (false);
+        ringBuffer.read (hopBuffer);
+        inner.processOrThrow (hopBuffer, output);
+    }
 }
 
 //==================================================================================================
@@ -299,14 +339,15 @@ any LoudnessMeterWithHistory::computeAuxOutput (const std::string& key)
         return Algorithm::computeAuxOutput (key);
 
     const std::string& innerKey = forwarded->innerKey;
+    const std::string_view innerName (innerKey);
     const auto check = inner.checkAuxOutput (innerKey, innerTypeOf (innerKey)).result;
     if (! check.isOk())
         throw AlgorithmExceptions::CannotComputeAuxOutput (&inner, check.getMessage());
 
     auto value = inner.getAuxOutput (innerKey);
 
-    if (innerKey != Keys::timeIndexRangeOfModifiedInstantaneousLoudness
-        && innerKey != Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness)
+    if (innerName != Keys::timeIndexRangeOfModifiedInstantaneousLoudness
+        && innerName != Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness)
     {
         if (value.type() != innerTypeOf (innerKey))
             throw bad_any_cast();

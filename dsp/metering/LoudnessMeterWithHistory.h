@@ -11,6 +11,7 @@
 #include "dsp/metering/TimeAlignedLoudnessMeter.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace tulmar::Metering
 {
@@ -125,13 +126,16 @@ protected:
 
 private:
     void moveToTime (long long startTime);
+    /** Measures every whole hop the ring holds. */
+    void measureHopsInRing (NoInputOrOutput_t& output);
     Specification<MultiChannel<Vector<float>>> withHopLayout (const Specification<Vector<float>>& samples) const;
 
     MultiChannelRingBuffer ringBuffer;
     TimeAlignedLoudnessMeter inner { "" };
     BlockTimeGrid grid;
     MultiChannel<Vector<float>> hopBuffer;
-    MultiChannel<Vector<float>> hopInPlace; // a hop where it lies in the ring
+    MultiChannel<Vector<float>> hopInPlace; // a hop where it lies, in the ring or in the input
+    std::vector<float*> inputChannels;      // the input's channels at a hop measured where it lies
     int inputCapacity = 0;                  // hop + maxInputBlockSize - 1: what the input may fill
     bool firstInputPending = true;
     long long startTimeOfNextInput = 0;

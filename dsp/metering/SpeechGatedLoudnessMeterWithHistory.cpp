@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 #include "dsp/framework/DownmixToMono.h"
 #include "dsp/framework/Keys.h"
@@ -380,6 +381,8 @@ void SpeechGatedLoudnessMeterWithHistory::prepareChildOrThrow (const ParameterMa
                                      hopSize, maxInputBlockSize + hopSize + prefillBlock.getNumSamples() + 1),
                                  speechLayout.getNumChannels(), 0);
         loudnessBlock = MultiChannel<Vector<float>> (speechLayout, Specification<Vector<float>> (hopSize + 1));
+        silentHop.assign ((std::size_t) hopSize, 0.0f);
+        hopChannels.assign ((std::size_t) speechLayout.getNumChannels(), nullptr);
         grid = BlockTimeGrid (sampleRate, blockLength, 0.0);
         return;
     }
@@ -411,6 +414,9 @@ void SpeechGatedLoudnessMeterWithHistory::onUnprepare()
         *block = MultiChannel<Vector<float>> (SurroundChannelLayout::Empty, none);
     classifierRingBuffer.clear();
     loudnessRingBuffer.clear();
+    silentHop.clear();
+    hopChannels.clear();
+    gatedHop = MultiChannel<Vector<float>>();
     decisions = MultiChannel<SpeechClassifierBase::Class>();
     decisions.setChannelLayout (SurroundChannelLayout::Empty, SpeechClassifierBase::speech);
     inputLayout = nullptr;
@@ -635,16 +641,21 @@ void SpeechGatedLoudnessMeterWithHistory::processBlocks()
                 for (int c = 0; c < numDecisions; ++c)
                     decisions[c] = SpeechClassifierBase::speech;
 
-            // Decisions 1 (no speech) and 2 (no decision yet) both silence.
-            for (int c = 0; c < measured.getNumChannels(); ++c)
+            // Decisions 1 (no speech) and 2 (no decision yet) both silence: such a channel of the
+            // hop refers to zeros instead.
+            MultiChannel<Vector<float>> hop;
+            section (measured, 0, hopSize, hop);
+            bool anySilenced = false;
+            for (int c = 0; c < hop.getNumChannels(); ++c)
             {
                 const int decider = isStereoObject() ? 0 : c;
-                if (decisions[decider] != SpeechClassifierBase::speech)
-                {
-                    auto samples = measured[c];
-                    std::fill (samples.data, samples.data + samples.numElements, 0.0f);
-                }
+                const bool silenced = decisions[decider] != SpeechClassifierBase::speech;
+                hopChannels[(std::size_t) c] = silenced ? silentHop.data() : hop[c].data;
+                anySilenced = anySilenced || silenced;
             }
+            if (anySilenced)
+                gatedHop.referTo (speechLayout, hopSize, hopChannels.data(), false);
+            const auto& measuredHop = anySilenced ? gatedHop : hop;
 
             bool anySpeech = false;
             for (int c = 0; c < numDecisions; ++c)
@@ -659,12 +670,10 @@ void SpeechGatedLoudnessMeterWithHistory::processBlocks()
                 speechBlocks -= *replaced ? 1 : 0;
             }
 
-            MultiChannel<Vector<float>> hop;
-            section (measured, 0, hopSize, hop);
             // One after the other on this thread: a hop of each meter is far less work than
             // waking a helper for it.
-            integratedMeter.processOrThrow (hop, none);
-            loudnessRangeMeter.processOrThrow (hop, none);
+            integratedMeter.processOrThrow (measuredHop, none);
+            loudnessRangeMeter.processOrThrow (measuredHop, none);
             integratedLoudnessCacheValid = false;
             loudnessRangeCacheValid = false;
         }
@@ -677,18 +686,20 @@ void SpeechGatedLoudnessMeterWithHistory::processBlocks()
 //==================================================================================================
 FlaggedResult SpeechGatedLoudnessMeterWithHistory::canComputeAuxOutput (const std::string& key, const std::type_info& type)
 {
-    if (key == Keys::integratedLoudnessInLUFS && type == typeid (float))
+    const std::string_view name (key); // compared by length first
+    if (name == Keys::integratedLoudnessInLUFS && type == typeid (float))
         return FlaggedResult (integratedMeter.checkAuxOutput (key, type).result, true);
-    if (key == Keys::loudnessRangeInLUFS && type == typeid (Range<float>))
+    if (name == Keys::loudnessRangeInLUFS && type == typeid (Range<float>))
         return FlaggedResult (loudnessRangeMeter.checkAuxOutput (key, type).result, true);
-    if (key == Keys::speechContentInPercent && type == typeid (float))
+    if (name == Keys::speechContentInPercent && type == typeid (float))
         return FlaggedResult (speechClassifierDisabled ? Result (false, "Speech classifier is disabled") : Result (true), true);
     return FlaggedResult::notSupported();
 }
 
 any SpeechGatedLoudnessMeterWithHistory::computeAuxOutput (const std::string& key)
 {
-    if (key == Keys::integratedLoudnessInLUFS)
+    const std::string_view name (key); // compared by length first
+    if (name == Keys::integratedLoudnessInLUFS)
     {
         // Energy mean of every classifier block at or above the absolute gate, no relative gate.
         if (! integratedLoudnessCacheValid)
@@ -698,7 +709,7 @@ any SpeechGatedLoudnessMeterWithHistory::computeAuxOutput (const std::string& ke
         }
         return any (cachedIntegratedLoudness);
     }
-    if (key == Keys::loudnessRangeInLUFS)
+    if (name == Keys::loudnessRangeInLUFS)
     {
         if (! loudnessRangeCacheValid)
         {
@@ -707,7 +718,7 @@ any SpeechGatedLoudnessMeterWithHistory::computeAuxOutput (const std::string& ke
         }
         return any (cachedLoudnessRange);
     }
-    if (key == Keys::speechContentInPercent)
+    if (name == Keys::speechContentInPercent)
         return any (measuredBlocks > 0 ? (float) speechBlocks * 100.0f / (float) measuredBlocks : 0.0f);
     return any();
 }

@@ -187,6 +187,9 @@ private:
     MultiChannel<SpeechClassifierBase::Class> decisions;
     MultiChannelRingBuffer loudnessRingBuffer;
     MultiChannel<Vector<float>> loudnessBlock;
+    std::vector<float> silentHop;         // hopSize zeros: the channels of a block without speech
+    std::vector<float*> hopChannels;      // a hop's channels, each where it lies or `silentHop`
+    MultiChannel<Vector<float>> gatedHop; // over `hopChannels`
     int hopSize = 0;
     TimeAlignedLoudnessMeter integratedMeter { "IntegratedLoudnessMeter" };
     LoudnessMeterWithHistory loudnessRangeMeter { "LoudnessRangeMeter" };

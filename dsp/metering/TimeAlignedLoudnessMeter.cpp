@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string_view>
 
 namespace tulmar::Metering
 {
@@ -225,20 +226,21 @@ Result TimeAlignedLoudnessMeter::checkGatedResultsAvailable() const
 
 FlaggedResult TimeAlignedLoudnessMeter::canComputeAuxOutput (const std::string& key, const std::type_info& type)
 {
-    if (key == Keys::integratedLoudnessInLUFS || key == Keys::gatingThesholdInLUFS || key == Keys::loudnessRangeInLUFS)
+    const std::string_view name (key); // compared by length first
+    if (name == Keys::integratedLoudnessInLUFS || name == Keys::gatingThesholdInLUFS || name == Keys::loudnessRangeInLUFS)
         return FlaggedResult::handled (checkGatedResultsAvailable());
 
-    if (key == Keys::latestInstantaneousLoudnessInLUFS)
+    if (name == Keys::latestInstantaneousLoudnessInLUFS)
         return FlaggedResult::handled (latestLoudness.hasValue()
                                            ? Result (true)
                                            : Result (false, "Not enough data to compute a full loudness block before the latest input hop."));
 
-    if (key == Keys::maxInstantaneousLoudnessInLUFS)
+    if (name == Keys::maxInstantaneousLoudnessInLUFS)
         return FlaggedResult::handled (maxLoudness.hasValue() ? Result (true)
                                                               : Result (false, "Not enough data to compute a full loudness block."));
 
-    if (key == Keys::timeIndexRangeOfModifiedInstantaneousLoudness
-        || key == Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness || key == Keys::loudnessHistogram)
+    if (name == Keys::timeIndexRangeOfModifiedInstantaneousLoudness
+        || name == Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness || name == Keys::loudnessHistogram)
         return FlaggedResult::handled (Result (true));
 
     return Algorithm::canComputeAuxOutput (key, type);
@@ -246,7 +248,8 @@ FlaggedResult TimeAlignedLoudnessMeter::canComputeAuxOutput (const std::string& 
 
 any TimeAlignedLoudnessMeter::computeAuxOutput (const std::string& key)
 {
-    if (key == Keys::integratedLoudnessInLUFS)
+    const std::string_view name (key); // compared by length first
+    if (name == Keys::integratedLoudnessInLUFS)
     {
         if (! integratedLoudnessCache.hasValue())
         {
@@ -257,33 +260,33 @@ any TimeAlignedLoudnessMeter::computeAuxOutput (const std::string& key)
         return any (*integratedLoudnessCache);
     }
 
-    if (key == Keys::gatingThesholdInLUFS)
+    if (name == Keys::gatingThesholdInLUFS)
     {
         if (! gatingThresholdCache.hasValue())
             gatingThresholdCache = histogram.getRelativeGate (absoluteGate, relativeGate);
         return any (*gatingThresholdCache);
     }
 
-    if (key == Keys::loudnessRangeInLUFS)
+    if (name == Keys::loudnessRangeInLUFS)
     {
         if (! loudnessRangeCache.hasValue())
             loudnessRangeCache = histogram.getLoudnessRange (absoluteGate, relativeGate, lowPercentile, highPercentile);
         return any (*loudnessRangeCache);
     }
 
-    if (key == Keys::latestInstantaneousLoudnessInLUFS)
+    if (name == Keys::latestInstantaneousLoudnessInLUFS)
         return any (latestLoudness.value());
 
-    if (key == Keys::maxInstantaneousLoudnessInLUFS)
+    if (name == Keys::maxInstantaneousLoudnessInLUFS)
         return any (maxLoudness.value());
 
-    if (key == Keys::timeIndexRangeOfModifiedInstantaneousLoudness)
+    if (name == Keys::timeIndexRangeOfModifiedInstantaneousLoudness)
         return any (blockLoudness.getModifiedRange());
 
-    if (key == Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness)
+    if (name == Keys::timeIndexRangeOfContiniousModifiedInstantaneousLoudness)
         return any (blockLoudness.getContinuousModifiedRange());
 
-    if (key == Keys::loudnessHistogram)
+    if (name == Keys::loudnessHistogram)
         return any (ReferenceWrapper<LoudnessHistogram const> (histogram));
 
     return Algorithm::computeAuxOutput (key);

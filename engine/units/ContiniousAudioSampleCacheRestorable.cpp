@@ -38,6 +38,7 @@ int ContiniousAudioSampleCacheRestorable::save (juce::ValueTree tree)
     if (! tree.isValid())
         return nothingToSave;
 
+    cache.settle();
     tree.setProperty (positionKey, static_cast<juce::int64> (cache.getPosition()), nullptr);
     tree.setProperty (numChannelsKey, cache.getNumChannels(), nullptr);
     tree.setProperty (cacheSizeKey, cache.getCapacity(), nullptr);

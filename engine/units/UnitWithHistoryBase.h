@@ -9,10 +9,12 @@
 #include "engine/units/ModifiedRanges.h"
 #include "engine/units/UnitSupport.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace Audio
@@ -76,6 +78,16 @@ public:
 
     /** A copy of `getModifiedRanges` (the measured spans, in time order). Any thread. */
     std::vector<TimeRange> copyModifiedRanges() const { return modifiedRanges.copyRanges(); }
+
+    /** After blocks that came with `samplesStay`, before their samples go: copies what the
+        sample cache still refers to. A control operation in progress is waited for instead of
+        skipping the copy (it may settle the cache itself meanwhile); so only off the real-time
+        path, on the thread that hands the blocks over, while no other thread processes the unit. */
+    void settleSampleCache()
+    {
+        while (! this->runAsOwner ([this] { sampleCache.settle(); }))
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
 
     /** Nothing to save before the first block since the start of the measurement. */
     int save (juce::ValueTree tree) final

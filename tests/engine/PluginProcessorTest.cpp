@@ -1,6 +1,7 @@
 // The processor and its engine state: settings, accepted layouts, preparation, the per-block step,
 // engine resets, layout changes and the 24-hour limit.
 
+#include "engine/units/ContiniousAudioSampleCacheRestorable.h"
 #include "support/AllocationCounter.h"
 #include "support/EngineProbe.h"
 #include "support/MessageLoop.h"
@@ -25,6 +26,7 @@ namespace
 {
 
 using Audio::PluginProcessor;
+
 using Audio::RealtimeParameters;
 using CS = juce::AudioChannelSet;
 using orvala::test::pumpMessages;
@@ -785,8 +787,9 @@ TEST (PluginProcessorThreaded, OfflinePipelineGivesWhatTheWorkerAloneGives)
     // pipeline and with the worker alone, handed over block by block and in runs of several
     // blocks: every published value is the same to the bit as soon as `processBlock` returns. A
     // few samples that must be made measurable send their blocks through a copy; the others go to
-    // the pipeline as they lie. Under TSan this also shows that the stages share nothing with the
-    // loudness units but the block.
+    // the pipeline as they lie. The units' saved sample caches are the same too, read after the
+    // hand-over's buffer was overwritten (they copied what they keep before the hand-over returned).
+    // Under TSan this also shows that the stages share nothing with the loudness units but the block.
     orvala::test::ensureJuceStarted();
     constexpr double rate = 48000.0;
     constexpr int block = 2048;
@@ -801,7 +804,7 @@ TEST (PluginProcessorThreaded, OfflinePipelineGivesWhatTheWorkerAloneGives)
     left[100000] = std::numeric_limits<float>::quiet_NaN();
     right[300001] = 1.0e20f;
 
-    const auto measure = [&] (bool pipelined, int blocksPerHandOver, bool& pipelineRan) {
+    const auto measure = [&] (bool pipelined, int blocksPerHandOver, bool& pipelineRan, juce::String& caches) {
         Engine engine (true);
         engine.impl().measureUnitsInParallel = pipelined;
         engine.impl().constantLogger.setLoggingEnabled (false);
@@ -821,6 +824,19 @@ TEST (PluginProcessorThreaded, OfflinePipelineGivesWhatTheWorkerAloneGives)
             engine.processor.processBlock (buffer, midi);
         }
         EXPECT_EQ (engine.impl().offlinePipeline.getNumPending(), 0) << "a hand-over returns with its blocks measured";
+
+        buffer.clear();
+        caches.clear();
+        const auto cacheOf = [] (Restorable& unit) {
+            juce::ValueTree tree ("UNIT");
+            EXPECT_EQ (unit.save (tree), Restorable::saved);
+            return tree.getChildWithName (ContiniousAudioSampleCacheRestorable::getIdentifier()).toXmlString();
+        };
+        auto& probe = engine.impl();
+        for (Restorable* unit : std::initializer_list<Restorable*> { &probe.integratedMomentaryUnit, &probe.rangeShortTermUnit,
+                                                                    &probe.dialogUnit, &probe.truePeakWithHistoryUnit })
+            caches += cacheOf (*unit);
+        EXPECT_TRUE (caches.contains ("CHANNELDATA1")) << "the caches hold samples";
         if (pipelineRan)
         {
             EXPECT_EQ (engine.impl().dialogueHelpers.getNumHelpers(), 1) << "the dialogue meters had a helper";
@@ -841,7 +857,8 @@ TEST (PluginProcessorThreaded, OfflinePipelineGivesWhatTheWorkerAloneGives)
     };
 
     bool alone = true, pipelined = false, pipelinedInRuns = false;
-    const auto expected = measure (false, 1, alone);
+    juce::String expectedCaches, actualCaches;
+    const auto expected = measure (false, 1, alone, expectedCaches);
     EXPECT_FALSE (alone);
     EXPECT_GT (expected[0], -40.0f) << "the programme was measured";
     EXPECT_GE (expected[12], 0.0f) << "the dialogue unit measured";
@@ -851,7 +868,8 @@ TEST (PluginProcessorThreaded, OfflinePipelineGivesWhatTheWorkerAloneGives)
     for (const auto& [blocksPerHandOver, ran] : { std::pair { 1, &pipelined }, std::pair { 8, &pipelinedInRuns } })
     {
         SCOPED_TRACE (blocksPerHandOver);
-        const auto actual = measure (true, blocksPerHandOver, *ran);
+        const auto actual = measure (true, blocksPerHandOver, *ran, actualCaches);
+        EXPECT_TRUE (actualCaches == expectedCaches) << "the saved sample caches differ";
         ASSERT_EQ (actual.size(), expected.size());
         for (std::size_t i = 0; i < expected.size(); ++i)
             EXPECT_EQ (actual[i], expected[i]) << "value " << i;

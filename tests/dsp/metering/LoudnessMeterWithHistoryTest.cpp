@@ -54,18 +54,24 @@ TEST (LoudnessMeterWithHistory, ResultsDoNotDependOnHostBlockSizes)
     {
         const auto audio = replicate (sineSequence (rate, { { -30.0, 4.0 }, { -18.0, 3.3 }, { -40.0, 5.0 }, { -25.0, 2.7 } }), 2);
 
-        LoudnessMeterWithHistory wholeHops ("hops"), random ("random"), single ("single");
+        // Blocks of several hops are measured where they lie, but for the piece that completes
+        // the hop in the ring and the rest that starts the next one.
+        LoudnessMeterWithHistory wholeHops ("hops"), random ("random"), single ("single"), longer ("longer");
         wholeHops.prepare (loudnessParameters (rate, stereo, set, 4800), true);
         random.prepare (loudnessParameters (rate, stereo, set, 4096), true);
         single.prepare (loudnessParameters (rate, stereo, set, 1), true);
+        longer.prepare (loudnessParameters (rate, stereo, set, 20000), true);
 
         feed (wholeHops, audio, fixedBlocks (4800));
         feed (random, audio, randomBlocks (4096, 3));
+        feed (longer, audio, randomBlocks (20000, 5));
         feed (single, audio, fixedBlocks (1), 0, 0, 48000 * 3); // 1-sample blocks over the first 3 s
         feed (single, audio, randomBlocks (1, 4), 0, 48000 * 3);
 
         EXPECT_EQ (blockLoudnessValues (random), blockLoudnessValues (wholeHops));
         EXPECT_EQ (blockLoudnessValues (single), blockLoudnessValues (wholeHops));
+        EXPECT_EQ (blockLoudnessValues (longer), blockLoudnessValues (wholeHops));
+        EXPECT_EQ (integratedLoudness (longer), integratedLoudness (wholeHops));
         EXPECT_EQ (integratedLoudness (random), integratedLoudness (wholeHops));
         EXPECT_EQ (loudnessRangeWidth (random), loudnessRangeWidth (wholeHops));
         EXPECT_EQ (loudnessRangeWidth (single), loudnessRangeWidth (wholeHops));

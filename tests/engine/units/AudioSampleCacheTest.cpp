@@ -84,6 +84,81 @@ TEST (AudioSampleCache, ChannelsWithoutRingAreNotCached)
     EXPECT_EQ (cache.copyToBuffer().getNumChannels(), 1);
 }
 
+TEST (AudioSampleCache, BlocksReferredToUntilSettledLeaveTheRingsAsCopiedBlocksDo)
+{
+    // The same blocks written as copies and as blocks whose samples stay (each its own buffer,
+    // as long as the test holds them) leave every ring exactly alike once settled: samples,
+    // indices and count. The sequences mix short and long blocks, more blocks than the cache
+    // refers to at once, blocks of fewer channels, copied blocks in between, settling midway and
+    // a jump on the time line; one step is (length, channels, stays, settle after, jump after).
+    struct Step
+    {
+        int length, numChannels;
+        bool stays, settle = false, jump = false;
+    };
+    const struct
+    {
+        const char* name;
+        int capacity;
+        std::vector<Step> steps;
+    } cases[] = {
+        { "short blocks", 10, { { 3, 2, true }, { 3, 2, true }, { 3, 2, true }, { 3, 2, true }, { 3, 2, true } } },
+        { "fewer than the capacity", 100, { { 7, 2, true }, { 5, 2, true } } },
+        { "a block longer than the capacity", 8, { { 3, 2, true }, { 21, 2, true }, { 2, 2, true } } },
+        { "copies in between", 10, { { 4, 2, true }, { 3, 2, false }, { 6, 2, true }, { 5, 2, false }, { 2, 2, true } } },
+        { "fewer channels", 10, { { 4, 2, true }, { 6, 1, true }, { 7, 1, true }, { 3, 2, true } } },
+        { "settled midway and a jump", 10, { { 4, 2, true, true }, { 9, 2, true, false, true }, { 8, 2, true }, { 1, 2, true } } },
+        { "more blocks than references", 1000, std::vector<Step> (300, Step { 1, 2, true }) },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ContiniousAudioSampleCache copied, referred;
+        for (auto* cache : { &copied, &referred })
+        {
+            cache->resize (2, c.capacity);
+            cache->setPosition (50);
+        }
+
+        std::vector<juce::AudioBuffer<float>> blocks;
+        blocks.reserve (c.steps.size());
+        float next = 1.0f;
+        for (const auto& step : c.steps)
+        {
+            blocks.push_back (ramp (step.numChannels, step.length + 2, next));
+            next += (float) step.length;
+            copied.write ({ &blocks.back(), 1, step.length });
+            referred.write ({ &blocks.back(), 1, step.length, step.stays });
+            if (step.settle)
+                referred.settle();
+            if (step.jump)
+                for (auto* cache : { &copied, &referred })
+                    cache->setPosition (cache->getPosition() + 7);
+        }
+
+        EXPECT_EQ (referred.hasReferences(), c.steps.back().stays);
+        // A save settles what is referred to first.
+        juce::ValueTree savedCopied ("C"), savedReferred ("C");
+        ContiniousAudioSampleCacheRestorable (copied).save (savedCopied);
+        ContiniousAudioSampleCacheRestorable (referred).save (savedReferred);
+        EXPECT_TRUE (savedReferred.isEquivalentTo (savedCopied));
+        referred.settle();
+        EXPECT_FALSE (referred.hasReferences());
+        EXPECT_EQ (referred.getPosition(), copied.getPosition());
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto& a = copied.getChannels()[(std::size_t) ch];
+            const auto& b = referred.getChannels()[(std::size_t) ch];
+            EXPECT_EQ (b.samples, a.samples) << "channel " << ch;
+            EXPECT_EQ (b.readIndex, a.readIndex);
+            EXPECT_EQ (b.writeIndex, a.writeIndex);
+            EXPECT_EQ (b.numCached, a.numCached);
+        }
+        EXPECT_GT (copied.getNumCached(), 0);
+    }
+}
+
 TEST (AudioSampleCacheRestorable, RoundTrip)
 {
     ContiniousAudioSampleCache cache;
