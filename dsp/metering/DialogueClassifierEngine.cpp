@@ -227,11 +227,7 @@ void updateFeatures (DialogueClassifierEngine& e, const float* hop)
     updateSlopeSkew (*e.slopeSkew, hop + halfHopSize);
 
     float energies[4], variances[4];
-    for (int q = 0; q < 4; ++q)
-    {
-        energies[q] = quarterHopEnergy (hop + q * quarterHopSize);
-        variances[q] = quarterHopVariance (hop + q * quarterHopSize);
-    }
+    quarterHopMeasures (hop, energies, variances);
     for (int q = 0; q < 4; ++q)
         updateEnergyPeriodicity (*e.energyPeriodicity, energies[q]);
     for (int q = 0; q < 4; ++q)

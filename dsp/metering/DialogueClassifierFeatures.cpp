@@ -1,6 +1,8 @@
 #include "dsp/metering/DialogueClassifierFeatures.h"
 
+#include <algorithm>
 #include <bitset>
+#include <functional>
 #include <cmath>
 #include <cstring>
 
@@ -509,28 +511,65 @@ float largestMagnitude (const float* x, int n)
     return peak;
 }
 
-float quarterHopEnergy (const float* x)
+// The four quarters side by side, one in each lane; each lane's sums run in sample order, as
+// three separate loops over one quarter would run them.
+void quarterHopMeasures (const float* hop, float (&energies)[4], float (&variances)[4])
 {
-    float sum = 0.0f;
-    for (int i = 0; i < quarterHopSize; ++i)
-        sum += x[i] * x[i];
-    return sum / 256.0f;
-}
+#if TULMAR_X86
+    const float* const q0 = hop;
+    const float* const q1 = hop + quarterHopSize;
+    const float* const q2 = hop + 2 * quarterHopSize;
+    const float* const q3 = hop + 3 * quarterHopSize;
 
-float quarterHopVariance (const float* x)
-{
-    float sum = 0.0f;
-    for (int i = 0; i < quarterHopSize; ++i)
-        sum += x[i];
-    const float mean = sum / 256.0f;
-
-    float squares = 0.0f;
-    for (int i = 0; i < quarterHopSize; ++i)
+    __m128 squareSums = _mm_setzero_ps(), sums = _mm_setzero_ps();
+    for (int i = 0; i < quarterHopSize; i += 4)
     {
-        const float d = x[i] - mean;
-        squares += d * d;
+        __m128 x0 = _mm_loadu_ps (q0 + i), x1 = _mm_loadu_ps (q1 + i), x2 = _mm_loadu_ps (q2 + i), x3 = _mm_loadu_ps (q3 + i);
+        _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+        for (const __m128 x : { x0, x1, x2, x3 })
+        {
+            squareSums = _mm_add_ps (squareSums, _mm_mul_ps (x, x));
+            sums = _mm_add_ps (sums, x);
+        }
     }
-    return squares / 256.0f;
+    const __m128 size = _mm_set1_ps (256.0f);
+    const __m128 means = _mm_div_ps (sums, size);
+
+    __m128 squares = _mm_setzero_ps();
+    for (int i = 0; i < quarterHopSize; i += 4)
+    {
+        __m128 x0 = _mm_loadu_ps (q0 + i), x1 = _mm_loadu_ps (q1 + i), x2 = _mm_loadu_ps (q2 + i), x3 = _mm_loadu_ps (q3 + i);
+        _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+        for (const __m128 x : { x0, x1, x2, x3 })
+        {
+            const __m128 d = _mm_sub_ps (x, means);
+            squares = _mm_add_ps (squares, _mm_mul_ps (d, d));
+        }
+    }
+    _mm_storeu_ps (energies, _mm_div_ps (squareSums, size));
+    _mm_storeu_ps (variances, _mm_div_ps (squares, size));
+#else
+    for (int q = 0; q < 4; ++q)
+    {
+        const float* const x = hop + q * quarterHopSize;
+        float squareSum = 0.0f, sum = 0.0f;
+        for (int i = 0; i < quarterHopSize; ++i)
+        {
+            squareSum += x[i] * x[i];
+            sum += x[i];
+        }
+        const float mean = sum / 256.0f;
+
+        float squares = 0.0f;
+        for (int i = 0; i < quarterHopSize; ++i)
+        {
+            const float d = x[i] - mean;
+            squares += d * d;
+        }
+        energies[q] = squareSum / 256.0f;
+        variances[q] = squares / 256.0f;
+    }
+#endif
 }
 
 std::int32_t zeroCrossings (const float* x, std::int32_t& sign)
@@ -731,23 +770,9 @@ float summariseZeroCrossingMedianRatio (ZeroCrossingMedianRatioState& s)
         sum += s.sortArea[i];
     }
 
-    // Selection sort, descending; the first of equal values wins.
-    for (int j = 0; j < 127; ++j)
-    {
-        float largest = -1e36f;
-        int at = j;
-        for (int i = j; i < 128; ++i)
-        {
-            if (s.sortArea[i] > largest)
-            {
-                largest = s.sortArea[i];
-                at = i;
-            }
-        }
-        const float swapped = s.sortArea[j];
-        s.sortArea[j] = s.sortArea[at];
-        s.sortArea[at] = swapped;
-    }
+    // Descending. The values are whole numbers (never NaN nor -0), so equal ones are the same
+    // float and every correct sort leaves the same array.
+    std::sort (s.sortArea, s.sortArea + 128, std::greater<float>());
 
     const float mean = sum / 128.0f;
     if (mean == 0.0f)

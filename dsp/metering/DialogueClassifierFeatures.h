@@ -128,9 +128,11 @@ const float* window1024();
 /** The largest absolute value of `n` samples, 0 for none; NaNs are passed over (as by fmax). */
 float largestMagnitude (const float* x, int n);
 
-// Quarter-hop measurements of 256 samples.
-float quarterHopEnergy (const float* x);
-float quarterHopVariance (const float* x);
+/** The energy (mean square) and the variance (mean square about the mean) of each of the four
+    quarter hops of 256 samples of a hop, each a single-precision sum in sample order divided by
+    256. */
+void quarterHopMeasures (const float* hop, float (&energies)[4], float (&variances)[4]);
+
 /** Sign changes within the quarter hop; `sign` carries the state across calls. */
 std::int32_t zeroCrossings (const float* x, std::int32_t& sign);
 

@@ -576,3 +576,108 @@ TEST (DialogueClassifierFeatures, EnergyDipsAreCountedInSlotOrder)
         updateEnergyDipCount (s, (i == 0 || i == 10) ? 0.0f : 100.0f);
     EXPECT_EQ (summariseEnergyDipCount (s), 1.0f);
 }
+
+namespace
+{
+
+// The quarter-hop measures and the median's sort as they first stood, one quarter and one
+// selection at a time.
+REFERENCE_NO_CONTRACTION void referenceQuarterHopMeasures (const float* hop, float* energies, float* variances)
+{
+#if defined(__clang__)
+    #pragma clang fp contract(off)
+#endif
+    for (int q = 0; q < 4; ++q)
+    {
+        const float* x = hop + q * quarterHopSize;
+        float energy = 0.0f, sum = 0.0f;
+        for (int i = 0; i < quarterHopSize; ++i)
+            energy += x[i] * x[i];
+        for (int i = 0; i < quarterHopSize; ++i)
+            sum += x[i];
+        const float mean = sum / 256.0f;
+        float squares = 0.0f;
+        for (int i = 0; i < quarterHopSize; ++i)
+        {
+            const float d = x[i] - mean;
+            squares += d * d;
+        }
+        energies[q] = energy / 256.0f;
+        variances[q] = squares / 256.0f;
+    }
+}
+
+void referenceSortDescending (float* x, int n)
+{
+    for (int j = 0; j < n - 1; ++j)
+    {
+        float largest = -1e36f;
+        int at = j;
+        for (int i = j; i < n; ++i)
+            if (x[i] > largest)
+            {
+                largest = x[i];
+                at = i;
+            }
+        std::swap (x[j], x[at]);
+    }
+}
+
+bool sameFloat (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0 || (std::isnan (a) && std::isnan (b));
+}
+
+} // namespace
+
+TEST (DialogueClassifierFeatures, QuarterHopMeasuresAndTheMedianAreThoseOfTheirPlainForms)
+{
+    // Quarters of different levels side by side (each lane its own), from full scale to denormal
+    // and to squares that overflow, with a NaN, an infinity or silence in one of them.
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    const float levels[][4] = { { 32767.0f, 3000.0f, 12.0f, 0.5f },
+                                { 1e-40f, 0.0f, 32768.0f, 1e-20f },
+                                { 3e19f, 1e18f, 1.0f, 9.0f },
+                                { 100.0f, 100.0f, 100.0f, 100.0f } };
+    const float oddOnes[] = { 0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+    std::vector<float> hop ((size_t) hopSize);
+    for (const auto& level : levels)
+        for (const float odd : oddOnes)
+        {
+            for (size_t i = 0; i < hop.size(); ++i)
+                hop[i] = level[i / quarterHopSize] * uniform (random);
+            if (odd != 0.0f)
+                hop[300] = odd;
+
+            float energies[4], variances[4], expectedEnergies[4], expectedVariances[4];
+            quarterHopMeasures (hop.data(), energies, variances);
+            referenceQuarterHopMeasures (hop.data(), expectedEnergies, expectedVariances);
+            for (int q = 0; q < 4; ++q)
+            {
+                EXPECT_TRUE (sameFloat (energies[q], expectedEnergies[q])) << "level " << level[q] << ", quarter " << q;
+                EXPECT_TRUE (sameFloat (variances[q], expectedVariances[q])) << "level " << level[q] << ", quarter " << q;
+            }
+        }
+
+    // The median ratio sorts the counts into its sort area: few distinct values (many ties), all
+    // equal, and spread ones.
+    for (const int distinct : { 3, 1, 257 })
+    {
+        auto s = zeroed<ZeroCrossingMedianRatioState>();
+        for (auto& count : s.counts)
+            count = (std::int32_t) (random() % (unsigned) distinct) + 20;
+        float expected[128];
+        float sum = 0.0f;
+        for (int i = 0; i < 128; ++i)
+        {
+            expected[i] = (float) s.counts[i];
+            sum += expected[i];
+        }
+        referenceSortDescending (expected, 128);
+
+        const float ratio = summariseZeroCrossingMedianRatio (s);
+        EXPECT_EQ (std::memcmp (s.sortArea, expected, sizeof (expected)), 0) << distinct << " distinct counts";
+        EXPECT_EQ (ratio, (expected[63] + expected[64]) * 0.5f / (sum / 128.0f));
+    }
+}
