@@ -237,10 +237,9 @@ void updateFeatures (DialogueClassifierEngine& e, const float* hop)
 
     updateSpectralFlux (*e.spectralFlux, hop);
 
+    // The two zero-crossing states are independent: one quarter hop after the other, both at once.
     for (int q = 0; q < 4; ++q)
-        updateZeroCrossingMedianRatio (*e.zeroCrossingMedianRatio, hop + q * quarterHopSize);
-    for (int q = 0; q < 4; ++q)
-        updateZeroCrossingSkewness (*e.zeroCrossingSkewness, hop + q * quarterHopSize);
+        updateZeroCrossingFeatures (*e.zeroCrossingMedianRatio, *e.zeroCrossingSkewness, hop + q * quarterHopSize);
 }
 
 std::int32_t decide (DialogueClassifierEngine& e)

@@ -702,6 +702,21 @@ void updateZeroCrossingMedianRatio (ZeroCrossingMedianRatioState& s, const float
     writeRing (s.counts, s.next, zeroCrossings (x, s.sign));
 }
 
+void updateZeroCrossingFeatures (ZeroCrossingMedianRatioState& ratio, ZeroCrossingSkewnessState& skewness, const float* x)
+{
+    // Both count the same samples from their own sign; from the same sign, the same count.
+    if (ratio.sign != skewness.sign)
+    {
+        updateZeroCrossingMedianRatio (ratio, x);
+        updateZeroCrossingSkewness (skewness, x);
+        return;
+    }
+    const std::int32_t count = zeroCrossings (x, ratio.sign);
+    skewness.sign = ratio.sign;
+    writeRing (ratio.counts, ratio.next, count);
+    writeRing (skewness.counts, skewness.next, count);
+}
+
 void updateVariancePeriodicity (VariancePeriodicityState& s, float variance)
 {
     writeRing (s.variances, s.next, variance);

@@ -141,12 +141,16 @@ float spectralSlope (const float* y);
 
 // Updates. The engine calls them on every hop in this order: slope skew (half hops 1, 2),
 // energy periodicity, energy dip count and variance periodicity (quarter hops 1 to 4 each),
-// spectral flux (whole hop), zero-crossing median ratio and skewness (quarter hops 1 to 4 each).
+// spectral flux (whole hop), zero-crossing median ratio and skewness (quarter hops 1 to 4, both
+// at once).
 void updateSpectralFlux (SpectralFluxState& s, const float* hop);
 void updateSlopeSkew (SlopeSkewState& s, const float* halfHop);
 void updateEnergyDipCount (EnergyDipCountState& s, float energy);
 void updateZeroCrossingSkewness (ZeroCrossingSkewnessState& s, const float* quarterHop);
 void updateZeroCrossingMedianRatio (ZeroCrossingMedianRatioState& s, const float* quarterHop);
+/** Both zero-crossing updates on one quarter hop, the crossings counted once where both states
+    have the same sign (as they have from the start on the same samples). */
+void updateZeroCrossingFeatures (ZeroCrossingMedianRatioState& ratio, ZeroCrossingSkewnessState& skewness, const float* quarterHop);
 void updateVariancePeriodicity (VariancePeriodicityState& s, float variance);
 void updateEnergyPeriodicity (EnergyPeriodicityState& s, float energy);
 

@@ -681,3 +681,31 @@ TEST (DialogueClassifierFeatures, QuarterHopMeasuresAndTheMedianAreThoseOfTheirP
         EXPECT_EQ (ratio, (expected[63] + expected[64]) * 0.5f / (sum / 128.0f));
     }
 }
+
+TEST (DialogueClassifierFeatures, BothZeroCrossingUpdatesAtOnceLeaveTheStatesOfEachAlone)
+{
+    // From equal signs (counted once) and from different ones, over quarters with zeros in them.
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::vector<float> x (256 * 6);
+    for (auto& v : x)
+        v = (random() % 5 == 0) ? 0.0f : uniform (random);
+
+    for (const auto& [ratioSign, skewnessSign] : { std::pair { 0, 0 }, { 1, 1 }, { 1, 0 }, { 0, 1 }, { 2, 0 } })
+    {
+        auto ratio = zeroed<ZeroCrossingMedianRatioState>();
+        auto skewness = zeroed<ZeroCrossingSkewnessState>();
+        ratio.sign = ratioSign;
+        skewness.sign = skewnessSign;
+        auto expectedRatio = ratio;
+        auto expectedSkewness = skewness;
+        for (int q = 0; q < 6; ++q)
+        {
+            updateZeroCrossingFeatures (ratio, skewness, x.data() + 256 * q);
+            updateZeroCrossingMedianRatio (expectedRatio, x.data() + 256 * q);
+            updateZeroCrossingSkewness (expectedSkewness, x.data() + 256 * q);
+        }
+        EXPECT_EQ (std::memcmp (&ratio, &expectedRatio, sizeof (ratio)), 0) << ratioSign << ", " << skewnessSign;
+        EXPECT_EQ (std::memcmp (&skewness, &expectedSkewness, sizeof (skewness)), 0) << ratioSign << ", " << skewnessSign;
+    }
+}
