@@ -223,8 +223,7 @@ void convert (DialogueRateConverter& c, const float* input, std::int32_t n, floa
 void updateFeatures (DialogueClassifierEngine& e, const float* hop)
 {
     using namespace Features;
-    updateSlopeSkew (*e.slopeSkew, hop);
-    updateSlopeSkew (*e.slopeSkew, hop + halfHopSize);
+    updateSlopeSkewOfHop (*e.slopeSkew, hop);
 
     float energies[4], variances[4];
     quarterHopMeasures (hop, energies, variances);

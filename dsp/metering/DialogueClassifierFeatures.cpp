@@ -649,12 +649,47 @@ void updateSpectralFlux (SpectralFluxState& s, const float* hop)
     writeRing (s.flux, s.next, flux);
 }
 
-void updateSlopeSkew (SlopeSkewState& s, const float* x)
+namespace
 {
-    float absoluteSum = 0.0f;
-    for (int i = 0; i < halfHopSize; ++i)
-        absoluteSum += std::fabs (x[i]);
 
+// The sums of magnitudes and the sums of two half hops a and b, the four side by side in the
+// lanes (|a|, |b|, a, b), each in sample order.
+void halfHopSums (const float* a, const float* b, float (&absoluteSums)[2], float (&sums)[2])
+{
+#if TULMAR_X86
+    const __m128 signBit = _mm_set1_ps (-0.0f);
+    __m128 total = _mm_setzero_ps();
+    for (int i = 0; i < halfHopSize; i += 4)
+    {
+        const __m128 va = _mm_loadu_ps (a + i), vb = _mm_loadu_ps (b + i);
+        for (const __m128 pairs : { _mm_unpacklo_ps (va, vb), _mm_unpackhi_ps (va, vb) })
+        {
+            const __m128 magnitudes = _mm_andnot_ps (signBit, pairs);
+            total = _mm_add_ps (total, _mm_shuffle_ps (magnitudes, pairs, _MM_SHUFFLE (1, 0, 1, 0)));
+            total = _mm_add_ps (total, _mm_shuffle_ps (magnitudes, pairs, _MM_SHUFFLE (3, 2, 3, 2)));
+        }
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, total);
+    absoluteSums[0] = lanes[0];
+    absoluteSums[1] = lanes[1];
+    sums[0] = lanes[2];
+    sums[1] = lanes[3];
+#else
+    absoluteSums[0] = absoluteSums[1] = sums[0] = sums[1] = 0.0f;
+    for (int i = 0; i < halfHopSize; ++i)
+    {
+        absoluteSums[0] += std::fabs (a[i]);
+        absoluteSums[1] += std::fabs (b[i]);
+        sums[0] += a[i];
+        sums[1] += b[i];
+    }
+#endif
+}
+
+// The slope skew's update of one half hop x whose sum of magnitudes and sum are given.
+void updateSlopeSkewWithSums (SlopeSkewState& s, const float* x, float absoluteSum, float sum)
+{
     // A mean level below 10 steps counts as flat; the peak history is left alone.
     if (absoluteSum < 5120.0f)
     {
@@ -662,9 +697,6 @@ void updateSlopeSkew (SlopeSkewState& s, const float* x)
         return;
     }
 
-    float sum = 0.0f;
-    for (int i = 0; i < halfHopSize; ++i)
-        sum += x[i];
     const float mean = sum / 512.0f;
 
     writeRing (s.peaks, s.peakNext, atLeastOne (largestMagnitude (x, halfHopSize)));
@@ -685,6 +717,23 @@ void updateSlopeSkew (SlopeSkewState& s, const float* x)
         s.re[k] = power > 0.0f ? 10.0f * std::log10 (power) : -120.0f;
     }
     writeRing (s.slopes, s.next, spectralSlope (s.re));
+}
+
+} // namespace
+
+void updateSlopeSkew (SlopeSkewState& s, const float* x)
+{
+    float absoluteSums[2], sums[2];
+    halfHopSums (x, x, absoluteSums, sums);
+    updateSlopeSkewWithSums (s, x, absoluteSums[0], sums[0]);
+}
+
+void updateSlopeSkewOfHop (SlopeSkewState& s, const float* hop)
+{
+    float absoluteSums[2], sums[2];
+    halfHopSums (hop, hop + halfHopSize, absoluteSums, sums);
+    updateSlopeSkewWithSums (s, hop, absoluteSums[0], sums[0]);
+    updateSlopeSkewWithSums (s, hop + halfHopSize, absoluteSums[1], sums[1]);
 }
 
 void updateEnergyDipCount (EnergyDipCountState& s, float energy)

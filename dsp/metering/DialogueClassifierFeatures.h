@@ -145,6 +145,8 @@ float spectralSlope (const float* y);
 // at once).
 void updateSpectralFlux (SpectralFluxState& s, const float* hop);
 void updateSlopeSkew (SlopeSkewState& s, const float* halfHop);
+/** updateSlopeSkew on the first half of the hop, then on the second. */
+void updateSlopeSkewOfHop (SlopeSkewState& s, const float* hop);
 void updateEnergyDipCount (EnergyDipCountState& s, float energy);
 void updateZeroCrossingSkewness (ZeroCrossingSkewnessState& s, const float* quarterHop);
 void updateZeroCrossingMedianRatio (ZeroCrossingMedianRatioState& s, const float* quarterHop);

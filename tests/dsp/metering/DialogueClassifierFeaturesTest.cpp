@@ -357,7 +357,7 @@ TEST (DialogueClassifierFeatures, SpectralUpdatesLeaveTheReferenceStateToTheBit)
     auto slope = zeroed<SlopeSkewState>();
     for (float& p : slope.peaks)
         p = 32768.0f;
-    auto expectedSlope = slope;
+    auto expectedSlope = slope, slopeByHalves = slope;
 
     std::vector<float> hop ((size_t) hopSize);
     for (int round = 0; round < 3; ++round)
@@ -376,12 +376,14 @@ TEST (DialogueClassifierFeatures, SpectralUpdatesLeaveTheReferenceStateToTheBit)
             referenceUpdateSpectralFlux (expectedFlux, hop.data());
             EXPECT_EQ (std::memcmp (&flux, &expectedFlux, sizeof (flux)), 0) << "level " << level << ", round " << round;
 
+            updateSlopeSkewOfHop (slope, hop.data());
             for (int half = 0; half < 2; ++half)
             {
-                updateSlopeSkew (slope, hop.data() + half * halfHopSize);
+                updateSlopeSkew (slopeByHalves, hop.data() + half * halfHopSize);
                 referenceUpdateSlopeSkew (expectedSlope, hop.data() + half * halfHopSize);
             }
             EXPECT_EQ (std::memcmp (&slope, &expectedSlope, sizeof (slope)), 0) << "level " << level << ", round " << round;
+            EXPECT_EQ (std::memcmp (&slopeByHalves, &expectedSlope, sizeof (slope)), 0) << "level " << level << ", round " << round;
         }
     }
 }
