@@ -439,7 +439,28 @@ namespace
     void splitByPhaseOf (const float* x, std::int64_t span, std::int64_t runLength, float* runs)
     {
         const std::int64_t whole = span / S;
-        for (std::int64_t i = 0; i < whole; ++i)
+        std::int64_t i = 0;
+#if TULMAR_X86
+        if constexpr (S == 3)
+        {
+            // Twelve frames a0 b0 c0 a1 | b1 c1 a2 b2 | c2 a3 b3 c3 at a time into four of each run.
+            float* const a = runs;
+            float* const b = runs + runLength;
+            float* const c = runs + 2 * runLength;
+            for (; i + 4 <= whole; i += 4)
+            {
+                const __m128 x0 = _mm_loadu_ps (x + 3 * i), x1 = _mm_loadu_ps (x + 3 * i + 4), x2 = _mm_loadu_ps (x + 3 * i + 8);
+                const __m128 a2a3 = _mm_shuffle_ps (x1, x2, _MM_SHUFFLE (1, 1, 2, 2));
+                const __m128 b0b1 = _mm_shuffle_ps (x0, x1, _MM_SHUFFLE (0, 0, 1, 1));
+                const __m128 b2b3 = _mm_shuffle_ps (x1, x2, _MM_SHUFFLE (2, 2, 3, 3));
+                const __m128 c0c1 = _mm_shuffle_ps (x0, x1, _MM_SHUFFLE (1, 1, 2, 2));
+                _mm_storeu_ps (a + i, _mm_shuffle_ps (x0, a2a3, _MM_SHUFFLE (2, 0, 3, 0)));
+                _mm_storeu_ps (b + i, _mm_shuffle_ps (b0b1, b2b3, _MM_SHUFFLE (2, 0, 2, 0)));
+                _mm_storeu_ps (c + i, _mm_shuffle_ps (c0c1, x2, _MM_SHUFFLE (3, 0, 2, 0)));
+            }
+        }
+#endif
+        for (; i < whole; ++i)
             for (int q = 0; q < S; ++q)
                 runs[q * runLength + i] = x[S * i + q];
         for (std::int64_t f = whole * S; f < span; ++f)
