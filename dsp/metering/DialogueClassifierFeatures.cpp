@@ -175,8 +175,14 @@ struct GroupOfEight
     __m128 lowRe, highRe, lowIm, highIm;
 };
 
-// The stages of spans 4 and 2 of the group of eight at re, im (two neighbouring blocks of four).
-inline GroupOfEight lastTwoStages (const float* re, const float* im)
+// The stage of span 4 of the group of eight at re, im (two neighbouring blocks of four), as the
+// pairs of the stage of span 2: their first elements in p, their second ones in q.
+struct PairsOfEight
+{
+    __m128 pr, qr, pi, qi;
+};
+
+inline PairsOfEight spanFourStage (const float* re, const float* im)
 {
     const float* const w4Re = fftTables.spanRe (4);
     const float* const w4Im = fftTables.spanIm (4);
@@ -201,8 +207,13 @@ inline GroupOfEight lastTwoStages (const float* re, const float* im)
     // elements of the pairs p = (s0, d0, s2, d2), the second ones q = (s1, d1, s3, d3).
     const __m128 lowR = _mm_unpacklo_ps (sr, dr), highR = _mm_unpackhi_ps (sr, dr);
     const __m128 lowI = _mm_unpacklo_ps (si, di), highI = _mm_unpackhi_ps (si, di);
-    const __m128 pr = _mm_movelh_ps (lowR, highR), qr = _mm_movehl_ps (highR, lowR);
-    const __m128 pi = _mm_movelh_ps (lowI, highI), qi = _mm_movehl_ps (highI, lowI);
+    return { _mm_movelh_ps (lowR, highR), _mm_movehl_ps (highR, lowR), _mm_movelh_ps (lowI, highI), _mm_movehl_ps (highI, lowI) };
+}
+
+// The stages of spans 4 and 2 of the group of eight at re, im.
+inline GroupOfEight lastTwoStages (const float* re, const float* im)
+{
+    const auto [pr, qr, pi, qi] = spanFourStage (re, im);
     const __m128 sumR = _mm_add_ps (pr, qr), differenceR = _mm_sub_ps (pr, qr);
     const __m128 sumI = _mm_add_ps (pi, qi), differenceI = _mm_sub_ps (pi, qi);
     return { _mm_unpacklo_ps (sumR, differenceR), _mm_unpackhi_ps (sumR, differenceR),
@@ -242,7 +253,36 @@ inline void lastTwoStagesBitReversed (const float* workRe, const float* workIm, 
     }
 }
 
-void transform (float* re, float* im, int n, int log2n)
+// lastTwoStagesBitReversed for rows 0 to 3 alone, the bins below n / 2: the elements 0, 2, 4, 6
+// of every group (rows 0, 2, 1, 3), the sums of the stage of span 2.
+inline void lastTwoStagesLowerHalfBitReversed (const float* workRe, const float* workIm, float* re, float* im, int n)
+{
+    const int columns = n / 8;
+    const int quarter = columns / 4;
+    const std::uint16_t* const reversedColumn = fftTables.reversed + columns;
+    for (int c = 0; c < columns; c += 4)
+    {
+        const int g = reversedColumn[c];
+        __m128 sumsRe[4], sumsIm[4];
+        const int groups[4] = { g, g + 2 * quarter, g + quarter, g + 3 * quarter };
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto [pr, qr, pi, qi] = spanFourStage (workRe + 8 * groups[i], workIm + 8 * groups[i]);
+            sumsRe[i] = _mm_add_ps (pr, qr);
+            sumsIm[i] = _mm_add_ps (pi, qi);
+        }
+        _MM_TRANSPOSE4_PS (sumsRe[0], sumsRe[1], sumsRe[2], sumsRe[3]);
+        _MM_TRANSPOSE4_PS (sumsIm[0], sumsIm[1], sumsIm[2], sumsIm[3]);
+        constexpr int rowOfLane[4] = { 0, 2, 1, 3 };
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            _mm_storeu_ps (re + rowOfLane[lane] * columns + c, sumsRe[lane]);
+            _mm_storeu_ps (im + rowOfLane[lane] * columns + c, sumsIm[lane]);
+        }
+    }
+}
+
+void transform (float* re, float* im, int n, int log2n, bool lowerHalfOnly)
 {
     if (n < 8)
     {
@@ -270,7 +310,10 @@ void transform (float* re, float* im, int n, int log2n)
     butterflies (re, im, workRe, workIm, n, n);
     for (int span = n / 2; span >= 8; span >>= 1)
         butterflies (workRe, workIm, workRe, workIm, n, span);
-    lastTwoStagesBitReversed (workRe, workIm, re, im, n);
+    if (lowerHalfOnly)
+        lastTwoStagesLowerHalfBitReversed (workRe, workIm, re, im, n);
+    else
+        lastTwoStagesBitReversed (workRe, workIm, re, im, n);
 }
 } // namespace sse2
 
@@ -280,11 +323,11 @@ using namespace simd::avx;
     #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_AVX
     #include "dsp/metering/FftButterflies.inc"
 
-TULMAR_SIMD_TARGET void transform (float* re, float* im, int n, int log2n)
+TULMAR_SIMD_TARGET void transform (float* re, float* im, int n, int log2n, bool lowerHalfOnly)
 {
     if (n < 32)
     {
-        sse2::transform (re, im, n, log2n);
+        sse2::transform (re, im, n, log2n, lowerHalfOnly);
         return;
     }
     float workRe[maxFftSize], workIm[maxFftSize];
@@ -292,7 +335,10 @@ TULMAR_SIMD_TARGET void transform (float* re, float* im, int n, int log2n)
     for (int span = n / 2; span >= 16; span >>= 1)
         butterflies (workRe, workIm, workRe, workIm, n, span);
     sse2::butterflies (workRe, workIm, workRe, workIm, n, 8);
-    sse2::lastTwoStagesBitReversed (workRe, workIm, re, im, n);
+    if (lowerHalfOnly)
+        sse2::lastTwoStagesLowerHalfBitReversed (workRe, workIm, re, im, n);
+    else
+        sse2::lastTwoStagesBitReversed (workRe, workIm, re, im, n);
 }
 
     #undef TULMAR_SIMD_TARGET
@@ -437,15 +483,31 @@ void powerSpectrumInPlace (float* re, float* im, int n)
 
 } // namespace
 
+namespace
+{
+// The widest set with kernels of the transform.
+InstructionSet fftSet()
+{
+    static const InstructionSet set = canRun (InstructionSet::avx) ? InstructionSet::avx : widestInstructionSet();
+    return set;
+}
+} // namespace
+
 int fft (float* re, float* im, int n)
 {
-    // The widest set with kernels of the transform.
-    static const InstructionSet set = canRun (InstructionSet::avx) ? InstructionSet::avx : widestInstructionSet();
-    return fftWith (set, re, im, n);
+    return fftWith (fftSet(), re, im, n);
 }
 
-int fftWith (InstructionSet set, float* re, float* im, int n)
+int fftLowerHalf (float* re, float* im, int n)
 {
+    return fftWith (fftSet(), re, im, n, true);
+}
+
+int fftWith (InstructionSet set, float* re, float* im, int n, bool lowerHalfOnly)
+{
+#if ! TULMAR_X86
+    (void) lowerHalfOnly;    // the plain transform gives all bins
+#endif
     int log2n = 0;
     while ((1 << log2n) < n && log2n < 11)
         ++log2n;
@@ -459,12 +521,12 @@ int fftWith (InstructionSet set, float* re, float* im, int n)
             return 0;
 #if TULMAR_X86
         case InstructionSet::sse2:
-            sse2::transform (re, im, n, log2n);
+            sse2::transform (re, im, n, log2n, lowerHalfOnly);
             return 0;
         case InstructionSet::avx:
             if (! canRun (InstructionSet::avx))
                 return -1;
-            avx::transform (re, im, n, log2n);
+            avx::transform (re, im, n, log2n, lowerHalfOnly);
             return 0;
 #endif
         default:
@@ -629,7 +691,7 @@ void updateSpectralFlux (SpectralFluxState& s, const float* hop)
         s.re[n] = (hop[n] / peak) * w[n];
         s.im[n] = 0.0f;
     }
-    fft (s.re, s.im, hopSize);
+    fftLowerHalf (s.re, s.im, hopSize);
 
     // Magnitudes of bins 0..511 go into the real array. The element-wise steps run side by side,
     // the sums strictly in bin order.
@@ -708,7 +770,7 @@ void updateSlopeSkewWithSums (SlopeSkewState& s, const float* x, float absoluteS
         s.re[n] = ((x[n] - mean) * w[n]) / norm;
         s.im[n] = 0.0f;
     }
-    fft (s.re, s.im, halfHopSize);
+    fftLowerHalf (s.re, s.im, halfHopSize);
 
     // Level in dB of bins 0..255, written over the real parts.
     for (int k = 0; k < 256; ++k)

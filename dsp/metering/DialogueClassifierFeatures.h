@@ -116,10 +116,15 @@ static_assert (sizeof (EnergyPeriodicityState) == 5124);
     allocation, 8 KB of stack for work arrays. */
 int fft (float* re, float* im, int n);
 
-/** `fft` on the given instruction set, for tests and benchmarks; `fft` takes the widest this
-    processor has (AVX at most). Every set gives the same floats to the bit. -1 as well when this
-    processor (or this build) lacks the set, or the transform has no kernels for it (AVX-512). */
-int fftWith (InstructionSet set, float* re, float* im, int n);
+/** The bins 0 .. n / 2 - 1 of `fft`, bit for bit, into the lower halves of the arrays; the upper
+    halves are left as work space, their values unspecified. */
+int fftLowerHalf (float* re, float* im, int n);
+
+/** `fft` (or, lowerHalfOnly, `fftLowerHalf`) on the given instruction set, for tests and
+    benchmarks; `fft` takes the widest this processor has (AVX at most). Every set gives the same
+    floats to the bit. -1 as well when this processor (or this build) lacks the set, or the
+    transform has no kernels for it (AVX-512). */
+int fftWith (InstructionSet set, float* re, float* im, int n, bool lowerHalfOnly = false);
 
 /** The 512- and 1024-point Hamming windows, w[n] = 0.54 - 0.46 cos (2 pi (n + 0.5) / size). */
 const float* window512();

@@ -243,6 +243,16 @@ TEST (DialogueClassifierFeatures, FftGivesTheReferenceTransformToTheBit)
                                       && std::memcmp (im.data(), expectedIm.data(), sizeof (float) * (size_t) n) == 0;
                     EXPECT_TRUE (same) << kind.name << ", n = " << n << ", trial " << trial << ", " << variant.name;
                 }
+                // The lower half alone, on every set: its bins as the whole transform's.
+                for (const auto set : { tulmar::InstructionSet::portable, tulmar::InstructionSet::sse2, tulmar::InstructionSet::avx })
+                {
+                    std::vector<float> re (x.begin(), x.begin() + n), im (x.begin() + n, x.end());
+                    if (fftWith (set, re.data(), im.data(), n, true) != 0)
+                        continue;
+                    const auto half = sizeof (float) * (size_t) (n / 2);
+                    const bool same = std::memcmp (re.data(), expectedRe.data(), half) == 0 && std::memcmp (im.data(), expectedIm.data(), half) == 0;
+                    EXPECT_TRUE (same) << kind.name << ", n = " << n << ", trial " << trial << ", lower half, set " << (int) set;
+                }
             }
         }
     }
@@ -342,6 +352,20 @@ REFERENCE_NO_CONTRACTION void referenceUpdateSlopeSkew (SlopeSkewState& s, const
     s.next = (s.next + 1) % 64;
 }
 
+// Two states alike to the bit but for the upper halves of their transform arrays, which the
+// updates use as work space (only the lower bins are read).
+template <typename State>
+bool sameApartFromWorkSpace (State a, State b)
+{
+    for (State* s : { &a, &b })
+    {
+        const auto size = std::size (s->re);
+        std::fill (std::begin (s->re) + size / 2, std::end (s->re), 0.0f);
+        std::fill (std::begin (s->im) + size / 2, std::end (s->im), 0.0f);
+    }
+    return std::memcmp (&a, &b, sizeof (State)) == 0;
+}
+
 } // namespace
 
 TEST (DialogueClassifierFeatures, SpectralUpdatesLeaveTheReferenceStateToTheBit)
@@ -374,7 +398,7 @@ TEST (DialogueClassifierFeatures, SpectralUpdatesLeaveTheReferenceStateToTheBit)
 
             updateSpectralFlux (flux, hop.data());
             referenceUpdateSpectralFlux (expectedFlux, hop.data());
-            EXPECT_EQ (std::memcmp (&flux, &expectedFlux, sizeof (flux)), 0) << "level " << level << ", round " << round;
+            EXPECT_TRUE (sameApartFromWorkSpace (flux, expectedFlux)) << "level " << level << ", round " << round;
 
             updateSlopeSkewOfHop (slope, hop.data());
             for (int half = 0; half < 2; ++half)
@@ -382,8 +406,8 @@ TEST (DialogueClassifierFeatures, SpectralUpdatesLeaveTheReferenceStateToTheBit)
                 updateSlopeSkew (slopeByHalves, hop.data() + half * halfHopSize);
                 referenceUpdateSlopeSkew (expectedSlope, hop.data() + half * halfHopSize);
             }
-            EXPECT_EQ (std::memcmp (&slope, &expectedSlope, sizeof (slope)), 0) << "level " << level << ", round " << round;
-            EXPECT_EQ (std::memcmp (&slopeByHalves, &expectedSlope, sizeof (slope)), 0) << "level " << level << ", round " << round;
+            EXPECT_TRUE (sameApartFromWorkSpace (slope, expectedSlope)) << "level " << level << ", round " << round;
+            EXPECT_TRUE (sameApartFromWorkSpace (slopeByHalves, expectedSlope)) << "level " << level << ", round " << round;
         }
     }
 }
