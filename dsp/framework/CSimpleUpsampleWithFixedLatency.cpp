@@ -22,7 +22,7 @@ namespace
 
     using ChannelKernel = void (*) (const float* history, const float* const* rowOfPhase, float* output, std::int32_t numSamples);
     using PeakKernel = float (*) (const float* history, const float* const* rowOfPhase, std::int32_t numSamples, float floor,
-                                  float gain);
+                                  const float* const* rowsByGain, const float* gainOfRank);
 
     #define TULMAR_KERNELS_FILE "dsp/framework/UpsamplerKernels.inc"
     #include "dsp/framework/KernelsPerInstructionSet.inc"
@@ -107,17 +107,23 @@ std::int32_t CSimpleUpsampleWithFixedLatency::init (std::int32_t numChannelsToUs
     for (std::int32_t m = 0; m < UpsamplerPrototypes::numTaps; ++m)
         coefficients.getChannel (m % factor)[m / factor] = static_cast<float> (prototype[m]);
 
-    // The largest sum of coefficient magnitudes of a phase, a thousandth larger: an output's
-    // magnitude, rounding included, is below this times the largest magnitude it reads.
-    double largestSum = 0.0;
+    // Each output phase's sum of coefficient magnitudes, a thousandth larger: an output's
+    // magnitude, rounding included, is below this times the largest magnitude it reads. The
+    // phases are ranked by falling gain.
+    const float* rowOfPhase[6];
+    getRowsOfPhases (rowOfPhase);
+    float gainOfPhase[6] = {};
     for (std::int32_t i = 0; i < factor; ++i)
     {
         double sum = 0.0;
         for (std::int32_t t = 0; t < taps; ++t)
-            sum += std::fabs ((double) coefficients.getChannel (i)[t]);
-        largestSum = std::max (largestSum, sum);
+            sum += std::fabs ((double) rowOfPhase[i][t]);
+        gainOfPhase[i] = (float) (sum * 1.001);
+        phaseOfRank[i] = i;
     }
-    outputGain = (float) (largestSum * 1.001);
+    std::stable_sort (phaseOfRank, phaseOfRank + factor, [&] (std::int32_t a, std::int32_t b) { return gainOfPhase[a] > gainOfPhase[b]; });
+    for (std::int32_t r = 0; r < factor; ++r)
+        gainOfRank[r] = gainOfPhase[phaseOfRank[r]];
 
     vectorised = tlmfVecInit (-1) != tlmfVecLevelPortable;
     return 0;
@@ -194,10 +200,14 @@ bool CSimpleUpsampleWithFixedLatency::processLargestMagnitude (const float* cons
 
     // The largest magnitude of the outputs k = 0 .. count - 1 over the history h (h[k + t], t <
     // taps), each output computed as process computes it.
+    const float* rowsByGain[6];
+    for (std::int32_t r = 0; r < factor; ++r)
+        rowsByGain[r] = rowOfPhase[phaseOfRank[r]];
+
     const auto peakOver = [&] (const float* h, std::int32_t count, float floor)
     {
         if (vectorised)
-            return (factor == 4 ? kernels().peak4 : kernels().peak6) (h, rowOfPhase, count, floor, outputGain);
+            return (factor == 4 ? kernels().peak4 : kernels().peak6) (h, rowOfPhase, count, floor, rowsByGain, gainOfRank);
 
         float peak = floor;
         for (std::int32_t k = 0; k < count; ++k)
