@@ -684,7 +684,12 @@ float spectralSlope (const float* y)
 
 void updateSpectralFlux (SpectralFluxState& s, const float* hop)
 {
-    const float peak = atLeastOne (largestMagnitude (hop, hopSize));
+    updateSpectralFlux (s, hop, largestMagnitude (hop, hopSize));
+}
+
+void updateSpectralFlux (SpectralFluxState& s, const float* hop, float largestMagnitudeOfHop)
+{
+    const float peak = atLeastOne (largestMagnitudeOfHop);
     const float* w = windows.w1024;
     for (int n = 0; n < hopSize; ++n)
     {

@@ -149,6 +149,8 @@ float spectralSlope (const float* y);
 // spectral flux (whole hop), zero-crossing median ratio and skewness (quarter hops 1 to 4, both
 // at once).
 void updateSpectralFlux (SpectralFluxState& s, const float* hop);
+/** updateSpectralFlux where the hop's largestMagnitude is known. */
+void updateSpectralFlux (SpectralFluxState& s, const float* hop, float largestMagnitudeOfHop);
 void updateSlopeSkew (SlopeSkewState& s, const float* halfHop);
 /** updateSlopeSkew on the first half of the hop, then on the second. */
 void updateSlopeSkewOfHop (SlopeSkewState& s, const float* hop);
