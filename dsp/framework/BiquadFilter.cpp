@@ -207,13 +207,17 @@ struct BiquadFilter::Cascade
 #if TULMAR_X86
 /** The cascades of one or two channels in the four lanes of one SSE vector: lane 0 runs the
     first stage of channel A at sample i, lane 1 that of channel B, lane 2 the second stage of A at
-    sample i - 1 (on the output lane 0 gave one step before), lane 3 that of B. Every lane does the
-    operations of `Cascade::step` on its stage in their order and nothing is fused, so outputs and
-    memory are those of the scalar cascade to the bit; but the four recursions advance in one
-    vector step, where the scalar loop runs them side by side as scalars. */
+    sample i - 2 (on the output lane 0 gave two steps before), lane 3 that of B. Every lane does
+    the operations of `Cascade::step` on its stage in their order and nothing is fused, so outputs
+    and memory are those of the scalar cascade to the bit; but the four recursions advance in one
+    vector step, where the scalar loop runs them side by side as scalars. The second stages lag by
+    two samples so that their input, taken across lanes, is ready a step early and only the
+    recursions themselves set the pace. */
 struct BiquadFilter::CascadeLanes
 {
-    /** The noise of sample i in lanes 0 and 1, and that of sample i - 1 in lanes 2 and 3. */
+    static constexpr int lag = 2;
+
+    /** The noise of sample i in lanes 0 and 1, and that of sample i - lag in lanes 2 and 3. */
     static const float (&noiseOfStep())[noiseLength][4]
     {
         alignas (16) static float table[noiseLength][4];
@@ -222,9 +226,9 @@ struct BiquadFilter::CascadeLanes
             const auto& n = noiseTable();
             for (int i = 0; i < noiseLength; ++i)
             {
-                const float previous = n[(std::size_t) ((i + noiseLength - 1) % noiseLength)];
+                const float earlier = n[(std::size_t) ((i + noiseLength - lag) % noiseLength)];
                 table[i][0] = table[i][1] = n[(std::size_t) i];
-                table[i][2] = table[i][3] = previous;
+                table[i][2] = table[i][3] = earlier;
             }
             return true;
         }();
@@ -268,29 +272,54 @@ struct BiquadFilter::CascadeLanes
             return y;
         };
 
-        // Sample 0 enters the first stages; the second stages keep their memory.
-        __m128 n1, n2;
-        __m128 y = step (inputOf (0), _mm_load_ps (noise[0]), n1, n2);
-        s1 = _mm_shuffle_ps (n1, s1, _MM_SHUFFLE (3, 2, 1, 0));
-        s2 = _mm_shuffle_ps (n2, s2, _MM_SHUFFLE (3, 2, 1, 0));
-
-        for (int i = 1; i < numSamples; ++i)
+        // Step i takes sample i into the first stages (i < numSamples) and sample i - lag into the
+        // second ones (i >= lag); a stage that takes no sample keeps its memory.
+        __m128 earlier = _mm_setzero_ps(), previous = _mm_setzero_ps(); // y of steps i - 2 and i - 1
+        const auto partialStep = [&] (int i)
         {
-            y = step (_mm_movelh_ps (inputOf (i), y), _mm_load_ps (noise[i & (noiseLength - 1)]), s1, s2);
-            outA[i - 1] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (2, 2, 2, 2)));
-            if (withB)
-                outB[i - 1] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 3, 3)));
-        }
+            const bool first = i < numSamples, second = i >= lag;
+            __m128 n1, n2;
+            const __m128 y = step (_mm_movelh_ps (first ? inputOf (i) : _mm_setzero_ps(), earlier),
+                                   _mm_load_ps (noise[i & (noiseLength - 1)]), n1, n2);
+            if (first && ! second)
+            {
+                s1 = _mm_shuffle_ps (n1, s1, _MM_SHUFFLE (3, 2, 1, 0));
+                s2 = _mm_shuffle_ps (n2, s2, _MM_SHUFFLE (3, 2, 1, 0));
+            }
+            else if (second && ! first)
+            {
+                s1 = _mm_shuffle_ps (s1, n1, _MM_SHUFFLE (3, 2, 1, 0));
+                s2 = _mm_shuffle_ps (s2, n2, _MM_SHUFFLE (3, 2, 1, 0));
+            }
+            else if (first && second)
+            {
+                s1 = n1;
+                s2 = n2;
+            }
+            if (second)
+            {
+                outA[i - lag] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (2, 2, 2, 2)));
+                if (withB)
+                    outB[i - lag] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 3, 3)));
+            }
+            earlier = previous;
+            previous = y;
+        };
 
-        // The last sample leaves the second stages; the first stages keep their memory.
-        const int last = numSamples - 1;
-        const __m128 lastNoise = _mm_set1_ps (noiseTable()[(std::size_t) (last % noiseLength)]);
-        y = step (_mm_movelh_ps (_mm_setzero_ps(), y), lastNoise, n1, n2);
-        s1 = _mm_shuffle_ps (s1, n1, _MM_SHUFFLE (3, 2, 1, 0));
-        s2 = _mm_shuffle_ps (s2, n2, _MM_SHUFFLE (3, 2, 1, 0));
-        outA[last] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (2, 2, 2, 2)));
-        if (withB)
-            outB[last] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 3, 3)));
+        int i = 0;
+        for (; i < lag; ++i)
+            partialStep (i);
+        for (; i < numSamples; ++i)
+        {
+            const __m128 y = step (_mm_movelh_ps (inputOf (i), earlier), _mm_load_ps (noise[i & (noiseLength - 1)]), s1, s2);
+            outA[i - lag] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (2, 2, 2, 2)));
+            if (withB)
+                outB[i - lag] = _mm_cvtss_f32 (_mm_shuffle_ps (y, y, _MM_SHUFFLE (3, 3, 3, 3)));
+            earlier = previous;
+            previous = y;
+        }
+        for (; i < numSamples + lag; ++i)
+            partialStep (i);
 
         alignas (16) float memory1[4], memory2[4];
         _mm_store_ps (memory1, s1);

@@ -439,7 +439,28 @@ namespace
     void splitByPhaseOf (const float* x, std::int64_t span, std::int64_t runLength, float* runs)
     {
         const std::int64_t whole = span / S;
-        for (std::int64_t i = 0; i < whole; ++i)
+        std::int64_t i = 0;
+#if TULMAR_X86
+        if constexpr (S == 3)
+        {
+            // Twelve frames a0 b0 c0 a1 | b1 c1 a2 b2 | c2 a3 b3 c3 at a time into four of each run.
+            float* const a = runs;
+            float* const b = runs + runLength;
+            float* const c = runs + 2 * runLength;
+            for (; i + 4 <= whole; i += 4)
+            {
+                const __m128 x0 = _mm_loadu_ps (x + 3 * i), x1 = _mm_loadu_ps (x + 3 * i + 4), x2 = _mm_loadu_ps (x + 3 * i + 8);
+                const __m128 a2a3 = _mm_shuffle_ps (x1, x2, _MM_SHUFFLE (1, 1, 2, 2));
+                const __m128 b0b1 = _mm_shuffle_ps (x0, x1, _MM_SHUFFLE (0, 0, 1, 1));
+                const __m128 b2b3 = _mm_shuffle_ps (x1, x2, _MM_SHUFFLE (2, 2, 3, 3));
+                const __m128 c0c1 = _mm_shuffle_ps (x0, x1, _MM_SHUFFLE (1, 1, 2, 2));
+                _mm_storeu_ps (a + i, _mm_shuffle_ps (x0, a2a3, _MM_SHUFFLE (2, 0, 3, 0)));
+                _mm_storeu_ps (b + i, _mm_shuffle_ps (b0b1, b2b3, _MM_SHUFFLE (2, 0, 2, 0)));
+                _mm_storeu_ps (c + i, _mm_shuffle_ps (c0c1, x2, _MM_SHUFFLE (3, 0, 2, 0)));
+            }
+        }
+#endif
+        for (; i < whole; ++i)
             for (int q = 0; q < S; ++q)
                 runs[q * runLength + i] = x[S * i + q];
         for (std::int64_t f = whole * S; f < span; ++f)
@@ -460,6 +481,24 @@ void CResampleFloat::splitByPhaseOfStep (const float* x, std::int64_t span, std:
                 runs[(f % stepFramesWhole) * runLength + f / stepFramesWhole] = x[f];
     }
 }
+
+namespace
+{
+    /** Whether walking from `position` >= 0 by `steps` whole steps of `step` frames, one addition
+        at a time, rounds none of the sums: they all stay below 2^e, and position and step are
+        multiples of 2^(e - 53), the spacing of doubles just below 2^e. */
+    bool wholeStepsAreExact (double position, double step, std::int32_t steps)
+    {
+        if (! (position >= 0.0) || ! (step >= 1.0 && step <= 65536.0) || step != std::floor (step) || steps < 1)
+            return false;
+        int e = 0;
+        std::frexp (position + step * ((double) steps + 1.0), &e);
+        if (e > 53)
+            return false;
+        const double scaled = std::ldexp (position, 53 - e);
+        return scaled == std::floor (scaled);
+    }
+} // namespace
 
 std::pair<std::int32_t, double> CResampleFloat::sumRunsAtOnePhase (const float* x, double position, double step, std::int32_t phase,
                                                                     std::int32_t available, float* dst, float scale)
@@ -483,17 +522,26 @@ std::pair<std::int32_t, double> CResampleFloat::sumRunsAtOnePhase (const float* 
     const std::int64_t firstCentre = firstT >> fractionBits;
     if ((std::int32_t) (firstT & phaseMask) != phase)
         return { 0, position };
-    const std::int64_t tStep = (std::int64_t) stepFramesWhole << fractionBits;
-    std::int64_t expected = firstT;
-    bool regular = true;
-    for (std::int32_t b = 0; b < m; ++b)
+    if (wholeStepsAreExact (position, step, m))
     {
-        regular &= (std::int64_t) (next * 32768.0) == expected;
-        expected += tStep;
-        next += step;
+        // Every sum of the walk is the exact position, so each output is a whole number of steps
+        // on at the first one's phase.
+        next = position + (double) m * step;
     }
-    if (! regular)
-        return { 0, position };
+    else
+    {
+        const std::int64_t tStep = (std::int64_t) stepFramesWhole << fractionBits;
+        std::int64_t expected = firstT;
+        bool regular = true;
+        for (std::int32_t b = 0; b < m; ++b)
+        {
+            regular &= (std::int64_t) (next * 32768.0) == expected;
+            expected += tStep;
+            next += step;
+        }
+        if (! regular)
+            return { 0, position };
+    }
 
     // Frames from the first the left wing reads (base) to the last the right wing reads.
     const std::int64_t base = firstCentre - (numLeft - 1);
@@ -546,6 +594,8 @@ std::int32_t CResampleFloat::process (const float* src, float* dst, std::int32_t
     const auto dh = tableStepFor (factor);
     const bool wholeSteps = phaseTablesEnabled && step >= 1.0 && step == std::floor (step) && dh > 0
                          && (((std::int64_t) nWing << entryFractionBits) / dh + 1 <= phaseTableCapacity);
+    // Every channel walks the same positions from `time` by the same additions.
+    double endPosition = time;
     for (std::int32_t c = 0; c < channels; ++c)
     {
         double position = time;
@@ -593,12 +643,13 @@ std::int32_t CResampleFloat::process (const float* src, float* dst, std::int32_t
             dst[c + (std::int64_t) channels * k] = filterOne (x, position, factor) * scale;
             position += step;
         }
+        endPosition = position;
     }
-    double position = time;
-    for (std::int32_t k = 0; k < count; ++k)
-        position += step;
+    if (channels < 1)
+        for (std::int32_t k = 0; k < count; ++k)
+            endPosition += step;
 
-    time = position - nx;
+    time = endPosition - nx;
     r = (rAtStart + n) + xReadAtStart - 2 * xOff - nx;
     xP += nx;
     creep = (std::int32_t) (time - xOff);

@@ -5,6 +5,7 @@
 #include "dsp/framework/UpsamplerPrototypes.h"
 #include "dsp/framework/VectorOperations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -20,7 +21,8 @@ namespace
     constexpr std::int32_t historyMargin = 48;
 
     using ChannelKernel = void (*) (const float* history, const float* const* rowOfPhase, float* output, std::int32_t numSamples);
-    using PeakKernel = float (*) (const float* history, const float* const* rowOfPhase, std::int32_t numSamples);
+    using PeakKernel = float (*) (const float* history, const float* const* rowOfPhase, std::int32_t numSamples, float floor,
+                                  const float* const* rowsByGain, const float* gainOfRank);
 
     #define TULMAR_KERNELS_FILE "dsp/framework/UpsamplerKernels.inc"
     #include "dsp/framework/KernelsPerInstructionSet.inc"
@@ -105,6 +107,24 @@ std::int32_t CSimpleUpsampleWithFixedLatency::init (std::int32_t numChannelsToUs
     for (std::int32_t m = 0; m < UpsamplerPrototypes::numTaps; ++m)
         coefficients.getChannel (m % factor)[m / factor] = static_cast<float> (prototype[m]);
 
+    // Each output phase's sum of coefficient magnitudes, a thousandth larger: an output's
+    // magnitude, rounding included, is below this times the largest magnitude it reads. The
+    // phases are ranked by falling gain.
+    const float* rowOfPhase[6];
+    getRowsOfPhases (rowOfPhase);
+    float gainOfPhase[6] = {};
+    for (std::int32_t i = 0; i < factor; ++i)
+    {
+        double sum = 0.0;
+        for (std::int32_t t = 0; t < taps; ++t)
+            sum += std::fabs ((double) rowOfPhase[i][t]);
+        gainOfPhase[i] = (float) (sum * 1.001);
+        phaseOfRank[i] = i;
+    }
+    std::stable_sort (phaseOfRank, phaseOfRank + factor, [&] (std::int32_t a, std::int32_t b) { return gainOfPhase[a] > gainOfPhase[b]; });
+    for (std::int32_t r = 0; r < factor; ++r)
+        gainOfRank[r] = gainOfPhase[phaseOfRank[r]];
+
     vectorised = tlmfVecInit (-1) != tlmfVecLevelPortable;
     return 0;
 }
@@ -180,12 +200,16 @@ bool CSimpleUpsampleWithFixedLatency::processLargestMagnitude (const float* cons
 
     // The largest magnitude of the outputs k = 0 .. count - 1 over the history h (h[k + t], t <
     // taps), each output computed as process computes it.
-    const auto peakOver = [&] (const float* h, std::int32_t count)
+    const float* rowsByGain[6];
+    for (std::int32_t r = 0; r < factor; ++r)
+        rowsByGain[r] = rowOfPhase[phaseOfRank[r]];
+
+    const auto peakOver = [&] (const float* h, std::int32_t count, float floor)
     {
         if (vectorised)
-            return (factor == 4 ? kernels().peak4 : kernels().peak6) (h, rowOfPhase, count);
+            return (factor == 4 ? kernels().peak4 : kernels().peak6) (h, rowOfPhase, count, floor, rowsByGain, gainOfRank);
 
-        float peak = 0.0f;
+        float peak = floor;
         for (std::int32_t k = 0; k < count; ++k)
             for (std::int32_t i = 0; i < factor; ++i)
             {
@@ -204,7 +228,7 @@ bool CSimpleUpsampleWithFixedLatency::processLargestMagnitude (const float* cons
         if (numSamples <= keep)
         {
             std::memcpy (h + keep, input[c], sizeof (float) * static_cast<std::size_t> (numSamples));
-            peaks[c] = peakOver (h, numSamples);
+            peaks[c] = peakOver (h, numSamples, 0.0f);
             std::memmove (h, h + numSamples, sizeof (float) * static_cast<std::size_t> (taps));
         }
         else
@@ -214,8 +238,7 @@ bool CSimpleUpsampleWithFixedLatency::processLargestMagnitude (const float* cons
             float seam[2 * maxTapsPerPhase];
             std::memcpy (seam, h, sizeof (float) * static_cast<std::size_t> (keep));
             std::memcpy (seam + keep, input[c], sizeof (float) * static_cast<std::size_t> (keep));
-            const float seamPeak = peakOver (seam, keep), blockPeak = peakOver (input[c], numSamples - keep);
-            peaks[c] = blockPeak > seamPeak ? blockPeak : seamPeak;
+            peaks[c] = peakOver (seam, keep, peakOver (input[c], numSamples - keep, 0.0f));
             std::memcpy (h, input[c] + numSamples - keep, sizeof (float) * static_cast<std::size_t> (keep));
         }
     }

@@ -78,6 +78,8 @@ private:
     CTBuffer<float> coefficients;
     std::int32_t factor = 1;
     std::int32_t taps = 0;
+    std::int32_t phaseOfRank[6] = {}; ///< the output phases by falling gain
+    float gainOfRank[6] = {};          ///< bounds a phase's output magnitude over the largest it reads
     std::int32_t latencyAtOutputRate = 0;
     std::int32_t latencyAtInputRate = 0;
     std::int32_t numChannels = 0;

@@ -54,7 +54,7 @@ inline bool canRun (InstructionSet set) noexcept
 /** The primitives of each set: the vector type `V`, its number of floats `width`, unaligned
     `load` and `store`, `add`, `sub`, `mul`, `maximum` (a > b ? a : b), `minimum` (a < b ? a : b),
     `absolute`, `splat`,
-    `zero` and `horizontalSum` (pairs, then pairs of pairs, ..., as a fixed tree). Each rounds
+    `zero`, `allLess` (every lane of a below that of b) and `horizontalSum` (pairs, then pairs of pairs, ..., as a fixed tree). Each rounds
     like its scalar counterpart. */
 namespace simd
 {
@@ -79,6 +79,7 @@ inline V minimum (V a, V b) { return _mm_min_ps (a, b); }
 inline V absolute (V x) { return _mm_andnot_ps (_mm_set1_ps (-0.0f), x); }
 inline V splat (float x) { return _mm_set1_ps (x); }
 inline V zero() { return _mm_setzero_ps(); }
+inline bool allLess (V a, V b) { return _mm_movemask_ps (_mm_cmplt_ps (a, b)) == 15; }
 inline float horizontalSum (V x)
 {
     alignas (16) float lanes[4];
@@ -101,6 +102,7 @@ TULMAR_SIMD_TARGET_AVX inline V minimum (V a, V b) { return _mm256_min_ps (a, b)
 TULMAR_SIMD_TARGET_AVX inline V absolute (V x) { return _mm256_andnot_ps (_mm256_set1_ps (-0.0f), x); }
 TULMAR_SIMD_TARGET_AVX inline V splat (float x) { return _mm256_set1_ps (x); }
 TULMAR_SIMD_TARGET_AVX inline V zero() { return _mm256_setzero_ps(); }
+TULMAR_SIMD_TARGET_AVX inline bool allLess (V a, V b) { return _mm256_movemask_ps (_mm256_cmp_ps (a, b, _CMP_LT_OQ)) == 0xff; }
 TULMAR_SIMD_TARGET_AVX inline float horizontalSum (V x)
 {
     alignas (32) float lanes[8];
@@ -127,6 +129,7 @@ TULMAR_SIMD_TARGET_AVX512 inline V absolute (V x)
 }
 TULMAR_SIMD_TARGET_AVX512 inline V splat (float x) { return _mm512_set1_ps (x); }
 TULMAR_SIMD_TARGET_AVX512 inline V zero() { return _mm512_setzero_ps(); }
+TULMAR_SIMD_TARGET_AVX512 inline bool allLess (V a, V b) { return _mm512_cmp_ps_mask (a, b, _CMP_LT_OQ) == 0xffff; }
 TULMAR_SIMD_TARGET_AVX512 inline float horizontalSum (V x)
 {
     alignas (64) float lanes[16];
@@ -157,6 +160,7 @@ inline V minimum (V a, V b) { return a < b ? a : b; }
 inline V absolute (V x) { return std::fabs (x); }
 inline V splat (float x) { return x; }
 inline V zero() { return 0.0f; }
+inline bool allLess (V a, V b) { return a < b; }
 inline float horizontalSum (V x) { return x; }
 } // namespace portable
 

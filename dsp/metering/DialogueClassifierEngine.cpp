@@ -220,18 +220,14 @@ void convert (DialogueRateConverter& c, const float* input, std::int32_t n, floa
     }
 }
 
-void updateFeatures (DialogueClassifierEngine& e, const float* hop)
+// `largest` is the hop's largest magnitude, or negative where it is not known.
+void updateFeatures (DialogueClassifierEngine& e, const float* hop, float largest)
 {
     using namespace Features;
-    updateSlopeSkew (*e.slopeSkew, hop);
-    updateSlopeSkew (*e.slopeSkew, hop + halfHopSize);
+    updateSlopeSkewOfHop (*e.slopeSkew, hop);
 
     float energies[4], variances[4];
-    for (int q = 0; q < 4; ++q)
-    {
-        energies[q] = quarterHopEnergy (hop + q * quarterHopSize);
-        variances[q] = quarterHopVariance (hop + q * quarterHopSize);
-    }
+    quarterHopMeasures (hop, energies, variances);
     for (int q = 0; q < 4; ++q)
         updateEnergyPeriodicity (*e.energyPeriodicity, energies[q]);
     for (int q = 0; q < 4; ++q)
@@ -239,12 +235,14 @@ void updateFeatures (DialogueClassifierEngine& e, const float* hop)
     for (int q = 0; q < 4; ++q)
         updateVariancePeriodicity (*e.variancePeriodicity, variances[q]);
 
-    updateSpectralFlux (*e.spectralFlux, hop);
+    if (largest < 0.0f)
+        updateSpectralFlux (*e.spectralFlux, hop);
+    else
+        updateSpectralFlux (*e.spectralFlux, hop, largest);
 
+    // The two zero-crossing states are independent: one quarter hop after the other, both at once.
     for (int q = 0; q < 4; ++q)
-        updateZeroCrossingMedianRatio (*e.zeroCrossingMedianRatio, hop + q * quarterHopSize);
-    for (int q = 0; q < 4; ++q)
-        updateZeroCrossingSkewness (*e.zeroCrossingSkewness, hop + q * quarterHopSize);
+        updateZeroCrossingFeatures (*e.zeroCrossingMedianRatio, *e.zeroCrossingSkewness, hop + q * quarterHopSize);
 }
 
 std::int32_t decide (DialogueClassifierEngine& e)
@@ -369,15 +367,21 @@ std::int32_t dialogueClassifierProcess (void* memory, const float* samples, std:
         fifoRead (fifo, e.hopInput, (std::uint32_t) n);
 
         // Hops quieter than one 16-bit step are analysed as digital silence.
-        if (Features::largestMagnitude (e.hopInput, n) < 1.0f)
+        const float largest = Features::largestMagnitude (e.hopInput, n);
+        if (largest < 1.0f)
             std::memset (e.hopInput, 0, (std::size_t) n * sizeof (float));
 
+        // At 16 kHz the input hop is the hop, its largest magnitude known (where it was silenced,
+        // the largest below 1 and the silence's 0 are both taken as 1).
         if (e.sampleRate == 16000)
-            std::memcpy (e.hop16k, e.hopInput, hopSize * sizeof (float));
+        {
+            updateFeatures (e, e.hopInput, largest);
+        }
         else
+        {
             convert (converter, e.hopInput, n, e.hop16k);
-
-        updateFeatures (e, e.hop16k);
+            updateFeatures (e, e.hop16k, -1.0f);
+        }
 
         if (++e.hopCounter == hopsPerDecision)
         {

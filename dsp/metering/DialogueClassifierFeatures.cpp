@@ -1,6 +1,8 @@
 #include "dsp/metering/DialogueClassifierFeatures.h"
 
+#include <algorithm>
 #include <bitset>
+#include <functional>
 #include <cmath>
 #include <cstring>
 
@@ -173,8 +175,14 @@ struct GroupOfEight
     __m128 lowRe, highRe, lowIm, highIm;
 };
 
-// The stages of spans 4 and 2 of the group of eight at re, im (two neighbouring blocks of four).
-inline GroupOfEight lastTwoStages (const float* re, const float* im)
+// The stage of span 4 of the group of eight at re, im (two neighbouring blocks of four), as the
+// pairs of the stage of span 2: their first elements in p, their second ones in q.
+struct PairsOfEight
+{
+    __m128 pr, qr, pi, qi;
+};
+
+inline PairsOfEight spanFourStage (const float* re, const float* im)
 {
     const float* const w4Re = fftTables.spanRe (4);
     const float* const w4Im = fftTables.spanIm (4);
@@ -199,8 +207,13 @@ inline GroupOfEight lastTwoStages (const float* re, const float* im)
     // elements of the pairs p = (s0, d0, s2, d2), the second ones q = (s1, d1, s3, d3).
     const __m128 lowR = _mm_unpacklo_ps (sr, dr), highR = _mm_unpackhi_ps (sr, dr);
     const __m128 lowI = _mm_unpacklo_ps (si, di), highI = _mm_unpackhi_ps (si, di);
-    const __m128 pr = _mm_movelh_ps (lowR, highR), qr = _mm_movehl_ps (highR, lowR);
-    const __m128 pi = _mm_movelh_ps (lowI, highI), qi = _mm_movehl_ps (highI, lowI);
+    return { _mm_movelh_ps (lowR, highR), _mm_movehl_ps (highR, lowR), _mm_movelh_ps (lowI, highI), _mm_movehl_ps (highI, lowI) };
+}
+
+// The stages of spans 4 and 2 of the group of eight at re, im.
+inline GroupOfEight lastTwoStages (const float* re, const float* im)
+{
+    const auto [pr, qr, pi, qi] = spanFourStage (re, im);
     const __m128 sumR = _mm_add_ps (pr, qr), differenceR = _mm_sub_ps (pr, qr);
     const __m128 sumI = _mm_add_ps (pi, qi), differenceI = _mm_sub_ps (pi, qi);
     return { _mm_unpacklo_ps (sumR, differenceR), _mm_unpackhi_ps (sumR, differenceR),
@@ -240,7 +253,36 @@ inline void lastTwoStagesBitReversed (const float* workRe, const float* workIm, 
     }
 }
 
-void transform (float* re, float* im, int n, int log2n)
+// lastTwoStagesBitReversed for rows 0 to 3 alone, the bins below n / 2: the elements 0, 2, 4, 6
+// of every group (rows 0, 2, 1, 3), the sums of the stage of span 2.
+inline void lastTwoStagesLowerHalfBitReversed (const float* workRe, const float* workIm, float* re, float* im, int n)
+{
+    const int columns = n / 8;
+    const int quarter = columns / 4;
+    const std::uint16_t* const reversedColumn = fftTables.reversed + columns;
+    for (int c = 0; c < columns; c += 4)
+    {
+        const int g = reversedColumn[c];
+        __m128 sumsRe[4], sumsIm[4];
+        const int groups[4] = { g, g + 2 * quarter, g + quarter, g + 3 * quarter };
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto [pr, qr, pi, qi] = spanFourStage (workRe + 8 * groups[i], workIm + 8 * groups[i]);
+            sumsRe[i] = _mm_add_ps (pr, qr);
+            sumsIm[i] = _mm_add_ps (pi, qi);
+        }
+        _MM_TRANSPOSE4_PS (sumsRe[0], sumsRe[1], sumsRe[2], sumsRe[3]);
+        _MM_TRANSPOSE4_PS (sumsIm[0], sumsIm[1], sumsIm[2], sumsIm[3]);
+        constexpr int rowOfLane[4] = { 0, 2, 1, 3 };
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            _mm_storeu_ps (re + rowOfLane[lane] * columns + c, sumsRe[lane]);
+            _mm_storeu_ps (im + rowOfLane[lane] * columns + c, sumsIm[lane]);
+        }
+    }
+}
+
+void transform (float* re, float* im, int n, int log2n, bool lowerHalfOnly)
 {
     if (n < 8)
     {
@@ -268,7 +310,10 @@ void transform (float* re, float* im, int n, int log2n)
     butterflies (re, im, workRe, workIm, n, n);
     for (int span = n / 2; span >= 8; span >>= 1)
         butterflies (workRe, workIm, workRe, workIm, n, span);
-    lastTwoStagesBitReversed (workRe, workIm, re, im, n);
+    if (lowerHalfOnly)
+        lastTwoStagesLowerHalfBitReversed (workRe, workIm, re, im, n);
+    else
+        lastTwoStagesBitReversed (workRe, workIm, re, im, n);
 }
 } // namespace sse2
 
@@ -278,11 +323,11 @@ using namespace simd::avx;
     #define TULMAR_SIMD_TARGET TULMAR_SIMD_TARGET_AVX
     #include "dsp/metering/FftButterflies.inc"
 
-TULMAR_SIMD_TARGET void transform (float* re, float* im, int n, int log2n)
+TULMAR_SIMD_TARGET void transform (float* re, float* im, int n, int log2n, bool lowerHalfOnly)
 {
     if (n < 32)
     {
-        sse2::transform (re, im, n, log2n);
+        sse2::transform (re, im, n, log2n, lowerHalfOnly);
         return;
     }
     float workRe[maxFftSize], workIm[maxFftSize];
@@ -290,7 +335,10 @@ TULMAR_SIMD_TARGET void transform (float* re, float* im, int n, int log2n)
     for (int span = n / 2; span >= 16; span >>= 1)
         butterflies (workRe, workIm, workRe, workIm, n, span);
     sse2::butterflies (workRe, workIm, workRe, workIm, n, 8);
-    sse2::lastTwoStagesBitReversed (workRe, workIm, re, im, n);
+    if (lowerHalfOnly)
+        sse2::lastTwoStagesLowerHalfBitReversed (workRe, workIm, re, im, n);
+    else
+        sse2::lastTwoStagesBitReversed (workRe, workIm, re, im, n);
 }
 
     #undef TULMAR_SIMD_TARGET
@@ -435,15 +483,31 @@ void powerSpectrumInPlace (float* re, float* im, int n)
 
 } // namespace
 
+namespace
+{
+// The widest set with kernels of the transform.
+InstructionSet fftSet()
+{
+    static const InstructionSet set = canRun (InstructionSet::avx) ? InstructionSet::avx : widestInstructionSet();
+    return set;
+}
+} // namespace
+
 int fft (float* re, float* im, int n)
 {
-    // The widest set with kernels of the transform.
-    static const InstructionSet set = canRun (InstructionSet::avx) ? InstructionSet::avx : widestInstructionSet();
-    return fftWith (set, re, im, n);
+    return fftWith (fftSet(), re, im, n);
 }
 
-int fftWith (InstructionSet set, float* re, float* im, int n)
+int fftLowerHalf (float* re, float* im, int n)
 {
+    return fftWith (fftSet(), re, im, n, true);
+}
+
+int fftWith (InstructionSet set, float* re, float* im, int n, bool lowerHalfOnly)
+{
+#if ! TULMAR_X86
+    (void) lowerHalfOnly;    // the plain transform gives all bins
+#endif
     int log2n = 0;
     while ((1 << log2n) < n && log2n < 11)
         ++log2n;
@@ -457,12 +521,12 @@ int fftWith (InstructionSet set, float* re, float* im, int n)
             return 0;
 #if TULMAR_X86
         case InstructionSet::sse2:
-            sse2::transform (re, im, n, log2n);
+            sse2::transform (re, im, n, log2n, lowerHalfOnly);
             return 0;
         case InstructionSet::avx:
             if (! canRun (InstructionSet::avx))
                 return -1;
-            avx::transform (re, im, n, log2n);
+            avx::transform (re, im, n, log2n, lowerHalfOnly);
             return 0;
 #endif
         default:
@@ -509,28 +573,65 @@ float largestMagnitude (const float* x, int n)
     return peak;
 }
 
-float quarterHopEnergy (const float* x)
+// The four quarters side by side, one in each lane; each lane's sums run in sample order, as
+// three separate loops over one quarter would run them.
+void quarterHopMeasures (const float* hop, float (&energies)[4], float (&variances)[4])
 {
-    float sum = 0.0f;
-    for (int i = 0; i < quarterHopSize; ++i)
-        sum += x[i] * x[i];
-    return sum / 256.0f;
-}
+#if TULMAR_X86
+    const float* const q0 = hop;
+    const float* const q1 = hop + quarterHopSize;
+    const float* const q2 = hop + 2 * quarterHopSize;
+    const float* const q3 = hop + 3 * quarterHopSize;
 
-float quarterHopVariance (const float* x)
-{
-    float sum = 0.0f;
-    for (int i = 0; i < quarterHopSize; ++i)
-        sum += x[i];
-    const float mean = sum / 256.0f;
-
-    float squares = 0.0f;
-    for (int i = 0; i < quarterHopSize; ++i)
+    __m128 squareSums = _mm_setzero_ps(), sums = _mm_setzero_ps();
+    for (int i = 0; i < quarterHopSize; i += 4)
     {
-        const float d = x[i] - mean;
-        squares += d * d;
+        __m128 x0 = _mm_loadu_ps (q0 + i), x1 = _mm_loadu_ps (q1 + i), x2 = _mm_loadu_ps (q2 + i), x3 = _mm_loadu_ps (q3 + i);
+        _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+        for (const __m128 x : { x0, x1, x2, x3 })
+        {
+            squareSums = _mm_add_ps (squareSums, _mm_mul_ps (x, x));
+            sums = _mm_add_ps (sums, x);
+        }
     }
-    return squares / 256.0f;
+    const __m128 size = _mm_set1_ps (256.0f);
+    const __m128 means = _mm_div_ps (sums, size);
+
+    __m128 squares = _mm_setzero_ps();
+    for (int i = 0; i < quarterHopSize; i += 4)
+    {
+        __m128 x0 = _mm_loadu_ps (q0 + i), x1 = _mm_loadu_ps (q1 + i), x2 = _mm_loadu_ps (q2 + i), x3 = _mm_loadu_ps (q3 + i);
+        _MM_TRANSPOSE4_PS (x0, x1, x2, x3);
+        for (const __m128 x : { x0, x1, x2, x3 })
+        {
+            const __m128 d = _mm_sub_ps (x, means);
+            squares = _mm_add_ps (squares, _mm_mul_ps (d, d));
+        }
+    }
+    _mm_storeu_ps (energies, _mm_div_ps (squareSums, size));
+    _mm_storeu_ps (variances, _mm_div_ps (squares, size));
+#else
+    for (int q = 0; q < 4; ++q)
+    {
+        const float* const x = hop + q * quarterHopSize;
+        float squareSum = 0.0f, sum = 0.0f;
+        for (int i = 0; i < quarterHopSize; ++i)
+        {
+            squareSum += x[i] * x[i];
+            sum += x[i];
+        }
+        const float mean = sum / 256.0f;
+
+        float squares = 0.0f;
+        for (int i = 0; i < quarterHopSize; ++i)
+        {
+            const float d = x[i] - mean;
+            squares += d * d;
+        }
+        energies[q] = squareSum / 256.0f;
+        variances[q] = squares / 256.0f;
+    }
+#endif
 }
 
 std::int32_t zeroCrossings (const float* x, std::int32_t& sign)
@@ -583,14 +684,19 @@ float spectralSlope (const float* y)
 
 void updateSpectralFlux (SpectralFluxState& s, const float* hop)
 {
-    const float peak = atLeastOne (largestMagnitude (hop, hopSize));
+    updateSpectralFlux (s, hop, largestMagnitude (hop, hopSize));
+}
+
+void updateSpectralFlux (SpectralFluxState& s, const float* hop, float largestMagnitudeOfHop)
+{
+    const float peak = atLeastOne (largestMagnitudeOfHop);
     const float* w = windows.w1024;
     for (int n = 0; n < hopSize; ++n)
     {
         s.re[n] = (hop[n] / peak) * w[n];
         s.im[n] = 0.0f;
     }
-    fft (s.re, s.im, hopSize);
+    fftLowerHalf (s.re, s.im, hopSize);
 
     // Magnitudes of bins 0..511 go into the real array. The element-wise steps run side by side,
     // the sums strictly in bin order.
@@ -610,12 +716,47 @@ void updateSpectralFlux (SpectralFluxState& s, const float* hop)
     writeRing (s.flux, s.next, flux);
 }
 
-void updateSlopeSkew (SlopeSkewState& s, const float* x)
+namespace
 {
-    float absoluteSum = 0.0f;
-    for (int i = 0; i < halfHopSize; ++i)
-        absoluteSum += std::fabs (x[i]);
 
+// The sums of magnitudes and the sums of two half hops a and b, the four side by side in the
+// lanes (|a|, |b|, a, b), each in sample order.
+void halfHopSums (const float* a, const float* b, float (&absoluteSums)[2], float (&sums)[2])
+{
+#if TULMAR_X86
+    const __m128 signBit = _mm_set1_ps (-0.0f);
+    __m128 total = _mm_setzero_ps();
+    for (int i = 0; i < halfHopSize; i += 4)
+    {
+        const __m128 va = _mm_loadu_ps (a + i), vb = _mm_loadu_ps (b + i);
+        for (const __m128 pairs : { _mm_unpacklo_ps (va, vb), _mm_unpackhi_ps (va, vb) })
+        {
+            const __m128 magnitudes = _mm_andnot_ps (signBit, pairs);
+            total = _mm_add_ps (total, _mm_shuffle_ps (magnitudes, pairs, _MM_SHUFFLE (1, 0, 1, 0)));
+            total = _mm_add_ps (total, _mm_shuffle_ps (magnitudes, pairs, _MM_SHUFFLE (3, 2, 3, 2)));
+        }
+    }
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, total);
+    absoluteSums[0] = lanes[0];
+    absoluteSums[1] = lanes[1];
+    sums[0] = lanes[2];
+    sums[1] = lanes[3];
+#else
+    absoluteSums[0] = absoluteSums[1] = sums[0] = sums[1] = 0.0f;
+    for (int i = 0; i < halfHopSize; ++i)
+    {
+        absoluteSums[0] += std::fabs (a[i]);
+        absoluteSums[1] += std::fabs (b[i]);
+        sums[0] += a[i];
+        sums[1] += b[i];
+    }
+#endif
+}
+
+// The slope skew's update of one half hop x whose sum of magnitudes and sum are given.
+void updateSlopeSkewWithSums (SlopeSkewState& s, const float* x, float absoluteSum, float sum)
+{
     // A mean level below 10 steps counts as flat; the peak history is left alone.
     if (absoluteSum < 5120.0f)
     {
@@ -623,9 +764,6 @@ void updateSlopeSkew (SlopeSkewState& s, const float* x)
         return;
     }
 
-    float sum = 0.0f;
-    for (int i = 0; i < halfHopSize; ++i)
-        sum += x[i];
     const float mean = sum / 512.0f;
 
     writeRing (s.peaks, s.peakNext, atLeastOne (largestMagnitude (x, halfHopSize)));
@@ -637,7 +775,7 @@ void updateSlopeSkew (SlopeSkewState& s, const float* x)
         s.re[n] = ((x[n] - mean) * w[n]) / norm;
         s.im[n] = 0.0f;
     }
-    fft (s.re, s.im, halfHopSize);
+    fftLowerHalf (s.re, s.im, halfHopSize);
 
     // Level in dB of bins 0..255, written over the real parts.
     for (int k = 0; k < 256; ++k)
@@ -646,6 +784,23 @@ void updateSlopeSkew (SlopeSkewState& s, const float* x)
         s.re[k] = power > 0.0f ? 10.0f * std::log10 (power) : -120.0f;
     }
     writeRing (s.slopes, s.next, spectralSlope (s.re));
+}
+
+} // namespace
+
+void updateSlopeSkew (SlopeSkewState& s, const float* x)
+{
+    float absoluteSums[2], sums[2];
+    halfHopSums (x, x, absoluteSums, sums);
+    updateSlopeSkewWithSums (s, x, absoluteSums[0], sums[0]);
+}
+
+void updateSlopeSkewOfHop (SlopeSkewState& s, const float* hop)
+{
+    float absoluteSums[2], sums[2];
+    halfHopSums (hop, hop + halfHopSize, absoluteSums, sums);
+    updateSlopeSkewWithSums (s, hop, absoluteSums[0], sums[0]);
+    updateSlopeSkewWithSums (s, hop + halfHopSize, absoluteSums[1], sums[1]);
 }
 
 void updateEnergyDipCount (EnergyDipCountState& s, float energy)
@@ -661,6 +816,21 @@ void updateZeroCrossingSkewness (ZeroCrossingSkewnessState& s, const float* x)
 void updateZeroCrossingMedianRatio (ZeroCrossingMedianRatioState& s, const float* x)
 {
     writeRing (s.counts, s.next, zeroCrossings (x, s.sign));
+}
+
+void updateZeroCrossingFeatures (ZeroCrossingMedianRatioState& ratio, ZeroCrossingSkewnessState& skewness, const float* x)
+{
+    // Both count the same samples from their own sign; from the same sign, the same count.
+    if (ratio.sign != skewness.sign)
+    {
+        updateZeroCrossingMedianRatio (ratio, x);
+        updateZeroCrossingSkewness (skewness, x);
+        return;
+    }
+    const std::int32_t count = zeroCrossings (x, ratio.sign);
+    skewness.sign = ratio.sign;
+    writeRing (ratio.counts, ratio.next, count);
+    writeRing (skewness.counts, skewness.next, count);
 }
 
 void updateVariancePeriodicity (VariancePeriodicityState& s, float variance)
@@ -731,23 +901,9 @@ float summariseZeroCrossingMedianRatio (ZeroCrossingMedianRatioState& s)
         sum += s.sortArea[i];
     }
 
-    // Selection sort, descending; the first of equal values wins.
-    for (int j = 0; j < 127; ++j)
-    {
-        float largest = -1e36f;
-        int at = j;
-        for (int i = j; i < 128; ++i)
-        {
-            if (s.sortArea[i] > largest)
-            {
-                largest = s.sortArea[i];
-                at = i;
-            }
-        }
-        const float swapped = s.sortArea[j];
-        s.sortArea[j] = s.sortArea[at];
-        s.sortArea[at] = swapped;
-    }
+    // Descending. The values are whole numbers (never NaN nor -0), so equal ones are the same
+    // float and every correct sort leaves the same array.
+    std::sort (s.sortArea, s.sortArea + 128, std::greater<float>());
 
     const float mean = sum / 128.0f;
     if (mean == 0.0f)

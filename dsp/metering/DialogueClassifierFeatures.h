@@ -116,10 +116,15 @@ static_assert (sizeof (EnergyPeriodicityState) == 5124);
     allocation, 8 KB of stack for work arrays. */
 int fft (float* re, float* im, int n);
 
-/** `fft` on the given instruction set, for tests and benchmarks; `fft` takes the widest this
-    processor has (AVX at most). Every set gives the same floats to the bit. -1 as well when this
-    processor (or this build) lacks the set, or the transform has no kernels for it (AVX-512). */
-int fftWith (InstructionSet set, float* re, float* im, int n);
+/** The bins 0 .. n / 2 - 1 of `fft`, bit for bit, into the lower halves of the arrays; the upper
+    halves are left as work space, their values unspecified. */
+int fftLowerHalf (float* re, float* im, int n);
+
+/** `fft` (or, lowerHalfOnly, `fftLowerHalf`) on the given instruction set, for tests and
+    benchmarks; `fft` takes the widest this processor has (AVX at most). Every set gives the same
+    floats to the bit. -1 as well when this processor (or this build) lacks the set, or the
+    transform has no kernels for it (AVX-512). */
+int fftWith (InstructionSet set, float* re, float* im, int n, bool lowerHalfOnly = false);
 
 /** The 512- and 1024-point Hamming windows, w[n] = 0.54 - 0.46 cos (2 pi (n + 0.5) / size). */
 const float* window512();
@@ -128,9 +133,11 @@ const float* window1024();
 /** The largest absolute value of `n` samples, 0 for none; NaNs are passed over (as by fmax). */
 float largestMagnitude (const float* x, int n);
 
-// Quarter-hop measurements of 256 samples.
-float quarterHopEnergy (const float* x);
-float quarterHopVariance (const float* x);
+/** The energy (mean square) and the variance (mean square about the mean) of each of the four
+    quarter hops of 256 samples of a hop, each a single-precision sum in sample order divided by
+    256. */
+void quarterHopMeasures (const float* hop, float (&energies)[4], float (&variances)[4]);
+
 /** Sign changes within the quarter hop; `sign` carries the state across calls. */
 std::int32_t zeroCrossings (const float* x, std::int32_t& sign);
 
@@ -139,12 +146,20 @@ float spectralSlope (const float* y);
 
 // Updates. The engine calls them on every hop in this order: slope skew (half hops 1, 2),
 // energy periodicity, energy dip count and variance periodicity (quarter hops 1 to 4 each),
-// spectral flux (whole hop), zero-crossing median ratio and skewness (quarter hops 1 to 4 each).
+// spectral flux (whole hop), zero-crossing median ratio and skewness (quarter hops 1 to 4, both
+// at once).
 void updateSpectralFlux (SpectralFluxState& s, const float* hop);
+/** updateSpectralFlux where the hop's largestMagnitude is known. */
+void updateSpectralFlux (SpectralFluxState& s, const float* hop, float largestMagnitudeOfHop);
 void updateSlopeSkew (SlopeSkewState& s, const float* halfHop);
+/** updateSlopeSkew on the first half of the hop, then on the second. */
+void updateSlopeSkewOfHop (SlopeSkewState& s, const float* hop);
 void updateEnergyDipCount (EnergyDipCountState& s, float energy);
 void updateZeroCrossingSkewness (ZeroCrossingSkewnessState& s, const float* quarterHop);
 void updateZeroCrossingMedianRatio (ZeroCrossingMedianRatioState& s, const float* quarterHop);
+/** Both zero-crossing updates on one quarter hop, the crossings counted once where both states
+    have the same sign (as they have from the start on the same samples). */
+void updateZeroCrossingFeatures (ZeroCrossingMedianRatioState& ratio, ZeroCrossingSkewnessState& skewness, const float* quarterHop);
 void updateVariancePeriodicity (VariancePeriodicityState& s, float variance);
 void updateEnergyPeriodicity (EnergyPeriodicityState& s, float energy);
 

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <tuple>
 
+#include "dsp/framework/InstructionSets.h"
+
 namespace tulmar::Metering
 {
 
@@ -63,7 +65,7 @@ void LeftRightCorrelation::reset() noexcept
 }
 
 void LeftRightCorrelation::accumulate (std::uint32_t leavingStart, std::uint32_t leavingLength, std::uint32_t enteringStart,
-                                       std::uint32_t enteringLength) noexcept
+                                       std::uint32_t enteringLength, bool inLanes) noexcept
 {
     // Subtracts the products of the samples that leave the window and adds those of the samples
     // that enter it. Each run of samples up to the end of the rings has sums of its own, in index
@@ -120,7 +122,41 @@ void LeftRightCorrelation::accumulate (std::uint32_t leavingStart, std::uint32_t
         auto& b = runs[r + 1];
         const auto both = std::min (a.length, b.length);
         auto sumsA = a.sums, sumsB = b.sums;
-        for (std::uint32_t k = 0; k < both; ++k)
+        std::uint32_t k = 0;
+#if TULMAR_X86
+        if (inLanes)
+        {
+        // Run a in the low lane of each sum, run b in the high one; four samples of each are
+        // loaded at once and taken one after the other.
+        __m128d lr = _mm_setr_pd (sumsA.lr, sumsB.lr), ll = _mm_setr_pd (sumsA.ll, sumsB.ll), rr = _mm_setr_pd (sumsA.rr, sumsB.rr);
+        for (; k + 4 <= both; k += 4)
+        {
+            const __m128 lefts[2] = { _mm_unpacklo_ps (_mm_loadu_ps (a.left + k), _mm_loadu_ps (b.left + k)),
+                                      _mm_unpackhi_ps (_mm_loadu_ps (a.left + k), _mm_loadu_ps (b.left + k)) };
+            const __m128 rights[2] = { _mm_unpacklo_ps (_mm_loadu_ps (a.right + k), _mm_loadu_ps (b.right + k)),
+                                       _mm_unpackhi_ps (_mm_loadu_ps (a.right + k), _mm_loadu_ps (b.right + k)) };
+            for (int half = 0; half < 2; ++half)
+                for (const bool upper : { false, true })
+                {
+                    const __m128 l = upper ? _mm_movehl_ps (lefts[half], lefts[half]) : lefts[half];
+                    const __m128 rt = upper ? _mm_movehl_ps (rights[half], rights[half]) : rights[half];
+                    const __m128d x = _mm_cvtps_pd (l), y = _mm_cvtps_pd (rt);
+                    lr = _mm_add_pd (lr, _mm_mul_pd (x, y));
+                    ll = _mm_add_pd (ll, _mm_mul_pd (x, x));
+                    rr = _mm_add_pd (rr, _mm_mul_pd (y, y));
+                }
+        }
+        _mm_storel_pd (&sumsA.lr, lr);
+        _mm_storeh_pd (&sumsB.lr, lr);
+        _mm_storel_pd (&sumsA.ll, ll);
+        _mm_storeh_pd (&sumsB.ll, ll);
+        _mm_storel_pd (&sumsA.rr, rr);
+        _mm_storeh_pd (&sumsB.rr, rr);
+        }
+#else
+        (void) inLanes;
+#endif
+        for (; k < both; ++k)
         {
             sumsA.add (a.left[k], a.right[k]);
             sumsB.add (b.left[k], b.right[k]);
@@ -177,6 +213,11 @@ void LeftRightCorrelation::sumAfresh (std::uint32_t count) noexcept
 
 void LeftRightCorrelation::process (const float* left, const float* right, int numSamples) noexcept
 {
+    processWith (widestInstructionSet(), left, right, numSamples);
+}
+
+void LeftRightCorrelation::processWith (InstructionSet set, const float* left, const float* right, int numSamples) noexcept
+{
     if (numSamples <= 0)
         return;
 
@@ -205,7 +246,7 @@ void LeftRightCorrelation::process (const float* left, const float* right, int n
         const auto leaving = numSummed + n - count;
         const auto oldest = (std::uint32_t) (((std::uint64_t) rings.writeIndex + capacity - ((std::uint64_t) numSummed + n) % capacity) % capacity);
         const auto newest = (std::uint32_t) (((std::uint64_t) rings.writeIndex + capacity - n) % capacity);
-        accumulate (oldest, leaving, newest, n);
+        accumulate (oldest, leaving, newest, n, set != InstructionSet::portable);
         numSummed = count;
         samplesSinceExactSum += numSamples;
         largestLeftSquared = std::max (largestLeftSquared, sumLeftSquared);

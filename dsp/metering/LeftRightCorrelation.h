@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/framework/InstructionSets.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -35,6 +37,17 @@ public:
         Does nothing before preparation or for an empty block. */
     void process (const float* left, const float* right, int numSamples) noexcept;
 
+    /** `process` with the sums of one set's arithmetic (for tests): every set gives the same
+        sums to the bit. */
+    void processWith (InstructionSet set, const float* left, const float* right, int numSamples) noexcept;
+
+    /** The running sums over the window (for tests). */
+    struct Sums
+    {
+        double leftRight, leftSquared, rightSquared;
+    };
+    Sums getSums() const noexcept { return { sumLeftRight, sumLeftSquared, sumRightSquared }; }
+
     /** The correlation after the latest block. */
     float getCorrelation() const noexcept { return correlation; }
 
@@ -55,7 +68,7 @@ private:
     };
 
     void accumulate (std::uint32_t leavingStart, std::uint32_t leavingLength, std::uint32_t enteringStart,
-                     std::uint32_t enteringLength) noexcept;
+                     std::uint32_t enteringLength, bool inLanes) noexcept;
     void sumAfresh (std::uint32_t count) noexcept;
 
     Rings rings;

@@ -283,7 +283,7 @@ TEST (BiquadFilter, CascadePairOnEverySetEqualsEachChannelsStagesOneAfterTheOthe
         PreparedFilter firstA (shelf48k), secondA (highPass48k), firstB (shelf48k), secondB (highPass48k);
         PreparedFilter soloFirstA (shelf48k), soloSecondA (highPass48k), soloFirstB (shelf48k), soloSecondB (highPass48k);
 
-        const std::size_t lengths[] = { 1, 2, 511, 512, 513, 1500, 1, 4800, 0, 1000 };
+        const std::size_t lengths[] = { 1, 2, 3, 511, 512, 513, 1500, 1, 4800, 0, 1000 };
         std::size_t done = 0;
         for (std::size_t block = 0; done < left.size(); ++block)
         {

@@ -239,9 +239,25 @@ TEST (CSimpleUpsampleWithFixedLatency, ReInitClearsTheHistory)
 
 TEST (CSimpleUpsampleWithFixedLatency, LargestMagnitudeIsThatOfTheUpsampledBlockOnEveryPath)
 {
-    // Two channels, blocks around the vector widths; each block's largest magnitude must be
-    // exactly that of the samples process writes for it, with SIMD and portable arithmetic.
-    std::vector<std::vector<float>> channels { orvala::test::whiteNoise (900, -1.0, 21), orvala::test::sine (48000.0, 900.0 / 48000.0, 997.0, -6.0) };
+    // Four channels, blocks around the vector widths; each block's largest magnitude must be
+    // exactly that of the samples process writes for it, with SIMD and portable arithmetic. The
+    // last two are quiet noise (whose outputs cannot beat a loud neighbour and need not be
+    // computed) with, in every stretch of 200 samples, a lone loud sample and a burst at a
+    // quarter of the rate whose samples are a little quieter but whose outputs are the loudest:
+    // between its samples (the phases of the largest gains), or next to them (the others).
+    const auto spikesAndBursts = [] (double phase, float amplitude)
+    {
+        auto x = orvala::test::whiteNoise (900, -40.0, 5);
+        for (std::size_t at = 0; at + 200 <= x.size(); at += 200)
+        {
+            x[at + 30] = -0.8f;
+            for (std::size_t n = 0; n < 40; ++n)
+                x[at + 120 + n] = amplitude * (float) std::sin (M_PI / 2.0 * (double) n + phase);
+        }
+        return x;
+    };
+    std::vector<std::vector<float>> channels { orvala::test::whiteNoise (900, -1.0, 21), orvala::test::sine (48000.0, 900.0 / 48000.0, 997.0, -6.0),
+                                               spikesAndBursts (M_PI / 4.0, 1.0f), spikesAndBursts (0.0, 0.799f) };
     const std::vector<int> splits { 1, 15, 16, 17, 100, 3, 7, 33, 250, 458 };
 
     for (bool portable : { false, true })
@@ -252,24 +268,25 @@ TEST (CSimpleUpsampleWithFixedLatency, LargestMagnitudeIsThatOfTheUpsampledBlock
                 portableSet.emplace();
 
             CSimpleUpsampleWithFixedLatency written, kept;
-            ASSERT_EQ (written.init (2, 500, factor), 0);
-            ASSERT_EQ (kept.init (2, 500, factor), 0);
+            ASSERT_EQ (written.init (4, 500, factor), 0);
+            ASSERT_EQ (kept.init (4, 500, factor), 0);
             EXPECT_EQ (kept.isVectorised(), ! portable);
 
-            std::vector<float> out0 (500 * 6), out1 (500 * 6);
+            std::vector<std::vector<float>> outs (4, std::vector<float> (500 * 6));
             std::size_t done = 0;
             for (std::size_t b = 0; done < 900; ++b)
             {
                 const int n = std::min<int> (splits[b % splits.size()], (int) (900 - done));
-                const float* in[] = { channels[0].data() + done, channels[1].data() + done };
-                float* out[] = { out0.data(), out1.data() };
+                const float* in[] = { channels[0].data() + done, channels[1].data() + done, channels[2].data() + done,
+                                      channels[3].data() + done };
+                float* out[] = { outs[0].data(), outs[1].data(), outs[2].data(), outs[3].data() };
                 written.process (in, n, out);
 
-                float peaks[2];
+                float peaks[4];
                 ASSERT_TRUE (kept.processLargestMagnitude (in, n, peaks));
-                for (int c = 0; c < 2; ++c)
+                for (int c = 0; c < 4; ++c)
                 {
-                    const auto& o = c == 0 ? out0 : out1;
+                    const auto& o = outs[(std::size_t) c];
                     const auto [low, high] = std::minmax_element (o.begin(), o.begin() + n * factor);
                     EXPECT_EQ (peaks[c], std::max (*high, -*low)) << factor << "x, block " << b << ", channel " << c;
                 }

@@ -243,6 +243,16 @@ TEST (DialogueClassifierFeatures, FftGivesTheReferenceTransformToTheBit)
                                       && std::memcmp (im.data(), expectedIm.data(), sizeof (float) * (size_t) n) == 0;
                     EXPECT_TRUE (same) << kind.name << ", n = " << n << ", trial " << trial << ", " << variant.name;
                 }
+                // The lower half alone, on every set: its bins as the whole transform's.
+                for (const auto set : { tulmar::InstructionSet::portable, tulmar::InstructionSet::sse2, tulmar::InstructionSet::avx })
+                {
+                    std::vector<float> re (x.begin(), x.begin() + n), im (x.begin() + n, x.end());
+                    if (fftWith (set, re.data(), im.data(), n, true) != 0)
+                        continue;
+                    const auto half = sizeof (float) * (size_t) (n / 2);
+                    const bool same = std::memcmp (re.data(), expectedRe.data(), half) == 0 && std::memcmp (im.data(), expectedIm.data(), half) == 0;
+                    EXPECT_TRUE (same) << kind.name << ", n = " << n << ", trial " << trial << ", lower half, set " << (int) set;
+                }
             }
         }
     }
@@ -342,6 +352,20 @@ REFERENCE_NO_CONTRACTION void referenceUpdateSlopeSkew (SlopeSkewState& s, const
     s.next = (s.next + 1) % 64;
 }
 
+// Two states alike to the bit but for the upper halves of their transform arrays, which the
+// updates use as work space (only the lower bins are read).
+template <typename State>
+bool sameApartFromWorkSpace (State a, State b)
+{
+    for (State* s : { &a, &b })
+    {
+        const auto size = std::size (s->re);
+        std::fill (std::begin (s->re) + size / 2, std::end (s->re), 0.0f);
+        std::fill (std::begin (s->im) + size / 2, std::end (s->im), 0.0f);
+    }
+    return std::memcmp (&a, &b, sizeof (State)) == 0;
+}
+
 } // namespace
 
 TEST (DialogueClassifierFeatures, SpectralUpdatesLeaveTheReferenceStateToTheBit)
@@ -357,7 +381,7 @@ TEST (DialogueClassifierFeatures, SpectralUpdatesLeaveTheReferenceStateToTheBit)
     auto slope = zeroed<SlopeSkewState>();
     for (float& p : slope.peaks)
         p = 32768.0f;
-    auto expectedSlope = slope;
+    auto expectedSlope = slope, slopeByHalves = slope;
 
     std::vector<float> hop ((size_t) hopSize);
     for (int round = 0; round < 3; ++round)
@@ -374,14 +398,16 @@ TEST (DialogueClassifierFeatures, SpectralUpdatesLeaveTheReferenceStateToTheBit)
 
             updateSpectralFlux (flux, hop.data());
             referenceUpdateSpectralFlux (expectedFlux, hop.data());
-            EXPECT_EQ (std::memcmp (&flux, &expectedFlux, sizeof (flux)), 0) << "level " << level << ", round " << round;
+            EXPECT_TRUE (sameApartFromWorkSpace (flux, expectedFlux)) << "level " << level << ", round " << round;
 
+            updateSlopeSkewOfHop (slope, hop.data());
             for (int half = 0; half < 2; ++half)
             {
-                updateSlopeSkew (slope, hop.data() + half * halfHopSize);
+                updateSlopeSkew (slopeByHalves, hop.data() + half * halfHopSize);
                 referenceUpdateSlopeSkew (expectedSlope, hop.data() + half * halfHopSize);
             }
-            EXPECT_EQ (std::memcmp (&slope, &expectedSlope, sizeof (slope)), 0) << "level " << level << ", round " << round;
+            EXPECT_TRUE (sameApartFromWorkSpace (slope, expectedSlope)) << "level " << level << ", round " << round;
+            EXPECT_TRUE (sameApartFromWorkSpace (slopeByHalves, expectedSlope)) << "level " << level << ", round " << round;
         }
     }
 }
@@ -575,4 +601,137 @@ TEST (DialogueClassifierFeatures, EnergyDipsAreCountedInSlotOrder)
     for (int i = 0; i < 128; ++i)
         updateEnergyDipCount (s, (i == 0 || i == 10) ? 0.0f : 100.0f);
     EXPECT_EQ (summariseEnergyDipCount (s), 1.0f);
+}
+
+namespace
+{
+
+// The quarter-hop measures and the median's sort as they first stood, one quarter and one
+// selection at a time.
+REFERENCE_NO_CONTRACTION void referenceQuarterHopMeasures (const float* hop, float* energies, float* variances)
+{
+#if defined(__clang__)
+    #pragma clang fp contract(off)
+#endif
+    for (int q = 0; q < 4; ++q)
+    {
+        const float* x = hop + q * quarterHopSize;
+        float energy = 0.0f, sum = 0.0f;
+        for (int i = 0; i < quarterHopSize; ++i)
+            energy += x[i] * x[i];
+        for (int i = 0; i < quarterHopSize; ++i)
+            sum += x[i];
+        const float mean = sum / 256.0f;
+        float squares = 0.0f;
+        for (int i = 0; i < quarterHopSize; ++i)
+        {
+            const float d = x[i] - mean;
+            squares += d * d;
+        }
+        energies[q] = energy / 256.0f;
+        variances[q] = squares / 256.0f;
+    }
+}
+
+void referenceSortDescending (float* x, int n)
+{
+    for (int j = 0; j < n - 1; ++j)
+    {
+        float largest = -1e36f;
+        int at = j;
+        for (int i = j; i < n; ++i)
+            if (x[i] > largest)
+            {
+                largest = x[i];
+                at = i;
+            }
+        std::swap (x[j], x[at]);
+    }
+}
+
+bool sameFloat (float a, float b)
+{
+    return std::memcmp (&a, &b, sizeof (float)) == 0 || (std::isnan (a) && std::isnan (b));
+}
+
+} // namespace
+
+TEST (DialogueClassifierFeatures, QuarterHopMeasuresAndTheMedianAreThoseOfTheirPlainForms)
+{
+    // Quarters of different levels side by side (each lane its own), from full scale to denormal
+    // and to squares that overflow, with a NaN, an infinity or silence in one of them.
+    std::mt19937 random (11);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    const float levels[][4] = { { 32767.0f, 3000.0f, 12.0f, 0.5f },
+                                { 1e-40f, 0.0f, 32768.0f, 1e-20f },
+                                { 3e19f, 1e18f, 1.0f, 9.0f },
+                                { 100.0f, 100.0f, 100.0f, 100.0f } };
+    const float oddOnes[] = { 0.0f, std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity() };
+    std::vector<float> hop ((size_t) hopSize);
+    for (const auto& level : levels)
+        for (const float odd : oddOnes)
+        {
+            for (size_t i = 0; i < hop.size(); ++i)
+                hop[i] = level[i / quarterHopSize] * uniform (random);
+            if (odd != 0.0f)
+                hop[300] = odd;
+
+            float energies[4], variances[4], expectedEnergies[4], expectedVariances[4];
+            quarterHopMeasures (hop.data(), energies, variances);
+            referenceQuarterHopMeasures (hop.data(), expectedEnergies, expectedVariances);
+            for (int q = 0; q < 4; ++q)
+            {
+                EXPECT_TRUE (sameFloat (energies[q], expectedEnergies[q])) << "level " << level[q] << ", quarter " << q;
+                EXPECT_TRUE (sameFloat (variances[q], expectedVariances[q])) << "level " << level[q] << ", quarter " << q;
+            }
+        }
+
+    // The median ratio sorts the counts into its sort area: few distinct values (many ties), all
+    // equal, and spread ones.
+    for (const int distinct : { 3, 1, 257 })
+    {
+        auto s = zeroed<ZeroCrossingMedianRatioState>();
+        for (auto& count : s.counts)
+            count = (std::int32_t) (random() % (unsigned) distinct) + 20;
+        float expected[128];
+        float sum = 0.0f;
+        for (int i = 0; i < 128; ++i)
+        {
+            expected[i] = (float) s.counts[i];
+            sum += expected[i];
+        }
+        referenceSortDescending (expected, 128);
+
+        const float ratio = summariseZeroCrossingMedianRatio (s);
+        EXPECT_EQ (std::memcmp (s.sortArea, expected, sizeof (expected)), 0) << distinct << " distinct counts";
+        EXPECT_EQ (ratio, (expected[63] + expected[64]) * 0.5f / (sum / 128.0f));
+    }
+}
+
+TEST (DialogueClassifierFeatures, BothZeroCrossingUpdatesAtOnceLeaveTheStatesOfEachAlone)
+{
+    // From equal signs (counted once) and from different ones, over quarters with zeros in them.
+    std::mt19937 random (3);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::vector<float> x (256 * 6);
+    for (auto& v : x)
+        v = (random() % 5 == 0) ? 0.0f : uniform (random);
+
+    for (const auto& [ratioSign, skewnessSign] : { std::pair { 0, 0 }, { 1, 1 }, { 1, 0 }, { 0, 1 }, { 2, 0 } })
+    {
+        auto ratio = zeroed<ZeroCrossingMedianRatioState>();
+        auto skewness = zeroed<ZeroCrossingSkewnessState>();
+        ratio.sign = ratioSign;
+        skewness.sign = skewnessSign;
+        auto expectedRatio = ratio;
+        auto expectedSkewness = skewness;
+        for (int q = 0; q < 6; ++q)
+        {
+            updateZeroCrossingFeatures (ratio, skewness, x.data() + 256 * q);
+            updateZeroCrossingMedianRatio (expectedRatio, x.data() + 256 * q);
+            updateZeroCrossingSkewness (expectedSkewness, x.data() + 256 * q);
+        }
+        EXPECT_EQ (std::memcmp (&ratio, &expectedRatio, sizeof (ratio)), 0) << ratioSign << ", " << skewnessSign;
+        EXPECT_EQ (std::memcmp (&skewness, &expectedSkewness, sizeof (skewness)), 0) << ratioSign << ", " << skewnessSign;
+    }
 }

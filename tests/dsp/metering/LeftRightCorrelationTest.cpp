@@ -112,6 +112,40 @@ TEST (LeftRightCorrelation, RunningSumsFollowTheDirectSumOverTheWindow)
     }
 }
 
+TEST (LeftRightCorrelation, EveryInstructionSetGivesTheSameSumsToTheBit)
+{
+    // Blocks of random sizes (the leaving and entering runs of every length and wrap) at levels
+    // that change by orders of magnitude: the running sums of the lanes and of the plain loop
+    // must stay the same doubles.
+    LeftRightCorrelation plain, widest;
+    plain.prepare (rate, 512);
+    widest.prepare (rate, 512);
+
+    std::mt19937 random (17);
+    std::uniform_real_distribution<float> unit (-1.0f, 1.0f);
+    const float levels[] = { 1.0f, 1.0e-3f, 0.25f, 1.0e-6f, 0.7f };
+    std::vector<float> left (512), right (512);
+    for (int block = 0, done = 0; done < 20 * (int) rate; ++block)
+    {
+        const int n = 1 + (int) (random() % 512);
+        const float level = levels[(done / 9000) % std::size (levels)];
+        for (int i = 0; i < n; ++i)
+        {
+            const float common = unit (random);
+            left[(std::size_t) i] = level * (common + 0.3f * unit (random));
+            right[(std::size_t) i] = level * (0.5f * common - unit (random));
+        }
+        plain.processWith (tulmar::InstructionSet::portable, left.data(), right.data(), n);
+        widest.process (left.data(), right.data(), n);
+        done += n;
+
+        const auto a = plain.getSums(), b = widest.getSums();
+        ASSERT_TRUE (a.leftRight == b.leftRight && a.leftSquared == b.leftSquared && a.rightSquared == b.rightSquared)
+            << "block " << block;
+        ASSERT_EQ (plain.getCorrelation(), widest.getCorrelation()) << "block " << block;
+    }
+}
+
 TEST (LeftRightCorrelation, ResetForgetsAndAnUnpreparedMeterStaysAtZero)
 {
     const auto tone = sine (2048, 100.0, 0.0, 0.5f);
