@@ -718,7 +718,9 @@ void PluginProcessor::Impl::advanceTimeLine (const PositionInfo& position)
 ProcessingBlock PluginProcessor::Impl::takeMeasuredBlock (RealtimeParameters::MeasurementState state, const Record& block,
                                                           bool pipelined)
 {
-    if (pipelined && isMeasurableAsItLies (block))
+    // The units take the block within this step (the pipeline's stages within the hand-over),
+    // while its samples still lie where they are: in the worker's ring or the host's buffer.
+    if (isMeasurableAsItLies (block))
         return { block.buffer, block.startSample, block.numSamples };
 
     auto& target = pipelined ? offlinePipeline.nextBuffer (measurementBuffer.getNumChannels(), measurementBuffer.getNumSamples())
