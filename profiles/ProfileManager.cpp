@@ -37,7 +37,7 @@ ProfileManager::~ProfileManager()
 
 void ProfileManager::setEditsExpected (bool expected)
 {
-    changeListener->setIntervalMs (expected ? ProfileManagerChangeListener::defaultIntervalMs : idlePollIntervalMs);
+    changeListener->setIntervalMs (expected ? ProfileManagerChangeListener::defaultIntervalMs : 0);
 }
 
 int ProfileManager::getPollIntervalMs() const

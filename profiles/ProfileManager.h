@@ -45,14 +45,13 @@ public:
     int restore (const juce::ValueTree& tree, juce::NotificationType notification) override;
 
     /** While edits are expected (the default; an editor is open), the manager looks for them
-        every 50 ms; otherwise only every `idlePollIntervalMs`, which spares a host the wake-ups
-        of a meter that nobody looks at. A restore is never reported either way. */
+        every 50 ms; otherwise not at all, which spares a host the wake-ups of a meter that
+        nobody looks at (and of JUCE's timer thread, which a first timer would start): what
+        changed meanwhile is reported by the first poll once edits are expected again. The
+        first poll after construction comes either way. A restore is never reported. */
     void setEditsExpected (bool expected);
 
-    /** The interval of the polls while no edits are expected, in milliseconds. */
-    static constexpr int idlePollIntervalMs = 1000;
-
-    /** The interval of the polls now, in milliseconds. */
+    /** The interval of the polls now, in milliseconds; 0 while there are none. */
     int getPollIntervalMs() const;
 
     /** Subscribers told when another profile became active (message thread). */

@@ -3,21 +3,47 @@
 #include "profiles/ProfileManager.h"
 #include "engine/base/FailureReport.h"
 
+#include <algorithm>
+
 namespace Processing
 {
 
-class ProfileManagerChangeListener::Impl : public juce::Timer
+class ProfileManagerChangeListener::Impl : public juce::Timer,
+                                          private juce::AsyncUpdater
 {
 public:
     Impl (ProfileManager& m, std::function<void (ChangeType)> cb)
         : manager (m), callback (std::move (cb))
     {
-        startTimer (defaultIntervalMs);
+        // The first poll comes with the next turn of the message loop, and the timer starts only
+        // then, with the interval set by that time: a listener told at once not to poll starts no
+        // timer at all (and so no timer thread).
+        triggerAsyncUpdate();
     }
 
-    ~Impl() override { stopTimer(); }
+    ~Impl() override
+    {
+        cancelPendingUpdate();
+        stopTimer();
+    }
 
     void timerCallback() override { poll(); }
+
+    void handleAsyncUpdate() override
+    {
+        poll();
+        if (intervalMs > 0 && ! isTimerRunning())
+            startTimer (intervalMs);
+    }
+
+    void setInterval (int ms)
+    {
+        intervalMs = std::max (0, ms);
+        if (intervalMs == 0)
+            stopTimer();
+        else if (! isUpdatePending() && intervalMs != getTimerInterval())
+            startTimer (intervalMs);
+    }
 
     void poll()
     {
@@ -48,6 +74,7 @@ public:
     }
 
     ProfileManager& manager;
+    int intervalMs = defaultIntervalMs;
     Profile lastSeenProfile;
     std::function<void (ChangeType)> callback;
 };
@@ -71,13 +98,12 @@ void ProfileManagerChangeListener::poll()
 
 void ProfileManagerChangeListener::setIntervalMs (int intervalMs)
 {
-    if (intervalMs != impl->getTimerInterval())
-        impl->startTimer (intervalMs);
+    impl->setInterval (intervalMs);
 }
 
 int ProfileManagerChangeListener::getIntervalMs() const
 {
-    return impl->getTimerInterval();
+    return impl->intervalMs;
 }
 
 } // namespace Processing

@@ -9,10 +9,10 @@ namespace Processing
 class Profile;
 class ProfileManager;
 
-/** Watches a profile manager: every 50 ms (or the interval set) on the message thread it compares
-    the active profile with the copy it saw last and reports at most one change per tick, merging
-    edits. Create and destroy it on the message thread; it reports until destroyed and never
-    after. */
+/** Watches a profile manager: on the message thread, once with the next turn of the message loop
+    after construction and then every 50 ms (or the interval set), it compares the active profile
+    with the copy it saw last and reports at most one change per poll, merging edits. Create and
+    destroy it on the message thread; it reports until destroyed and never after. */
 class ProfileManagerChangeListener
 {
 public:
@@ -37,7 +37,8 @@ public:
     /** One poll, as the timer does it (the timer calls this; tests may too). */
     void poll();
 
-    /** Polls every `intervalMs` milliseconds from now on (50 after construction). */
+    /** Polls every `intervalMs` milliseconds from now on (50 after construction); 0 stops the
+        polls (the first one after construction still comes). */
     void setIntervalMs (int intervalMs);
 
     /** The interval of the polls, in milliseconds. */

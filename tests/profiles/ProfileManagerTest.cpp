@@ -272,10 +272,10 @@ TEST_F (ProfileManagerTest, WithoutExpectedEditsAnEditIsReportedOnlyOnceTheyAreE
     ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }, 2000));
 
     manager.setEditsExpected (false);
-    EXPECT_EQ (manager.getPollIntervalMs(), ProfileManager::idlePollIntervalMs);
+    EXPECT_EQ (manager.getPollIntervalMs(), 0);
     manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), ! manager.getActiveProfile().isValueEnabled (Ids::loudnessRange()));
-    orvala::test::pumpMessages (200);
-    EXPECT_EQ (edits, 0) << "a poll a second at most";
+    orvala::test::pumpMessages (1200);
+    EXPECT_EQ (edits, 0) << "no polls";
 
     manager.setEditsExpected (true);
     EXPECT_EQ (manager.getPollIntervalMs(), Processing::ProfileManagerChangeListener::defaultIntervalMs);
