@@ -68,9 +68,10 @@ float toDisplayDb (float linear, float floor)
 } // namespace
 
 //==============================================================================
-PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
+PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline, bool watchedFromStart)
     : processor (p),
       offlineInstance (offline),
+      profileManager (watchedFromStart),
       ioManager (p),
       // The private processor of a dropped file serves its columns to the report only.
       constantLogger (ConstantLogger::publishedTimeLine (realtimeParameters), ! offline),
@@ -78,6 +79,7 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
                        [this] { return ReportGenerator::StreamProperties { processor.getSampleRate(), ioManager.getInternalLayout() }; })
 {
     constantLogger.setFile (constantLogger.getDefaultFile());
+    worker.setRelaxed (! watchedFromStart);
 
     integratedMomentaryUnit.setKWeightedHopShare (&kWeightingShare);
     rangeShortTermUnit.setKWeightedHopShare (&kWeightingShare);

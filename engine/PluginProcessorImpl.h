@@ -70,7 +70,7 @@ public:
         and benchmarks; the product never uses it. */
     struct TestProbe;
 
-    Impl (PluginProcessor& processor, bool isOfflineInstance);
+    Impl (PluginProcessor& processor, bool isOfflineInstance, bool watchedFromStart = true);
     ~Impl() override;
 
     /** Brings the engine into a state in which blocks may arrive (sizes the ring, starts the

@@ -22,10 +22,11 @@ juce::Identifier nameFromText (const juce::var& text)
 }
 } // namespace
 
-ProfileManager::ProfileManager()
+ProfileManager::ProfileManager (bool editsExpected)
 {
     changeListener = std::make_unique<ProfileManagerChangeListener> (
-        *this, [this] (ProfileManagerChangeListener::ChangeType change) { dispatch (change); });
+        *this, [this] (ProfileManagerChangeListener::ChangeType change) { dispatch (change); },
+        editsExpected ? ProfileManagerChangeListener::defaultIntervalMs : 0);
     activeProfileId.addListener (this);
 }
 

@@ -20,7 +20,8 @@ class ProfileManager : private juce::Value::Listener,
                        public Restorable
 {
 public:
-    ProfileManager();
+    /** `editsExpected`: see `setEditsExpected`. */
+    explicit ProfileManager (bool editsExpected = true);
     ~ProfileManager() override;
 
     /** Appends a copy; with `makeActive`, activates it. References returned by

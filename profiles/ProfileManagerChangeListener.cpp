@@ -4,6 +4,7 @@
 #include "engine/base/FailureReport.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace Processing
 {
@@ -12,13 +13,14 @@ class ProfileManagerChangeListener::Impl : public juce::Timer,
                                           private juce::AsyncUpdater
 {
 public:
-    Impl (ProfileManager& m, std::function<void (ChangeType)> cb)
-        : manager (m), callback (std::move (cb))
+    Impl (ProfileManager& m, std::function<void (ChangeType)> cb, int initialIntervalMs)
+        : manager (m), intervalMs (std::max (0, initialIntervalMs)), callback (std::move (cb))
     {
-        // The first poll comes with the next turn of the message loop, and the timer starts only
-        // then, with the interval set by that time: a listener told at once not to poll starts no
-        // timer at all (and so no timer thread).
+        // The first poll comes with the next turn of the message loop; a listener that does not
+        // poll starts no timer at all (and so no timer thread).
         triggerAsyncUpdate();
+        if (intervalMs > 0)
+            startTimer (intervalMs);
     }
 
     ~Impl() override
@@ -29,19 +31,14 @@ public:
 
     void timerCallback() override { poll(); }
 
-    void handleAsyncUpdate() override
-    {
-        poll();
-        if (intervalMs > 0 && ! isTimerRunning())
-            startTimer (intervalMs);
-    }
+    void handleAsyncUpdate() override { poll(); }
 
     void setInterval (int ms)
     {
         intervalMs = std::max (0, ms);
         if (intervalMs == 0)
             stopTimer();
-        else if (! isUpdatePending() && intervalMs != getTimerInterval())
+        else if (intervalMs != getTimerInterval())
             startTimer (intervalMs);
     }
 
@@ -74,13 +71,14 @@ public:
     }
 
     ProfileManager& manager;
-    int intervalMs = defaultIntervalMs;
+    std::atomic<int> intervalMs;
     Profile lastSeenProfile;
     std::function<void (ChangeType)> callback;
 };
 
-ProfileManagerChangeListener::ProfileManagerChangeListener (ProfileManager& manager, std::function<void (ChangeType)> callback)
-    : impl (std::make_unique<Impl> (manager, std::move (callback)))
+ProfileManagerChangeListener::ProfileManagerChangeListener (ProfileManager& manager, std::function<void (ChangeType)> callback,
+                                                            int intervalMs)
+    : impl (std::make_unique<Impl> (manager, std::move (callback), intervalMs))
 {
 }
 

@@ -25,10 +25,12 @@ public:
         activeProfileEdited = 1  ///< same identifier, different content
     };
 
-    /** Starts polling `manager`, which must outlive this listener. The first tick after a profile
-        became active reports `otherProfileActive`. An exception thrown by `callback` is caught and
-        written to standard error; it never reaches the message loop. */
-    ProfileManagerChangeListener (ProfileManager& manager, std::function<void (ChangeType)> callback);
+    /** Starts polling `manager`, which must outlive this listener, every `intervalMs` (0: only
+        the first poll). The first poll after a profile became active reports
+        `otherProfileActive`. An exception thrown by `callback` is caught and written to standard
+        error; it never reaches the message loop. */
+    ProfileManagerChangeListener (ProfileManager& manager, std::function<void (ChangeType)> callback,
+                                  int intervalMs = defaultIntervalMs);
     virtual ~ProfileManagerChangeListener();
 
     /** Takes `profile` as the one seen last, so that it is not reported as a change. */

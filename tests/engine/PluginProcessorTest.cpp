@@ -202,6 +202,17 @@ TEST_F (PluginProcessorTest, AcceptedLayoutsDependOnTheHost)
     }
 }
 
+TEST_F (PluginProcessorTest, AProcessorNobodyWatchesFromTheStartPollsNoProfilesAndRelaxesItsWorker)
+{
+    for (const bool watched : { true, false })
+    {
+        Audio::PluginProcessor processor (false, watched);
+        Audio::PluginProcessor::Impl::TestProbe probe (processor);
+        EXPECT_EQ (probe.profileManager.getPollIntervalMs() > 0, watched);
+        EXPECT_EQ (probe.worker.isRelaxed(), ! watched);
+    }
+}
+
 TEST_F (PluginProcessorTest, PreparationSizesRingValuesAndReportsPerChannelNames)
 {
     Engine engine;

@@ -283,6 +283,24 @@ TEST_F (ProfileManagerTest, WithoutExpectedEditsAnEditIsReportedOnlyOnceTheyAreE
     EXPECT_EQ (switches, 1);
 }
 
+TEST_F (ProfileManagerTest, BuiltWithoutExpectedEditsItPollsOnceUntilTheyAreExpected)
+{
+    ProfileManager manager (false);
+    EXPECT_EQ (manager.getPollIntervalMs(), 0) << "no timer from the start";
+    Processing::addBuiltInProfiles (manager);
+    Events::EventHook hook;
+    int switches = 0, edits = 0;
+    manager.otherProfileActiveEvent.subscribe ([&] { ++switches; }, hook);
+    manager.activeProfileEditedEvent.subscribe ([&] { ++edits; }, hook);
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }, 2000)) << "the first poll comes all the same";
+
+    manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), ! manager.getActiveProfile().isValueEnabled (Ids::loudnessRange()));
+    orvala::test::pumpMessages (300);
+    EXPECT_EQ (edits, 0);
+    manager.setEditsExpected (true);
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 1; }, 2000));
+}
+
 TEST_F (ProfileManagerTest, ListenerDestroyedBeforeItsTickReportsNothing)
 {
     ProfileManager manager;
