@@ -148,6 +148,11 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline, bool watchedFromS
     ioManager.setProcessingLock (&worker.getLock());
     ioManager.addListener (this);
     updateIOManager();
+
+    // Unwatched, the profiles are not polled; one poll still reports the active profile, once
+    // they are all in place (the wrapper's message thread runs beside this constructor).
+    if (! watchedFromStart)
+        profileManager.pollSoon();
 }
 
 PluginProcessor::Impl::~Impl()

@@ -48,9 +48,14 @@ public:
     /** While edits are expected (the default; an editor is open), the manager looks for them
         every 50 ms; otherwise not at all, which spares a host the wake-ups of a meter that
         nobody looks at (and of JUCE's timer thread, which a first timer would start): what
-        changed meanwhile is reported by the first poll once edits are expected again. The
-        first poll after construction comes either way. A restore is never reported. */
+        changed meanwhile is reported by the first poll once edits are expected again, or by
+        `pollSoon`. A restore is never reported. */
     void setEditsExpected (bool expected);
+
+    /** One poll with the next turn of the message loop, whether edits are expected or not (an
+        owner built without expected edits asks for it once it has added its profiles). Any
+        thread. */
+    void pollSoon() { changeListener->pollSoon(); }
 
     /** The interval of the polls now, in milliseconds; 0 while there are none. */
     int getPollIntervalMs() const;

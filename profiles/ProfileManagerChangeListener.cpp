@@ -10,15 +10,13 @@ namespace Processing
 {
 
 class ProfileManagerChangeListener::Impl : public juce::Timer,
-                                          private juce::AsyncUpdater
+                                          public juce::AsyncUpdater
 {
 public:
     Impl (ProfileManager& m, std::function<void (ChangeType)> cb, int initialIntervalMs)
         : manager (m), intervalMs (std::max (0, initialIntervalMs)), callback (std::move (cb))
     {
-        // The first poll comes with the next turn of the message loop; a listener that does not
-        // poll starts no timer at all (and so no timer thread).
-        triggerAsyncUpdate();
+        // A listener that does not poll starts no timer at all (and so no timer thread).
         if (intervalMs > 0)
             startTimer (intervalMs);
     }
@@ -92,6 +90,11 @@ void ProfileManagerChangeListener::setLastSeenProfile (const Profile& profile)
 void ProfileManagerChangeListener::poll()
 {
     impl->poll();
+}
+
+void ProfileManagerChangeListener::pollSoon()
+{
+    impl->triggerAsyncUpdate();
 }
 
 void ProfileManagerChangeListener::setIntervalMs (int intervalMs)

@@ -9,10 +9,10 @@ namespace Processing
 class Profile;
 class ProfileManager;
 
-/** Watches a profile manager: on the message thread, once with the next turn of the message loop
-    after construction and then every 50 ms (or the interval set), it compares the active profile
-    with the copy it saw last and reports at most one change per poll, merging edits. Create and
-    destroy it on the message thread; it reports until destroyed and never after. */
+/** Watches a profile manager: every 50 ms (or the interval set) on the message thread it compares
+    the active profile with the copy it saw last and reports at most one change per poll, merging
+    edits. Create and destroy it on the message thread; it reports until destroyed and never
+    after. */
 class ProfileManagerChangeListener
 {
 public:
@@ -25,8 +25,8 @@ public:
         activeProfileEdited = 1  ///< same identifier, different content
     };
 
-    /** Starts polling `manager`, which must outlive this listener, every `intervalMs` (0: only
-        the first poll). The first poll after a profile became active reports
+    /** Starts polling `manager`, which must outlive this listener, every `intervalMs` (0: not at
+        all, and no timer starts). The first poll after a profile became active reports
         `otherProfileActive`. An exception thrown by `callback` is caught and written to standard
         error; it never reaches the message loop. */
     ProfileManagerChangeListener (ProfileManager& manager, std::function<void (ChangeType)> callback,
@@ -39,8 +39,11 @@ public:
     /** One poll, as the timer does it (the timer calls this; tests may too). */
     void poll();
 
+    /** One poll with the next turn of the message loop, without a timer. Any thread. */
+    void pollSoon();
+
     /** Polls every `intervalMs` milliseconds from now on (50 after construction); 0 stops the
-        polls (the first one after construction still comes). */
+        polls. */
     void setIntervalMs (int intervalMs);
 
     /** The interval of the polls, in milliseconds. */

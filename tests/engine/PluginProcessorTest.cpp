@@ -210,6 +210,8 @@ TEST_F (PluginProcessorTest, AProcessorNobodyWatchesFromTheStartPollsNoProfilesA
         Audio::PluginProcessor::Impl::TestProbe probe (processor);
         EXPECT_EQ (probe.profileManager.getPollIntervalMs() > 0, watched);
         EXPECT_EQ (probe.worker.isRelaxed(), ! watched);
+        // Either way the active profile is reported once: the log names it.
+        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return probe.constantLogger.getNote().startsWith ("profile: "); }, 2000));
     }
 }
 

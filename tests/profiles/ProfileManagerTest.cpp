@@ -292,7 +292,10 @@ TEST_F (ProfileManagerTest, BuiltWithoutExpectedEditsItPollsOnceUntilTheyAreExpe
     int switches = 0, edits = 0;
     manager.otherProfileActiveEvent.subscribe ([&] { ++switches; }, hook);
     manager.activeProfileEditedEvent.subscribe ([&] { ++edits; }, hook);
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }, 2000)) << "the first poll comes all the same";
+    orvala::test::pumpMessages (300);
+    EXPECT_EQ (switches, 0) << "no poll of its own";
+    manager.pollSoon();
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }, 2000)) << "one poll when asked";
 
     manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), ! manager.getActiveProfile().isValueEnabled (Ids::loudnessRange()));
     orvala::test::pumpMessages (300);
