@@ -10,14 +10,14 @@
 namespace Audio
 {
 
-PluginProcessor::PluginProcessor (bool isFileProcessor)
+PluginProcessor::PluginProcessor (bool isFileProcessor, bool watchedFromStart)
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Main", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Main", juce::AudioChannelSet::stereo(), true)),
       hostIdentity ([this] { return HostIdentity { juce::PluginHostType().type, wrapperType }; }),
       fileProcessor (isFileProcessor)
 {
-    impl = std::make_unique<Impl> (*this, isFileProcessor);
+    impl = std::make_unique<Impl> (*this, isFileProcessor, watchedFromStart);
 }
 
 PluginProcessor::~PluginProcessor()

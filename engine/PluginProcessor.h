@@ -26,7 +26,9 @@ public:
         juce::AudioProcessor::WrapperType wrapper = juce::AudioProcessor::wrapperType_Undefined;
     };
 
-    explicit PluginProcessor (bool isFileProcessor);
+    /** `watchedFromStart` false: nobody edits a profile or watches the values until an editor
+        says so (`Engine::setWatched`, `ProfileManager::setEditsExpected`); no timer starts. */
+    explicit PluginProcessor (bool isFileProcessor, bool watchedFromStart = true);
     ~PluginProcessor() override;
 
     const juce::String getName() const override;

@@ -68,9 +68,10 @@ float toDisplayDb (float linear, float floor)
 } // namespace
 
 //==============================================================================
-PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
+PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline, bool watchedFromStart)
     : processor (p),
       offlineInstance (offline),
+      profileManager (watchedFromStart),
       ioManager (p),
       // The private processor of a dropped file serves its columns to the report only.
       constantLogger (ConstantLogger::publishedTimeLine (realtimeParameters), ! offline),
@@ -78,6 +79,7 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
                        [this] { return ReportGenerator::StreamProperties { processor.getSampleRate(), ioManager.getInternalLayout() }; })
 {
     constantLogger.setFile (constantLogger.getDefaultFile());
+    worker.setRelaxed (! watchedFromStart);
 
     integratedMomentaryUnit.setKWeightedHopShare (&kWeightingShare);
     rangeShortTermUnit.setKWeightedHopShare (&kWeightingShare);
@@ -146,6 +148,11 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline)
     ioManager.setProcessingLock (&worker.getLock());
     ioManager.addListener (this);
     updateIOManager();
+
+    // Unwatched, the profiles are not polled; one poll still reports the active profile, once
+    // they are all in place (the wrapper's message thread runs beside this constructor).
+    if (! watchedFromStart)
+        profileManager.pollSoon();
 }
 
 PluginProcessor::Impl::~Impl()
@@ -723,10 +730,12 @@ void PluginProcessor::Impl::advanceTimeLine (const PositionInfo& position)
 ProcessingBlock PluginProcessor::Impl::takeMeasuredBlock (RealtimeParameters::MeasurementState state, const Record& block,
                                                           bool pipelined)
 {
-    // A block measured as it lies in the hand-over's samples stays there until the hand-over
-    // settles the units' caches.
-    if (pipelined && isMeasurableAsItLies (block))
-        return { block.buffer, block.startSample, block.numSamples, worker.liesInPlace (block) };
+    // The units take the block within this step (the pipeline's stages within the hand-over),
+    // while its samples still lie where they are: in the worker's ring or the host's buffer. A
+    // block in the host's buffer stays there until the hand-over settles the units' sample
+    // caches; a slot of the ring is freed after the step, so the caches copy from it at once.
+    if (isMeasurableAsItLies (block))
+        return { block.buffer, block.startSample, block.numSamples, pipelined && worker.liesInPlace (block) };
 
     auto& target = pipelined ? offlinePipeline.nextBuffer (measurementBuffer.getNumChannels(), measurementBuffer.getNumSamples())
                              : measurementBuffer;

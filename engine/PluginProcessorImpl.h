@@ -70,7 +70,7 @@ public:
         and benchmarks; the product never uses it. */
     struct TestProbe;
 
-    Impl (PluginProcessor& processor, bool isOfflineInstance);
+    Impl (PluginProcessor& processor, bool isOfflineInstance, bool watchedFromStart = true);
     ~Impl() override;
 
     /** Brings the engine into a state in which blocks may arrive (sizes the ring, starts the
@@ -145,9 +145,10 @@ private:
     bool followTransport (const PositionInfo& position);
     RealtimeParameters::MeasurementState decideMeasurementState (bool playing);
     void advanceTimeLine (const PositionInfo& position);
-    /** The block the units measure: the routed input as it lies in the host's block when
-        `pipelined` and nothing in it needs changing, else a copy (in `measurementBuffer`, or in
-        `offlinePipeline`'s next slot when `pipelined`) that is made measurable. */
+    /** The block the units measure: the routed input as it lies (in the worker's ring, or in
+        the host's block offline) when nothing in it needs changing, else a copy (in
+        `measurementBuffer`, or in `offlinePipeline`'s next slot when `pipelined`) that is made
+        measurable. */
     ProcessingBlock takeMeasuredBlock (RealtimeParameters::MeasurementState state, const Record& block, bool pipelined);
     bool isMeasurableAsItLies (const Record& block) const;
     ProcessingBlock copyRoutedInput (const Record& block, juce::AudioBuffer<float>& target);

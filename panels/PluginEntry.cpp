@@ -33,14 +33,12 @@ struct LiveProcessors
 class HostFacingProcessor : public Audio::PluginProcessor
 {
 public:
-    HostFacingProcessor() : Audio::PluginProcessor (false)
+    // Nobody edits a profile or watches the values until an editor opens.
+    HostFacingProcessor() : Audio::PluginProcessor (false, false)
     {
         auto& live = LiveProcessors::get();
         const std::lock_guard<std::mutex> lock (live.mutex);
         live.processors.push_back (this);
-        // Nobody edits a profile or watches the values until an editor opens.
-        getEngine().getProfileManager().setEditsExpected (false);
-        getEngine().setWatched (false);
         Audio::PluginMessageThreadSlack::relaxSoon();
     }
 

@@ -22,10 +22,11 @@ juce::Identifier nameFromText (const juce::var& text)
 }
 } // namespace
 
-ProfileManager::ProfileManager()
+ProfileManager::ProfileManager (bool editsExpected)
 {
     changeListener = std::make_unique<ProfileManagerChangeListener> (
-        *this, [this] (ProfileManagerChangeListener::ChangeType change) { dispatch (change); });
+        *this, [this] (ProfileManagerChangeListener::ChangeType change) { dispatch (change); },
+        editsExpected ? ProfileManagerChangeListener::defaultIntervalMs : 0);
     activeProfileId.addListener (this);
 }
 
@@ -37,7 +38,7 @@ ProfileManager::~ProfileManager()
 
 void ProfileManager::setEditsExpected (bool expected)
 {
-    changeListener->setIntervalMs (expected ? ProfileManagerChangeListener::defaultIntervalMs : idlePollIntervalMs);
+    changeListener->setIntervalMs (expected ? ProfileManagerChangeListener::defaultIntervalMs : 0);
 }
 
 int ProfileManager::getPollIntervalMs() const

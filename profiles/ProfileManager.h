@@ -20,7 +20,8 @@ class ProfileManager : private juce::Value::Listener,
                        public Restorable
 {
 public:
-    ProfileManager();
+    /** `editsExpected`: see `setEditsExpected`. */
+    explicit ProfileManager (bool editsExpected = true);
     ~ProfileManager() override;
 
     /** Appends a copy; with `makeActive`, activates it. References returned by
@@ -45,14 +46,18 @@ public:
     int restore (const juce::ValueTree& tree, juce::NotificationType notification) override;
 
     /** While edits are expected (the default; an editor is open), the manager looks for them
-        every 50 ms; otherwise only every `idlePollIntervalMs`, which spares a host the wake-ups
-        of a meter that nobody looks at. A restore is never reported either way. */
+        every 50 ms; otherwise not at all, which spares a host the wake-ups of a meter that
+        nobody looks at (and of JUCE's timer thread, which a first timer would start): what
+        changed meanwhile is reported by the first poll once edits are expected again, or by
+        `pollSoon`. A restore is never reported. */
     void setEditsExpected (bool expected);
 
-    /** The interval of the polls while no edits are expected, in milliseconds. */
-    static constexpr int idlePollIntervalMs = 1000;
+    /** One poll with the next turn of the message loop, whether edits are expected or not (an
+        owner built without expected edits asks for it once it has added its profiles). Any
+        thread. */
+    void pollSoon() { changeListener->pollSoon(); }
 
-    /** The interval of the polls now, in milliseconds. */
+    /** The interval of the polls now, in milliseconds; 0 while there are none. */
     int getPollIntervalMs() const;
 
     /** Subscribers told when another profile became active (message thread). */

@@ -3,21 +3,42 @@
 #include "profiles/ProfileManager.h"
 #include "engine/base/FailureReport.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace Processing
 {
 
-class ProfileManagerChangeListener::Impl : public juce::Timer
+class ProfileManagerChangeListener::Impl : public juce::Timer,
+                                          public juce::AsyncUpdater
 {
 public:
-    Impl (ProfileManager& m, std::function<void (ChangeType)> cb)
-        : manager (m), callback (std::move (cb))
+    Impl (ProfileManager& m, std::function<void (ChangeType)> cb, int initialIntervalMs)
+        : manager (m), intervalMs (std::max (0, initialIntervalMs)), callback (std::move (cb))
     {
-        startTimer (defaultIntervalMs);
+        // A listener that does not poll starts no timer at all (and so no timer thread).
+        if (intervalMs > 0)
+            startTimer (intervalMs);
     }
 
-    ~Impl() override { stopTimer(); }
+    ~Impl() override
+    {
+        cancelPendingUpdate();
+        stopTimer();
+    }
 
     void timerCallback() override { poll(); }
+
+    void handleAsyncUpdate() override { poll(); }
+
+    void setInterval (int ms)
+    {
+        intervalMs = std::max (0, ms);
+        if (intervalMs == 0)
+            stopTimer();
+        else if (intervalMs != getTimerInterval())
+            startTimer (intervalMs);
+    }
 
     void poll()
     {
@@ -48,12 +69,14 @@ public:
     }
 
     ProfileManager& manager;
+    std::atomic<int> intervalMs;
     Profile lastSeenProfile;
     std::function<void (ChangeType)> callback;
 };
 
-ProfileManagerChangeListener::ProfileManagerChangeListener (ProfileManager& manager, std::function<void (ChangeType)> callback)
-    : impl (std::make_unique<Impl> (manager, std::move (callback)))
+ProfileManagerChangeListener::ProfileManagerChangeListener (ProfileManager& manager, std::function<void (ChangeType)> callback,
+                                                            int intervalMs)
+    : impl (std::make_unique<Impl> (manager, std::move (callback), intervalMs))
 {
 }
 
@@ -69,15 +92,19 @@ void ProfileManagerChangeListener::poll()
     impl->poll();
 }
 
+void ProfileManagerChangeListener::pollSoon()
+{
+    impl->triggerAsyncUpdate();
+}
+
 void ProfileManagerChangeListener::setIntervalMs (int intervalMs)
 {
-    if (intervalMs != impl->getTimerInterval())
-        impl->startTimer (intervalMs);
+    impl->setInterval (intervalMs);
 }
 
 int ProfileManagerChangeListener::getIntervalMs() const
 {
-    return impl->getTimerInterval();
+    return impl->intervalMs;
 }
 
 } // namespace Processing

@@ -126,21 +126,20 @@ ConstantLogger::ConstantLogger (TimeSource timeLineToUse, bool writesLogFileToUs
     : timeLine (std::move (timeLineToUse)),
       writesLogFile (writesLogFileToUse),
       defaultFileNumber (writesLogFileToUse ? DefaultFileNumbers::get().take() : 0),
-      clock ([] { return juce::Time::getCurrentTime(); }),
-      timer ([this] { Audio::guardedOnce ("constant log timer", [this] { checkDue(); }); }),
-      pool (1)
+      clock ([] { return juce::Time::getCurrentTime(); })
 {
     if (writesLogFile)
-        timer.startTimer (timerIntervalMs (intervalInSeconds.load()));
+    {
+        dueCheckMs = timerIntervalMs (intervalInSeconds.load());
+        writer.startThread();
+    }
 }
 
 ConstantLogger::~ConstantLogger()
 {
-    timer.stopTimer();
-
-    // A write in progress finishes its append; it must not outlive the members it uses.
-    if (! pool.removeAllJobs (true, 100))
-        pool.removeAllJobs (true, 10000);
+    // A write in progress finishes its append; queued jobs are dropped. The thread must not
+    // outlive the members it uses, and is never killed (that would take the host down).
+    writer.stopThread (-1);
 
     if (defaultFileNumber > 0)
         DefaultFileNumbers::get().giveBack (defaultFileNumber);
@@ -170,14 +169,18 @@ void ConstantLogger::setFile (const juce::File& newFile)
         file = newFile;
     }
 
-    // The folder is made on the pool thread (no file system work on the caller's thread); a
+    // The folder is made on the logger's thread (no file system work on the caller's thread); a
     // failure shows at the next write, which tries again.
     if (writesLogFile && newFile != juce::File())
-        pool.addJob ([folder = newFile.getParentDirectory()]
-                     {
-                         if (! folder.exists())
-                             folder.createDirectory();
-                     });
+    {
+        {
+            const std::lock_guard<std::mutex> lock (stateLock);
+            if (! folderToCreate.has_value())
+                ++pendingJobs;
+            folderToCreate = newFile.getParentDirectory();
+        }
+        writer.notify();
+    }
 
     needsHeader = true;
 }
@@ -218,7 +221,11 @@ void ConstantLogger::setIntervalInSeconds (float seconds)
     intervalInSeconds = seconds;
 
     if (writesLogFile)
-        timer.startTimer (timerIntervalMs (seconds));
+    {
+        dueCheckMs = timerIntervalMs (seconds);
+        dueCheckRestarted = true;
+        writer.notify();
+    }
 }
 
 int ConstantLogger::timerIntervalMs (float seconds)
@@ -408,19 +415,73 @@ void ConstantLogger::checkDue()
 
 void ConstantLogger::queueWrite()
 {
-    if (! jobQueued.exchange (true))
-        pool.addJob ([this]
-                     {
-                         jobQueued = false;
-                         writeDueRows();
-                     });
+    // Counted before it is queued, so that the count never falls below the jobs there are.
+    ++pendingJobs;
+    if (writeQueued.exchange (true))
+        --pendingJobs; // one waits already
+    else
+        writer.notify();
+}
+
+void ConstantLogger::runQueuedJobs()
+{
+    std::optional<juce::File> folder;
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+        folder.swap (folderToCreate);
+    }
+
+    if (folder.has_value())
+    {
+        Audio::guardedOnce ("constant log folder", [&folder] {
+            if (! folder->exists())
+                folder->createDirectory();
+        });
+        --pendingJobs;
+    }
+
+    if (writeQueued.exchange (false))
+    {
+        Audio::guardedOnce ("constant log write", [this] { writeDueRows(); });
+        --pendingJobs;
+    }
+}
+
+void ConstantLogger::WriterThread::run()
+{
+    auto nextCheck = juce::Time::getMillisecondCounterHiRes() + owner.dueCheckMs.load();
+
+    while (! threadShouldExit())
+    {
+        owner.runQueuedJobs();
+
+        const int period = owner.dueCheckMs.load();
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        if (owner.dueCheckRestarted.exchange (false))
+            nextCheck = now + period;
+
+        if (period <= 0 || ! (owner.intervalInSeconds.load() > 0.0f))
+        {
+            wait (-1); // nothing can come due; a new interval or a job wakes it
+            continue;
+        }
+
+        if (now >= nextCheck)
+        {
+            nextCheck = now + period;
+            Audio::guardedOnce ("constant log due check", [this] { owner.checkDue(); });
+            continue;
+        }
+
+        wait ((int) std::ceil (nextCheck - now));
+    }
 }
 
 bool ConstantLogger::waitUntilWritten (int timeoutMs) const
 {
     const auto deadline = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
 
-    while (pool.getNumJobs() > 0)
+    while (pendingJobs.load() > 0)
     {
         if (juce::Time::getMillisecondCounterHiRes() >= deadline)
             return false;

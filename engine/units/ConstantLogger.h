@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/base/NestedTimer.h"
 #include "engine/base/Restorable.h"
 #include "engine/base/TimeRange.h"
 #include "profiles/identifiers/RealtimeParameterIdentifier.h"
@@ -36,8 +35,9 @@ struct RealtimeParameters;
     logging had got to, or from the pass's start when nothing of it was logged yet; the next
     segment starts where the new pass began.
 
-    Threads: a message-thread timer only queues a job; the rows are built and appended on the
-    logger's own pool thread ("Pool"), never on the audio or worker thread. Every batch is one
+    Threads: the logger's own thread ("ConstantLogger") runs the due check once a row interval,
+    and builds and appends the rows, never the audio or worker thread; it needs no message-thread
+    timer, so that a host with no editor open has no timer thread waking it. Every batch is one
     whole append. A batch that cannot be written (missing or unwritable folder, full disk) is
     rolled back and not counted as logged: the next tick writes it again together with the rows
     that came due meanwhile, rebuilt from the units' histories, so nothing measured is lost;
@@ -48,7 +48,7 @@ class ConstantLogger : public Restorable
 {
 public:
     /** One column of the log: a measured value over a range of the time line. Called on the
-        logger's pool thread and on the message thread (report, compliance checker), possibly at
+        logger's thread and on the message thread (report, compliance checker), possibly at
         the same time; implementations must be safe for that. */
     class AbstractDataProvider
     {
@@ -81,7 +81,7 @@ public:
     };
 
     /** Where the logger reads the measurement time line. Called on the message thread and on
-        the pool thread while the worker measures, so it must read published values, never the
+        the logger's thread while the worker measures, so it must read published values, never the
         worker's own `Audio::TimeLine`. The last two may be left empty. */
     struct TimeSource
     {
@@ -111,7 +111,7 @@ public:
         juce::String message;
     };
 
-    /** With `writesLogFile` false the logger never starts its timer, never creates a folder and
+    /** With `writesLogFile` false the logger never starts its thread, never creates a folder and
         never writes a file (the private processor that measures dropped files): it only serves
         its providers to the report and the compliance checker. */
     explicit ConstantLogger (TimeSource timeLine, bool writesLogFile = true);
@@ -133,7 +133,7 @@ public:
     static const char* const defaultFolderVariable;
 
     /** When `newFile`'s path differs from the current one ignoring case: store it, start a new
-        segment and have the pool thread create its parent folder when missing. A folder that
+        segment and have the logger's thread create its parent folder when missing. A folder that
         cannot be created is reported through `getWriteStatus` at the next write. */
     void setFile (const juce::File& newFile);
     juce::File getFile() const;
@@ -147,12 +147,12 @@ public:
     void setLoggingEnabled (bool shouldLog);
     bool isLoggingEnabled() const noexcept { return shouldLog.load(); }
 
-    /** The row length; restarts the timer at max(1, seconds x 1000) ms. Zero or less stops
-        writing. */
+    /** The row length; the due check runs every max(1, seconds x 1000) ms from now on. Zero or
+        less stops writing (and the due check with it). */
     void setIntervalInSeconds (float seconds);
     float getIntervalInSeconds() const noexcept { return intervalInSeconds.load(); }
-    /** The period of the due check in milliseconds; 0 while the timer does not run. */
-    int getTimerIntervalMs() const noexcept { return timer.getTimerInterval(); }
+    /** The period of the due check in milliseconds; 0 when the logger writes no file. */
+    int getTimerIntervalMs() const noexcept { return dueCheckMs.load(); }
 
     /** True while the next written line starts a new segment (date line, profile line, header). */
     bool isNewSegmentPending() const noexcept { return needsHeader.load(); }
@@ -189,8 +189,9 @@ public:
         "\r\n" and without a line ending after the last line. Any thread but the audio thread. */
     juce::String generate (const GenerateConfiguration& configuration) const;
 
-    /** The due check the timer runs on the message thread: when logging is on, the interval is
-        positive and the time line has a position, queue a write job (at most one waits). */
+    /** The due check the logger's thread runs once a row interval (any thread but the audio
+        thread may run it too): when logging is on, the interval is positive and the time line
+        has a position, queue a write job (at most one waits). */
     void checkDue();
 
     /** Waits until no write job is queued or running, at most `timeoutMs`; true when idle.
@@ -208,7 +209,7 @@ public:
     int save (juce::ValueTree tree) override;
 
     /** Missing keys keep the current settings; a "disabledProviderIDs" that is not an array
-        gives an empty list. Does not create folders, start a segment or restart the timer.
+        gives an empty list. Does not create folders, start a segment or restart the due check.
         Always 0. */
     int restore (const juce::ValueTree& tree, juce::NotificationType notification) override;
 
@@ -252,6 +253,8 @@ private:
     juce::String generateRows (const GenerateConfiguration& configuration, const std::vector<Column>& columns) const;
     TimeLineView readTimeLine() const;
     void queueWrite();
+    /** On the logger's thread: the folder of a new file, then the due rows, when queued. */
+    void runQueuedJobs();
     void writeDueRows();
     void publishStatus (const juce::Result& result);
     static juce::Result appendWhole (const juce::File& file, const juce::String& text);
@@ -277,10 +280,29 @@ private:
     std::atomic<bool> shouldLog { true };
     std::atomic<bool> needsHeader { true };
     std::atomic<float> intervalInSeconds { 1.0f };
-    std::atomic<bool> jobQueued { false };
+    std::atomic<bool> writeQueued { false };
+    /** The folder of a new file, waiting for the logger's thread (under `stateLock`). */
+    std::optional<juce::File> folderToCreate;
+    /** Jobs queued or running (never fewer than there are). */
+    std::atomic<int> pendingJobs { 0 };
+    std::atomic<int> dueCheckMs { 0 };
+    std::atomic<bool> dueCheckRestarted { false };
 
-    NestedTimer timer;
-    mutable juce::ThreadPool pool;
+    /** Ticks every `dueCheckMs` with the due check (not while the interval is zero or less) and
+        runs the queued jobs as soon as they come. */
+    class WriterThread : public juce::Thread
+    {
+    public:
+        explicit WriterThread (ConstantLogger& ownerToUse) : juce::Thread ("ConstantLogger"), owner (ownerToUse) {}
+        ~WriterThread() override { stopThread (-1); }
+        void run() override;
+
+    private:
+        ConstantLogger& owner;
+    };
+
+    /** Last, so that it is stopped before any member it uses goes. */
+    WriterThread writer { *this };
 
     JUCE_DECLARE_NON_COPYABLE (ConstantLogger)
 };

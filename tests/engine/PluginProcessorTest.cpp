@@ -204,6 +204,19 @@ TEST_F (PluginProcessorTest, AcceptedLayoutsDependOnTheHost)
     }
 }
 
+TEST_F (PluginProcessorTest, AProcessorNobodyWatchesFromTheStartPollsNoProfilesAndRelaxesItsWorker)
+{
+    for (const bool watched : { true, false })
+    {
+        Audio::PluginProcessor processor (false, watched);
+        Audio::PluginProcessor::Impl::TestProbe probe (processor);
+        EXPECT_EQ (probe.profileManager.getPollIntervalMs() > 0, watched);
+        EXPECT_EQ (probe.worker.isRelaxed(), ! watched);
+        // Either way the active profile is reported once: the log names it.
+        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return probe.constantLogger.getNote().startsWith ("profile: "); }, 2000));
+    }
+}
+
 TEST_F (PluginProcessorTest, PreparationSizesRingValuesAndReportsPerChannelNames)
 {
     Engine engine;

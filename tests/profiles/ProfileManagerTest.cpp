@@ -272,15 +272,36 @@ TEST_F (ProfileManagerTest, WithoutExpectedEditsAnEditIsReportedOnlyOnceTheyAreE
     ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }, 2000));
 
     manager.setEditsExpected (false);
-    EXPECT_EQ (manager.getPollIntervalMs(), ProfileManager::idlePollIntervalMs);
+    EXPECT_EQ (manager.getPollIntervalMs(), 0);
     manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), ! manager.getActiveProfile().isValueEnabled (Ids::loudnessRange()));
-    orvala::test::pumpMessages (200);
-    EXPECT_EQ (edits, 0) << "a poll a second at most";
+    orvala::test::pumpMessages (1200);
+    EXPECT_EQ (edits, 0) << "no polls";
 
     manager.setEditsExpected (true);
     EXPECT_EQ (manager.getPollIntervalMs(), Processing::ProfileManagerChangeListener::defaultIntervalMs);
     EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 1; }, 2000));
     EXPECT_EQ (switches, 1);
+}
+
+TEST_F (ProfileManagerTest, BuiltWithoutExpectedEditsItPollsOnceUntilTheyAreExpected)
+{
+    ProfileManager manager (false);
+    EXPECT_EQ (manager.getPollIntervalMs(), 0) << "no timer from the start";
+    Processing::addBuiltInProfiles (manager);
+    Events::EventHook hook;
+    int switches = 0, edits = 0;
+    manager.otherProfileActiveEvent.subscribe ([&] { ++switches; }, hook);
+    manager.activeProfileEditedEvent.subscribe ([&] { ++edits; }, hook);
+    orvala::test::pumpMessages (300);
+    EXPECT_EQ (switches, 0) << "no poll of its own";
+    manager.pollSoon();
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }, 2000)) << "one poll when asked";
+
+    manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), ! manager.getActiveProfile().isValueEnabled (Ids::loudnessRange()));
+    orvala::test::pumpMessages (300);
+    EXPECT_EQ (edits, 0);
+    manager.setEditsExpected (true);
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 1; }, 2000));
 }
 
 TEST_F (ProfileManagerTest, ListenerDestroyedBeforeItsTickReportsNothing)

@@ -1,10 +1,10 @@
 #include "engine/units/ConstantLogger.h"
 #include "LogTestSupport.h"
 #include "profiles/identifiers/ParameterIdentifiers.h"
-#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <set>
 #include <thread>
@@ -223,25 +223,27 @@ TEST (ConstantLogger, ARepairedFolderGetsTheWholeSegment)
                                  "00:00:00:000;0;-23.4;-\r\n00:00:01:000;48000;-23.0;-18.3\r\n");
 }
 
-TEST (ConstantLogger, TimerWritesOnTheMessageLoop)
+TEST (ConstantLogger, ItsOwnThreadWritesWhatComesDueWithoutAMessageLoop)
 {
-    ensureJuceStarted();
     ScratchFolder scratch;
     const auto file = scratch.get().getChildFile ("ConstLog.log");
     LoggerFixture f;
     f.logger.setFile (file);
     f.logger.setIntervalInSeconds (0.01f);
 
-    // The time line moves on by 0.1 s every 5 ms while the timer writes what comes due.
+    // The time line moves on by 0.1 s every 5 ms while the logger's thread writes what comes
+    // due; nothing runs the message loop (a host with no editor open hardly does).
+    bool written = false;
     std::int64_t position = 0;
-    const auto rowWritten = [&]
+    for (int step = 0; ! written && step < 6000; ++step)
     {
         f.timeLine.setPosition (Time (std::min<std::int64_t> (position += 4800, 192000), 48000.0));
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
         const auto text = juce::String (readBytes (file));
-        return text.contains ("\r\n00:00:01:000;48000;-23.0;-18.3\r\n") || text.contains ("\r\n00:00:03:000;144000;-23.0;-\r\n");
-    };
+        written = text.contains ("\r\n00:00:01:000;48000;-23.0;-18.3\r\n") || text.contains ("\r\n00:00:03:000;144000;-23.0;-\r\n");
+    }
 
-    EXPECT_TRUE (pumpUntil (rowWritten, 30000)); // the pool thread writes; a loaded machine is slow
+    EXPECT_TRUE (written); // a loaded machine is slow: up to 30 s
     EXPECT_TRUE (f.logger.waitUntilWritten (5000));
 }
 
