@@ -38,6 +38,10 @@ ProfileManager::~ProfileManager()
 
 void ProfileManager::setEditsExpected (bool expected)
 {
+    // An edit made just before the editor went is still reported, by one last poll.
+    if (! expected && changeListener->getIntervalMs() != 0)
+        changeListener->pollSoon();
+
     changeListener->setIntervalMs (expected ? ProfileManagerChangeListener::defaultIntervalMs : 0);
 }
 

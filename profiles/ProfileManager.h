@@ -49,7 +49,8 @@ public:
         every 50 ms; otherwise not at all, which spares a host the wake-ups of a meter that
         nobody looks at (and of JUCE's timer thread, which a first timer would start): what
         changed meanwhile is reported by the first poll once edits are expected again, or by
-        `pollSoon`. A restore is never reported. */
+        `pollSoon`; an edit made just before they stop being expected is reported by one last
+        poll. A restore is never reported. */
     void setEditsExpected (bool expected);
 
     /** One poll with the next turn of the message loop, whether edits are expected or not (an

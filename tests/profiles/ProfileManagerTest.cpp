@@ -271,15 +271,21 @@ TEST_F (ProfileManagerTest, WithoutExpectedEditsAnEditIsReportedOnlyOnceTheyAreE
     manager.activeProfileEditedEvent.subscribe ([&] { ++edits; }, hook);
     ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }, 2000));
 
+    const auto toggleRange = [&] { manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), ! manager.getActiveProfile().isValueEnabled (Ids::loudnessRange())); };
+
+    // An edit right before the editor goes, with no poll between them, is still reported.
+    toggleRange();
     manager.setEditsExpected (false);
     EXPECT_EQ (manager.getPollIntervalMs(), 0);
-    manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), ! manager.getActiveProfile().isValueEnabled (Ids::loudnessRange()));
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 1; }, 2000)) << "one last poll";
+
+    toggleRange();
     orvala::test::pumpMessages (1200);
-    EXPECT_EQ (edits, 0) << "no polls";
+    EXPECT_EQ (edits, 1) << "no polls";
 
     manager.setEditsExpected (true);
     EXPECT_EQ (manager.getPollIntervalMs(), Processing::ProfileManagerChangeListener::defaultIntervalMs);
-    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 1; }, 2000));
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 2; }, 2000));
     EXPECT_EQ (switches, 1);
 }
 
