@@ -79,15 +79,14 @@ FollowPlayHeadController::FollowPlayHeadController (juce::ValueTree settingsToUs
         capturedHostTime = parameters.hostTime.value.load();
         pendingChanges |= timeChanged;
     };
-    timeListener.listenTo (parameters.hostTime, std::function<void()> (timeChange), false, pollRateHz);
-    timeListener.listenTo (parameters.hostTimeAfterJump, std::function<void()> (timeChange), false, pollRateHz);
-    rangeListener.listenTo (parameters.measuredTimeRange, std::function<void()> (timeChange), false, pollRateHz);
-    stateListener.listenTo (parameters.measurementState, std::function<void()> ([this] { pendingChanges |= stateChanged; }), false, pollRateHz);
-    resetListener.listenTo (parameters.hasBeenResetSignal, std::function<void()> ([this] { reset(); }), false, pollRateHz);
+    timeListener.listenTo (parameters.hostTime, std::function<void()> (timeChange), false, 30);
+    timeListener.listenTo (parameters.hostTimeAfterJump, std::function<void()> (timeChange), false, 30);
+    rangeListener.listenTo (parameters.measuredTimeRange, std::function<void()> (timeChange), false, 30);
+    stateListener.listenTo (parameters.measurementState, std::function<void()> ([this] { pendingChanges |= stateChanged; }), false, 30);
+    resetListener.listenTo (parameters.hasBeenResetSignal, std::function<void()> ([this] { reset(); }), false, 30);
     propertyListener.listenTo (showRelativeTime, [this] { pendingChanges |= displayOptionChanged; }, ValueTreePropertyListener::whenChanged);
     propertyListener.listenTo (historyAutoScroll, [this] { pendingChanges |= displayOptionChanged; }, ValueTreePropertyListener::whenChanged);
-    // Started after the listeners: a shared tick runs its timers in the order they were started.
-    refreshTimer.startTimer (RealtimeParameterChangeListener<Audio::Time>::periodForRate (pollRateHz));
+    refreshTimer.startTimer (tickPeriodMs);
 }
 
 FollowPlayHeadController::~FollowPlayHeadController()

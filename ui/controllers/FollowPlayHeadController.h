@@ -1,9 +1,9 @@
 #pragma once
 
 #include "engine/base/AnimationContextRel.h"
+#include "engine/base/NestedTimer.h"
 #include "engine/base/RealtimeParameters.h"
 #include "ui/controllers/RealtimeParameterChangeListener.h"
-#include "ui/toolkit/AlignedTimer.h"
 #include "ui/toolkit/base/ValueTreePropertyListener.h"
 
 #include <optional>
@@ -12,9 +12,7 @@
     measurement: the play head, the reference of relative time labels, the span with content, the
     overview's span and the part the main view shows. Whenever the host position, the measured
     range, the measurement state, a reset or one of "showRelativeTime" and "historyAutoScroll"
-    changes, the whole state is recomputed on the next tick and written when it differs. The tick
-    comes right after the polls of those values (30 a second, in step with every other poll of
-    that rate), so that the history moves in the same frame as the read-outs change.
+    changes, the whole state is recomputed on the next 30 ms tick and written when it differs.
     While measuring with "historyAutoScroll" the main view follows the play head (drawn 0.1 s
     behind the host); with "showRelativeTime" the overview slides with it.
 
@@ -47,8 +45,7 @@ public:
     static constexpr double followLagInSeconds = 0.1;
     /** The overview's window is never shorter, in seconds. */
     static constexpr double minimumWindowInSeconds = 10.0;
-    /** The period of the tick: that of the polls of the values it reads. */
-    static constexpr int pollRateHz = 30;
+    static constexpr int tickPeriodMs = 30;
 
     FollowPlayHeadController (juce::ValueTree settings, const Audio::RealtimeParameters& parameters);
     ~FollowPlayHeadController();
@@ -80,7 +77,7 @@ private:
     RealtimeParameterChangeListener<Audio::RealtimeParameters::MeasurementState> stateListener;
     ValueTreePropertyListener propertyListener;
     Audio::Time capturedHostTime;
-    tulmar::AlignedTimer refreshTimer; ///< in step with the other timers of its period
+    NestedTimer refreshTimer;
     unsigned pendingChanges = 0;
 
     JUCE_DECLARE_NON_COPYABLE (FollowPlayHeadController)

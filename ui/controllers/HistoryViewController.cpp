@@ -9,7 +9,6 @@
 #include "ui/toolkit/ProductConstants.h"
 
 #include <memory>
-#include <utility>
 #include <vector>
 
 namespace
@@ -36,14 +35,10 @@ HistoryViewController::HistoryViewController (LayeredTimeLineView& viewToControl
       timelineGenerationType (engineState, Audio::EngineKeys::timelineGenerationType, nullptr),
       parameters (p)
 {
-    const auto trigger = [this]
-    {
-        onlyTimeTicked = false;
-        updater.triggerAsyncUpdate();
-    };
+    const auto trigger = [this] { updater.triggerAsyncUpdate(); };
     stateListener.listenTo (parameters.measurementState, std::function<void()> (trigger), true, 30);
-    timeListener.listenTo (parameters.hostTime, std::function<void()> ([this] { timeTicked(); }), true, 30);
-    rangeListener.listenTo (parameters.measuredTimeRange, std::function<void()> ([this] { timeTicked(); }), true, 30);
+    timeListener.listenTo (parameters.hostTime, std::function<void()> (trigger), true, 30);
+    rangeListener.listenTo (parameters.measuredTimeRange, std::function<void()> (trigger), true, 30);
     propertyListener.listenTo (animationContext, trigger, ValueTreePropertyListener::whenChanged);
     propertyListener.listenTo (showRelativeTime, trigger, ValueTreePropertyListener::whenChanged);
     propertyListener.listenTo (showHistoryLegend, trigger, ValueTreePropertyListener::whenChanged);
@@ -63,16 +58,8 @@ void HistoryViewController::Updater::handleAsyncUpdate()
     Audio::guardedOnce ("history view update", [this] { controller.update(); });
 }
 
-void HistoryViewController::timeTicked()
-{
-    if (! updater.isUpdatePending())
-        onlyTimeTicked = true;
-    updater.triggerAsyncUpdate();
-}
-
 void HistoryViewController::update()
 {
-    const bool timeOnly = std::exchange (onlyTimeTicked, false);
     if (view == nullptr)
         return;
     showRelativeTime.forceUpdateOfCachedValue();
@@ -81,16 +68,6 @@ void HistoryViewController::update()
     const auto state = animationContext.get();
     const bool relative = showRelativeTime.get();
     const bool measuring = parameters.measurementState.value.load() == Audio::RealtimeParameters::measuring;
-
-    // The host time moves the state through the follow controller, whose write comes as an
-    // update of its own: a tick of the time alone mostly finds everything pushed already.
-    Pushed pushed { state, relative, showHistoryLegend.get(), measuring && historyAutoScroll.get(), { view.getComponent() }, view->getWidth() };
-    for (const auto& id : { HistoryLayerKeys::gridHidingTimeLabels, HistoryLayerKeys::gridTimeLabelsOnly, HistoryLayerKeys::inspection,
-                            HistoryLayerKeys::playHeadPosition })
-        pushed.targets.push_back (view->findLayer (id));
-    if (timeOnly && lastPushed == pushed)
-        return;
-    lastPushed = pushed;
 
     // Every changed value reaches its view once, after all of them are set.
     std::vector<std::unique_ptr<AbstractView::NotificationHold>> holds;
@@ -113,8 +90,8 @@ void HistoryViewController::update()
     if (auto* inspection = held (HistoryLayerKeys::inspection))
     {
         inspection->setValue (InspectionLayer::ViewableIDs::referenceTime, varOf (state.referenceTime));
-        inspection->setValue (InspectionLayer::ViewableIDs::showCursorOnInspectionTime, pushed.cursor);
-        inspection->setValue (InspectionLayer::ViewableIDs::showLegend, pushed.legend);
+        inspection->setValue (InspectionLayer::ViewableIDs::showCursorOnInspectionTime, measuring && historyAutoScroll.get());
+        inspection->setValue (InspectionLayer::ViewableIDs::showLegend, showHistoryLegend.get());
     }
     if (auto* playHead = held (HistoryLayerKeys::playHeadPosition))
         playHead->setValue (TimePositionLayer::ViewableIDs::verticalTimePosition, varOf (state.currentTime));

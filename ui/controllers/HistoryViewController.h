@@ -9,7 +9,6 @@
 #include "ui/toolkit/base/ValueTreePropertyListener.h"
 
 #include <optional>
-#include <vector>
 
 /** The mouse controller and updater of a loudness history view.
 
@@ -94,26 +93,6 @@ private:
         HistoryViewController& controller;
     };
 
-    /** What one update pushes into the view and its layers, and where to. */
-    struct Pushed
-    {
-        AnimationContextRel state;
-        bool relative = false;
-        bool legend = false;
-        bool cursor = false;
-        std::vector<const void*> targets;
-        int width = 0; ///< the view's (a view without a width takes no range)
-
-        bool operator== (const Pushed& other) const
-        {
-            return state == other.state && relative == other.relative && legend == other.legend && cursor == other.cursor
-                && targets == other.targets && width == other.width;
-        }
-    };
-
-    /** A tick of the host time or the measured range: nothing that the view is given depends on
-        them directly, so the update is left out when the state it would push is the last one. */
-    void timeTicked();
     void update();
     void timeLineKindChanged();
     AnimationContextRel applied (const AnimationContextRel& state, bool snap) const;
@@ -131,8 +110,6 @@ private:
     juce::CachedValue<juce::Identifier> timelineGenerationType;
     const Audio::RealtimeParameters& parameters;
     Updater updater { *this };
-    std::optional<Pushed> lastPushed;
-    bool onlyTimeTicked = false;
     TimeLineInteraction interaction;
     bool inspectionWasVisible = true;
     bool inspectionHiddenByGesture = false;

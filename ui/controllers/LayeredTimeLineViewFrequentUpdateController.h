@@ -1,9 +1,9 @@
 #pragma once
 
+#include "engine/base/NestedTimer.h"
 #include "engine/base/RealtimeParameters.h"
 #include "ui/controllers/RealtimeParameterChangeListener.h"
 #include "ui/history/LayeredTimeLineView.h"
-#include "ui/toolkit/AlignedTimer.h"
 
 /** Puts the history views into frequent-update mode while a measurement runs, so the curves
     advance without the usual repaint merging, and flushes their layers every 33 ms meanwhile.
@@ -37,7 +37,7 @@ private:
     juce::Array<juce::Component::SafePointer<LayeredTimeLineView>> views;
     const RealtimeParameter<Audio::RealtimeParameters::MeasurementState>& measurementState;
     RealtimeParameterChangeListener<Audio::RealtimeParameters::MeasurementState> stateListener;
-    tulmar::AlignedTimer refreshTimer; ///< in step with the other timers of its period
+    NestedTimer refreshTimer;
 
     JUCE_DECLARE_NON_COPYABLE (LayeredTimeLineViewFrequentUpdateController)
 };

@@ -274,24 +274,14 @@ void ViewPortController::refresh()
         return;
 
     const auto shown = TimeLineViewMath::getVisibleRange (state);
-    auto* playHead = view->findLayer (HistoryLayerKeys::playHeadPosition);
-    auto* strip = view->findLayer (HistoryLayerKeys::subRegion);
-
-    // The time ticks set the flag as well as the state's own change: what one of them pushed,
-    // the other need not push again.
-    auto pushed = std::make_tuple (state, std::vector<const void*> { view.getComponent(), playHead, strip }, view->getWidth());
-    if (lastPushed != pushed)
+    if (auto* playHead = view->findLayer (HistoryLayerKeys::playHeadPosition))
+        playHead->setValue (TimePositionLayer::ViewableIDs::verticalTimePosition, juce::VariantConverter<Audio::Time>::toVar (state.currentTime));
+    if (auto* strip = view->findLayer (HistoryLayerKeys::subRegion))
     {
-        if (playHead != nullptr)
-            playHead->setValue (TimePositionLayer::ViewableIDs::verticalTimePosition, juce::VariantConverter<Audio::Time>::toVar (state.currentTime));
-        if (strip != nullptr)
-        {
-            strip->setValue (ViewPortLayer::ViewableIDs::subRegionTimeRange, juce::VariantConverter<Range>::toVar (shown));
-            strip->setValue (ViewPortLayer::ViewableIDs::minViewportExtendInPixel, minimumStripWidth);
-        }
-        view->setValue (LayeredTimeLineView::ViewableIDs::timeRange, juce::VariantConverter<Range>::toVar (s));
-        lastPushed = std::move (pushed);
+        strip->setValue (ViewPortLayer::ViewableIDs::subRegionTimeRange, juce::VariantConverter<Range>::toVar (shown));
+        strip->setValue (ViewPortLayer::ViewableIDs::minViewportExtendInPixel, minimumStripWidth);
     }
+    view->setValue (LayeredTimeLineView::ViewableIDs::timeRange, juce::VariantConverter<Range>::toVar (s));
 
     if (comboBox != nullptr && shown.end.isValid())
     {

@@ -1,17 +1,15 @@
 #pragma once
 
 #include "engine/base/AnimationContextRel.h"
+#include "engine/base/NestedTimer.h"
 #include "engine/base/RealtimeParameters.h"
 #include "ui/controllers/RealtimeParameterChangeListener.h"
 #include "ui/controllers/TimeLineInteraction.h"
 #include "ui/history/LayeredTimeLineView.h"
-#include "ui/toolkit/AlignedTimer.h"
 #include "ui/toolkit/base/ValueTreePropertyListener.h"
 
 #include <optional>
 #include <string>
-#include <tuple>
-#include <vector>
 
 /** The mouse controller of the history overview, the narrow view under the main history that
     shows the whole scroll range with the main view's range marked as a strip.
@@ -23,8 +21,8 @@
     "fitViewportSignal" fits as well.
 
     It keeps the overview (its span, play head and strip) and the history panel's time-scale combo
-    box in step with the view-port state ("animationContext") on a tick in step with the 30 Hz
-    polls, and fills the combo box with the preset spans and "Full" (disabled while measuring).
+    box in step with the view-port state ("animationContext") on a 30 ms tick, and fills the combo
+    box with the preset spans and "Full" (disabled while measuring).
 
     Draws nothing, never touches the main view. Message thread only.
 
@@ -61,7 +59,7 @@ public:
     static constexpr const char* fullText = "Full";
     /** The strip is never narrower than this, in pixels. */
     static constexpr int minimumStripWidth = 18;
-    static constexpr int refreshPeriodMs = 1000 / 30;
+    static constexpr int refreshPeriodMs = 30;
 
     /** `parameters` must outlive the controller; `overview` may go first (the controller then
         does nothing). `settings` is the "UI" tree. */
@@ -132,10 +130,7 @@ private:
     ValueTreePropertyListener propertyListener;
     juce::Component::SafePointer<juce::ComboBox> comboBox;
     bool needsRefresh = false;
-    /** The state last pushed into the overview, the view and layers it went to and the view's
-        width then (a view without a width takes no range). */
-    std::optional<std::tuple<AnimationContextRel, std::vector<const void*>, int>> lastPushed;
-    tulmar::AlignedTimer refreshTimer; ///< in step with the other timers of its period
+    NestedTimer refreshTimer;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ViewPortController)
     JUCE_DECLARE_NON_COPYABLE (ViewPortController)

@@ -79,20 +79,13 @@ void GridLayer::shownPixelsMoved (int dx)
         line.position += (float) dx;
 
     // The labelled level lines start at a fixed x: what the move carried past that start, or
-    // uncovered behind it, is painted again, in the rows of those lines (a row apart from them
-    // holds nothing that starts there).
+    // uncovered behind it, is painted again.
     if (! flag (ViewableIDs::hideGrid) && dx != 0)
     {
         const float start = levelLineStart();
         const int left = (int) std::floor (start + (float) std::min (dx, 0)) - 1;
         const int right = (int) std::ceil (start + (float) std::max (dx, 0)) + 1;
-        juce::RectangleList<int> rows;
-
-        for (const auto& line : levelLines)
-            if (line.kind != Line::unlabelled)
-                rows.add ({ left, LayeredTimeLineView::roundToPixel (line.position) - 1, right - left, line.kind == Line::labelledThick ? 4 : 3 });
-
-        repaintAreas (rows);
+        repaintAreas (juce::RectangleList<int> ({ left, 0, right - left, getHeight() }));
     }
 }
 

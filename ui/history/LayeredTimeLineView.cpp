@@ -145,10 +145,7 @@ public:
 
         for (const auto& box : boxesOf (toDraw))
         {
-            // Each box is placed as one, but only its stale rectangles are filled.
-            auto part = toDraw;
-            part.clipTo (box);
-            draw (part);
+            draw (box);
             stale.subtract (box);
         }
 
@@ -273,22 +270,15 @@ private:
     static constexpr int joinDistance = 32;
 
     /** Draws `area` (the view's coordinates) into the ring, in up to two parts. */
-    void draw (const juce::RectangleList<int>& area)
+    void draw (juce::Rectangle<int> area)
     {
         const int w = image.getWidth();
-        const juce::Rectangle<int> parts[] = { { 0, 0, w - firstColumn, image.getHeight() }, { w - firstColumn, 0, firstColumn, image.getHeight() } };
-        const int offsets[] = { firstColumn, firstColumn - w };
-
-        for (int i = 0; i < 2; ++i)
-        {
-            auto part = area;
-            part.clipTo (parts[i]);
-            drawPart (part, offsets[i]);
-        }
+        drawPart (area.getIntersection ({ 0, 0, w - firstColumn, image.getHeight() }), firstColumn);
+        drawPart (area.getIntersection ({ w - firstColumn, 0, firstColumn, image.getHeight() }), firstColumn - w);
     }
 
     /** Draws `area` of the view at its x moved by `offset` in the image. */
-    void drawPart (const juce::RectangleList<int>& area, int offset)
+    void drawPart (juce::Rectangle<int> area, int offset)
     {
         if (area.isEmpty())
             return;
@@ -297,7 +287,7 @@ private:
         g.setOrigin ({ offset, 0 });
         g.reduceClipRegion (area);
         g.setColour (backgroundShown);
-        g.fillRect (area.getBounds());
+        g.fillRect (area);
 
         for (const auto& k : kept)
         {

@@ -43,14 +43,9 @@ void LoudnessInstantaneousValueProvider::fillData (Audio::TimeRange& range, cons
 
     const auto historyRate = enclosing->start.sampleRate;
     const auto requested = HistoryTime::convertedTo (range, historyRate);
-    // Beyond each end, two hops and the pixels that a drawn line's stroke and joins may reach
-    // into the view: the points that a moving range drops or takes in then lie wholly outside
-    // what is drawn, so that they change nothing on screen.
     const auto hop = unit.getHopTime().samples;
-    const auto strokeReach = step.sampleRate > 0.0 ? (std::int64_t) std::ceil ((double) step.samples * historyRate / step.sampleRate * offViewPixels) : 0;
-    const auto margin = 2 * hop + strokeReach;
-    const auto window = HistoryTime::ordered ({ { requested.start.samples - margin, historyRate },
-                                                { requested.end.samples + margin, historyRate } });
+    const auto window = HistoryTime::ordered ({ { requested.start.samples - 2 * hop, historyRate },
+                                                { requested.end.samples + 2 * hop, historyRate } });
     {
         // The unit's read lock is held while the slice lives.
         const auto slice = unit.readHistory (window);

@@ -24,10 +24,6 @@ public:
 
     LoudnessInstantaneousValueProvider (Audio::LoudnessMeasuringWithHistoryUnit& unit, ValueKind valueKind);
 
-    /** The points reach this many pixels (buckets) past each end of the range, besides two hops:
-        more than a curve's stroke reaches into the view. */
-    static constexpr int offViewPixels = 24;
-
     /** 0.1 s. */
     float getUpdateIntervalInSec() override { return 0.1f; }
     bool hasChanged (Audio::TimeRange& range, std::atomic<bool>& abort) override;

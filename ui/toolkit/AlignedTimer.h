@@ -13,8 +13,7 @@ namespace tulmar
 
     Starting joins the tick of that period, so the first call comes within one period (at the
     period's next tick) rather than exactly one period later; starting again with the running
-    period changes nothing. The timers of one tick run in the order in which they were started:
-    one started after another finds what the other did in the same tick. A callback may start, stop or delete any aligned timer, its own
+    period changes nothing. A callback may start, stop or delete any aligned timer, its own
     included; one stopped during a tick is not called any more in that tick.
 
     Message thread only. */

@@ -313,33 +313,6 @@ TEST (HistoryViewController, TheViewAndItsLayersFollowTheState)
     EXPECT_TRUE (pumpUntil ([&] { return timeRangeOfView() == span (300, 450); }));
 }
 
-TEST (HistoryViewController, TicksOfTheTimeAloneRepeatNothingButEveryChangeOfTheStateIsPushed)
-{
-    MainHistory h;
-    auto& playHead = dynamic_cast<AbstractView&> (h.layer (HistoryLayerKeys::playHeadPosition));
-    const auto playHeadAt = [&] { return juce::VariantConverter<Audio::Time>::fromVar (playHead.getValue (TimePositionLayer::ViewableIDs::verticalTimePosition)); };
-    ASSERT_TRUE (pumpUntil ([&] { return playHeadAt() == at (600); }));
-
-    // A mark no update would write: it stays while only the host time and the range move.
-    playHead.setValue (TimePositionLayer::ViewableIDs::verticalTimePosition, juce::VariantConverter<Audio::Time>::toVar (at (5)));
-    for (int i = 1; i <= 4; ++i)
-    {
-        h.parameters.hostTime.value.store (at (600 + i));
-        h.parameters.measuredTimeRange.value.store (span (0, 600 + i));
-        pumpMessages (50);
-    }
-    EXPECT_EQ (playHeadAt(), at (5));
-
-    // Each of these changes reaches the layers again.
-    h.settings.setProperty (UIKeys::showHistoryLegend, true, nullptr);
-    EXPECT_TRUE (pumpUntil ([&] { return playHeadAt() == at (600); }));
-    playHead.setValue (TimePositionLayer::ViewableIDs::verticalTimePosition, juce::VariantConverter<Audio::Time>::toVar (at (5)));
-    auto later = h.initial;
-    later.currentTime = at (610);
-    h.settings.setProperty (UIKeys::animationContext, juce::VariantConverter<AnimationContextRel>::toVar (later), nullptr);
-    EXPECT_TRUE (pumpUntil ([&] { return playHeadAt() == at (610); }));
-}
-
 TEST (HistoryViewController, TheTimeLineKindSetsRelativeTimeAndFollowing)
 {
     struct Case

@@ -227,38 +227,3 @@ TEST (ViewPortController, TheOverviewFollowsTheStateButNotAnEmptyOne)
                    fixture.layer (HistoryLayerKeys::playHeadPosition).getValue (TimePositionLayer::ViewableIDs::verticalTimePosition)),
                at (600));
 }
-
-TEST (ViewPortController, TicksOfTheTimeAloneRepeatNothingButEveryNewStateIsPushed)
-{
-    Overview o;
-    auto& strip = o.layer (HistoryLayerKeys::subRegion);
-    const auto stripRange = [&] { return juce::VariantConverter<Audio::TimeRange>::fromVar (strip.getValue (ViewPortLayer::ViewableIDs::subRegionTimeRange)); };
-    ASSERT_TRUE (pumpUntil ([&] { return stripRange() == span (150, 300); }));
-
-    // A mark no refresh would write: it stays while only the host time and the range move.
-    strip.setValue (ViewPortLayer::ViewableIDs::subRegionTimeRange, juce::VariantConverter<Audio::TimeRange>::toVar (span (1, 2)));
-    for (int i = 1; i <= 4; ++i)
-    {
-        o.parameters.hostTime.value.store (at (600 + i));
-        o.parameters.measuredTimeRange.value.store (span (0, 600 + i));
-        pumpMessages (50);
-    }
-    EXPECT_EQ (stripRange(), span (1, 2));
-
-    auto moved = o.initial;
-    moved.relativeRange = { 0.5, 0.75 };
-    o.settings.setProperty (UIKeys::animationContext, juce::VariantConverter<AnimationContextRel>::toVar (moved), nullptr);
-    EXPECT_TRUE (pumpUntil ([&] { return stripRange() == span (300, 450); }));
-
-    // A view that had no width when the state came takes it once it has one.
-    o.view.setSize (0, o.view.getHeight());
-    auto wider = moved;
-    wider.scrollRange = span (0, 1200);
-    wider.contentRange = span (0, 1200);
-    o.settings.setProperty (UIKeys::animationContext, juce::VariantConverter<AnimationContextRel>::toVar (wider), nullptr);
-    pumpMessages (100);
-    o.view.setSize (600, o.view.getHeight());
-    o.parameters.hostTime.value.store (at (700));
-    const auto viewRange = [&] { return juce::VariantConverter<Audio::TimeRange>::fromVar (o.view.getValue (LayeredTimeLineView::ViewableIDs::timeRange)); };
-    EXPECT_TRUE (pumpUntil ([&] { return viewRange() == span (0, 1200); }));
-}

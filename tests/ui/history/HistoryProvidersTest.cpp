@@ -135,12 +135,6 @@ TEST (LoudnessInstantaneousValueProvider, BreaksTheCurveAtAGapAndKeepsTwoHopsAro
     EXPECT_NEAR ((double) window.front().position / fs, 0.8, 1.0e-9);
     EXPECT_NEAR ((double) window.back().position / fs, 1.7, 1.0e-9);
 
-    // Coarser buckets reach further: 24 buckets (of 1024 samples, 0.512 s) more on each side,
-    // so that the points a scrolling view drops or takes in lie beyond what its curve draws.
-    const auto coarse = fill (provider, between (6.5, 6.6), 1024);
-    ASSERT_FALSE (coarse.empty());
-    EXPECT_LE ((double) coarse.front().position / fs, 6.5 - 0.2 - 0.512 + 0.1);
-
     // Beyond the measured span there is nothing.
     EXPECT_TRUE (fill (provider, between (20.0, 22.0), 64).empty());
 }

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <string>
 #include <vector>
 
 using tulmar::AlignedTimer;
@@ -16,10 +15,9 @@ TEST (AlignedTimer, TimersOfOnePeriodTickInOneCallback)
 {
     orvala::test::ensureJuceStarted();
     std::vector<double> a, b;
-    std::string order;
     const auto now = [] { return juce::Time::getMillisecondCounterHiRes(); };
-    AlignedTimer first ([&] { a.push_back (now()); order += 'a'; });
-    AlignedTimer second ([&] { b.push_back (now()); order += 'b'; });
+    AlignedTimer first ([&] { a.push_back (now()); });
+    AlignedTimer second ([&] { b.push_back (now()); });
 
     // Started 15 ms apart, they still tick together.
     first.startTimer (40);
@@ -34,10 +32,6 @@ TEST (AlignedTimer, TimersOfOnePeriodTickInOneCallback)
         const auto sameTick = a.end() - (std::ptrdiff_t) (b.size() - i);
         EXPECT_LT (std::abs (*sameTick - b[i]), 2.0) << "tick " << i;
     }
-    // In the order they were started: the second finds what the first did in the same tick.
-    const auto together = order.substr (order.find ('b') - 1);
-    for (std::size_t i = 0; i < together.size(); ++i)
-        EXPECT_EQ (together[i], i % 2 == 0 ? 'a' : 'b') << order;
 
     // Starting again with the running period keeps the phase; stopping ends the calls.
     first.startTimer (40);
