@@ -117,6 +117,10 @@ TEST (InspectionLayer, SearchWindowsOfTheSources)
     EXPECT_EQ (i.row ("shorterm"), " -25.0");
     i.view.setBounds (0, 0, 1000, 300);
 
+    // The layers fetch their points for the new width on their own threads; the narrow fetch
+    // may have moved the true peak into its two-second bucket, so wait for the wide one.
+    ASSERT_TRUE (pumpUntil ([&] { const auto p = i.truePeak->getPoints(); return p.size() == 1 && p[0].position == at (2.02, 0.0).position; }));
+
     // The true-peak source's own tolerance of 0.05 s.
     i.inspectAt (2.06);
     EXPECT_EQ (i.row ("truepeak"), "   0.5");
