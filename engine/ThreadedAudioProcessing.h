@@ -25,7 +25,7 @@ namespace Audio
     block it handed over was processed, by the caller itself under `lock`, where the block lies
     (the processing function then gets records over buffers that refer to the caller's samples).
 
-    The samples of the records lie in one ring of samples that holds about 1.5 s of audio
+    The samples of the records lie in one ring of samples that holds about two seconds of audio
     whatever the length of the host's blocks: a host may prepare for long blocks and then deliver
     short ones (LV2 hosts prepare for their largest block), and a ring of one slot per prepared
     block would then hold only a fraction of a second. A record is the block's position and a view
@@ -56,7 +56,7 @@ public:
     /** The shortest sleep of the worker between drains, in milliseconds. */
     static constexpr std::int64_t minimumWakeIntervalMs = 20;
     /** The shortest sleep between drains while relaxed, in milliseconds. */
-    static constexpr std::int64_t relaxedWakeIntervalMs = 500;
+    static constexpr std::int64_t relaxedWakeIntervalMs = 1000;
     /** The seconds of audio the ring holds. */
     static constexpr double ringSeconds = 1.0 + (double) relaxedWakeIntervalMs / 1000.0;
     /** The ring has records for its seconds of blocks as short as this (in samples)... */

@@ -117,17 +117,17 @@ TEST_P (BlockHandOffSizing, RingHoldsASecondAndARelaxedSleepAndTheWorkerWakesPer
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, BlockHandOffSizing,
-                          // 1.5 s of samples and a block; records for 1.5 s of 32-sample blocks
-                          ::testing::Values (SizingCase { 48000, 2048, 2315, 74048, 43 },
+                          // two seconds of samples and a block; records for two seconds of 32-sample blocks
+                          ::testing::Values (SizingCase { 48000, 2048, 3065, 98048, 43 },
                                              // small blocks: several per wake-up
-                                             SizingCase { 48000, 512, 2267, 72512, Worker::minimumWakeIntervalMs },
-                                             SizingCase { 44100, 512, 2084, 66662, Worker::minimumWakeIntervalMs },
-                                             SizingCase { 96000, 32, 4502, 144032, Worker::minimumWakeIntervalMs },
-                                             // never more records than the maximum, nor fewer than 1.5 s of blocks
-                                             SizingCase { 384000, 512, 8193, 576512, Worker::minimumWakeIntervalMs },
-                                             SizingCase { 384000, 16, 36001, 576016, Worker::minimumWakeIntervalMs },
+                                             SizingCase { 48000, 512, 3017, 96512, Worker::minimumWakeIntervalMs },
+                                             SizingCase { 44100, 512, 2773, 88712, Worker::minimumWakeIntervalMs },
+                                             SizingCase { 96000, 32, 6002, 192032, Worker::minimumWakeIntervalMs },
+                                             // never more records than the maximum, nor fewer than two seconds of blocks
+                                             SizingCase { 384000, 512, 8193, 768512, Worker::minimumWakeIntervalMs },
+                                             SizingCase { 384000, 16, 48001, 768016, Worker::minimumWakeIntervalMs },
                                              // a block longer than the ring's seconds still has a slot
-                                             SizingCase { 48000, 96000, 5251, 168000, 1000, 1000 }));
+                                             SizingCase { 48000, 96000, 6001, 192000, 1000, 1000 }));
 
 TEST (BlockHandOff, BlocksShorterThanPreparedFillASecondAndSetTheWakeInterval)
 {
