@@ -25,7 +25,7 @@ namespace Audio
     block it handed over was processed, by the caller itself under `lock`, where the block lies
     (the processing function then gets records over buffers that refer to the caller's samples).
 
-    The samples of the records lie in one ring of samples that holds about a second of audio
+    The samples of the records lie in one ring of samples that holds about two seconds of audio
     whatever the length of the host's blocks: a host may prepare for long blocks and then deliver
     short ones (LV2 hosts prepare for their largest block), and a ring of one slot per prepared
     block would then hold only a fraction of a second. A record is the block's position and a view
@@ -38,8 +38,10 @@ namespace Audio
     small blocks it takes several per wake-up instead of waking for each, which costs the host far
     less processor time; values it publishes lag the audio by at most that interval. While relaxed
     (`setRelaxed`: nobody watches the values as they change) it sleeps at least
-    `relaxedWakeIntervalMs`, so that it finds its data in the caches for all but the first block of
-    a wake-up. The ring holds about a second, several times either interval.
+    `relaxedWakeIntervalMs`: the first block of a wake-up finds the units' data gone from the
+    caches and costs several times what the others do, so the fewer wake-ups the better. The ring
+    holds a second and one relaxed sleep (`ringSeconds`), so that a worker woken late after its
+    longest sleep still has a second of room.
 
     `configure` sizes the ring, sets the wake interval and starts the thread; call it,
     `setProcessingFunction` and `stop` on a thread that is not the worker while no `push` is
@@ -54,8 +56,10 @@ public:
     /** The shortest sleep of the worker between drains, in milliseconds. */
     static constexpr std::int64_t minimumWakeIntervalMs = 20;
     /** The shortest sleep between drains while relaxed, in milliseconds. */
-    static constexpr std::int64_t relaxedWakeIntervalMs = 250;
-    /** The ring has records for a second of blocks as short as this (in samples)... */
+    static constexpr std::int64_t relaxedWakeIntervalMs = 1000;
+    /** The seconds of audio the ring holds. */
+    static constexpr double ringSeconds = 1.0 + (double) relaxedWakeIntervalMs / 1000.0;
+    /** The ring has records for its seconds of blocks as short as this (in samples)... */
     static constexpr std::uint32_t shortestBlockForCapacity = 32;
     /** ...but never more records than this. */
     static constexpr std::uint32_t maximumRecords = 8192;
@@ -84,12 +88,14 @@ public:
         numChannels = numChannelsToUse;
         storageChannels = slotChannels;
 
-        // About one second of blocks of the prepared length, and never fewer than one: a block
-        // longer than a second still needs a slot, since a ring of capacity C holds C - 1 records.
-        // Shorter blocks take less of the samples' ring, so there are records for them too.
-        const auto blocksPerSecond = std::max<std::uint32_t> (1, (std::uint32_t) std::max (0.0f, (float) sampleRate / (float) blockSize));
-        sampleCapacity = (int) std::ceil (std::max (0.0, sampleRate)) + blockSize;
-        const auto numSlots = std::max (blocksPerSecond, std::min ((std::uint32_t) sampleCapacity / shortestBlockForCapacity, maximumRecords));
+        // The ring's seconds of blocks of the prepared length, and never fewer than one: a block
+        // longer than the ring's seconds still needs a slot, since a ring of capacity C holds
+        // C - 1 records. Shorter blocks take less of the samples' ring, so there are records for
+        // them too.
+        const auto ringSamples = std::max (0.0, sampleRate) * ringSeconds;
+        const auto blocksInRing = std::max<std::uint32_t> (1, (std::uint32_t) std::max (0.0f, (float) ringSamples / (float) blockSize));
+        sampleCapacity = (int) std::ceil (ringSamples) + blockSize;
+        const auto numSlots = std::max (blocksInRing, std::min ((std::uint32_t) sampleCapacity / shortestBlockForCapacity, maximumRecords));
 
         // The audio thread writes through these pointers only, never through the buffer itself,
         // whose "cleared" flag the worker reads: the ring counts as holding samples from here on.

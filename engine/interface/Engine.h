@@ -105,7 +105,7 @@ public:
 
     /** Whether something shows the published values as they change (an open editor). While
         nothing does, the worker takes the host's blocks in fewer, longer batches, which costs
-        the host less: values are then published up to a quarter of a second after their audio
+        the host less: values are then published up to a second after their audio
         (`ThreadedAudioProcessing::relaxedWakeIntervalMs`). What is measured does not change.
         True until told otherwise; telling true again brings the values up to date at once. */
     virtual void setWatched (bool watched) = 0;

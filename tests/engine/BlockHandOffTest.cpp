@@ -95,7 +95,7 @@ class BlockHandOffSizing : public ::testing::TestWithParam<SizingCase>
 {
 };
 
-TEST_P (BlockHandOffSizing, RingHoldsAboutOneSecondAndTheWorkerWakesPerBlockButNotMoreOftenThanTheMinimum)
+TEST_P (BlockHandOffSizing, RingHoldsASecondAndARelaxedSleepAndTheWorkerWakesPerBlockButNotMoreOftenThanTheMinimum)
 {
     const auto c = GetParam();
     Worker worker;
@@ -117,17 +117,17 @@ TEST_P (BlockHandOffSizing, RingHoldsAboutOneSecondAndTheWorkerWakesPerBlockButN
 }
 
 INSTANTIATE_TEST_SUITE_P (Rates, BlockHandOffSizing,
-                          // a second of samples and a block; records for a second of 32-sample blocks
-                          ::testing::Values (SizingCase { 48000, 2048, 1565, 50048, 43 },
+                          // two seconds of samples and a block; records for two seconds of 32-sample blocks
+                          ::testing::Values (SizingCase { 48000, 2048, 3065, 98048, 43 },
                                              // small blocks: several per wake-up
-                                             SizingCase { 48000, 512, 1517, 48512, Worker::minimumWakeIntervalMs },
-                                             SizingCase { 44100, 512, 1395, 44612, Worker::minimumWakeIntervalMs },
-                                             SizingCase { 96000, 32, 3002, 96032, Worker::minimumWakeIntervalMs },
-                                             // never more records than the maximum, nor fewer than a second of blocks
-                                             SizingCase { 384000, 512, 8193, 384512, Worker::minimumWakeIntervalMs },
-                                             SizingCase { 384000, 16, 24001, 384016, Worker::minimumWakeIntervalMs },
-                                             // a block longer than a second still has a slot
-                                             SizingCase { 48000, 96000, 4501, 144000, 1000, 1000 }));
+                                             SizingCase { 48000, 512, 3017, 96512, Worker::minimumWakeIntervalMs },
+                                             SizingCase { 44100, 512, 2773, 88712, Worker::minimumWakeIntervalMs },
+                                             SizingCase { 96000, 32, 6002, 192032, Worker::minimumWakeIntervalMs },
+                                             // never more records than the maximum, nor fewer than two seconds of blocks
+                                             SizingCase { 384000, 512, 8193, 768512, Worker::minimumWakeIntervalMs },
+                                             SizingCase { 384000, 16, 48001, 768016, Worker::minimumWakeIntervalMs },
+                                             // a block longer than the ring's seconds still has a slot
+                                             SizingCase { 48000, 96000, 6001, 192000, 1000, 1000 }));
 
 TEST (BlockHandOff, BlocksShorterThanPreparedFillASecondAndSetTheWakeInterval)
 {

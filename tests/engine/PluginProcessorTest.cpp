@@ -222,7 +222,7 @@ TEST_F (PluginProcessorTest, PreparationSizesRingValuesAndReportsPerChannelNames
     Engine engine;
     engine.prepare (48000.0, 512);
     auto& impl = engine.impl();
-    EXPECT_EQ (impl.worker.getSampleCapacity(), 48000 + 512) << "a second of samples and a block";
+    EXPECT_EQ (impl.worker.getSampleCapacity(), 96000 + 512) << "two seconds of samples and a block";
     EXPECT_EQ (impl.worker.getWaitIntervalMs(), Audio::ThreadedAudioProcessing<juce::AudioPlayHead::PositionInfo>::minimumWakeIntervalMs);
     EXPECT_EQ (engine.parameters().blocksPerSecond.value.load(), 94);
     ASSERT_EQ (engine.parameters().truePeaks.size(), 2);
