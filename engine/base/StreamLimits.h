@@ -9,7 +9,7 @@ constexpr double minSampleRate = 8000.0;
 constexpr double maxSampleRate = 768000.0;
 
 /** The largest block, in samples per channel, that the engine is prepared for from a file or a
-    saved session: the worker's ring holds about a second of blocks of this size. */
+    saved session: the worker's ring holds a block of this size beside its seconds of samples. */
 constexpr int maxBlockSize = 65536;
 
 } // namespace Audio
