@@ -161,7 +161,6 @@ PluginProcessor::Impl::~Impl()
     ioManager.removeListener (this);
     worker.stop();
     offlinePipeline.stop();
-    dialogueHelpers.stop();
     engineState.removeListener (this);
     cancelPendingUpdate();
     lifecycleState = destroyed;
@@ -401,7 +400,6 @@ void PluginProcessor::Impl::releaseResources()
     worker.stop();
     const juce::ScopedLock sl (worker.getLock());
     offlinePipeline.stop();
-    dialogueHelpers.stop();
 }
 
 //==============================================================================
@@ -453,7 +451,6 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
     if (! pipelineWanted)
     {
         offlinePipeline.stop();
-        dialogueHelpers.stop();
     }
     else
     {
@@ -469,11 +466,7 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
                                        truePeakStageWakeAt } });
         else
             offlinePipeline.drain(); // the units may be prepared afresh below
-
-        if (dialogueHelpers.getNumHelpers() == 0)
-            dialogueHelpers.start (1);
     }
-    dialogUnit.setParallelRunner (pipelineWanted ? &dialogueHelpers : nullptr);
 
     if (rate == preparedSampleRate && blockSize == preparedBlockSize && kinds == preparedChannels
         && layout == preparedLayout && prepared.load())

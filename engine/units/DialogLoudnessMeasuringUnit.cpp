@@ -123,7 +123,6 @@ int DialogLoudnessMeasuringUnit::onProcess (const ProcessingBlock& block)
 
     const auto fs = static_cast<double> (description.sampleRate);
     const bool prime = takePriming();
-    meter->setParallelRunner (parallelRunner.load());
 
     try
     {

@@ -850,10 +850,6 @@ TEST (PluginProcessorThreaded, OfflinePipelineGivesWhatTheWorkerAloneGives)
                                                                     &probe.dialogUnit, &probe.truePeakWithHistoryUnit })
             caches += cacheOf (*unit);
         EXPECT_TRUE (caches.contains ("CHANNELDATA1")) << "the caches hold samples";
-        if (pipelineRan)
-        {
-            EXPECT_EQ (engine.impl().dialogueHelpers.getNumHelpers(), 1) << "the dialogue meters had a helper";
-        }
 
         auto& rp = engine.parameters();
         std::vector<float> values;
