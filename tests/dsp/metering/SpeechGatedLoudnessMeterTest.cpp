@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <exception>
-#include <thread>
 
 #include "SpeechGatedMeterTestSupport.h"
 
