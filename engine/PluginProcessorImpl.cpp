@@ -377,7 +377,8 @@ void PluginProcessor::Impl::handOver (juce::AudioBuffer<float>& buffer) noexcept
 
         // Offline, a hand-over returns once its blocks are measured, the dialogue unit's share
         // included, and the units' sample caches no longer refer to its samples (the loudness
-        // units' are settled while the pipeline's stages still measure).
+        // units' are settled while the pipeline's stages still measure). The loudness values
+        // that its blocks left to the settling are published then.
         if (offline)
         {
             const juce::ScopedLock sl (worker.getLock());
@@ -386,6 +387,8 @@ void PluginProcessor::Impl::handOver (juce::AudioBuffer<float>& buffer) noexcept
             offlinePipeline.drain();
             dialogUnit.settleSampleCache();
             truePeakWithHistoryUnit.settleSampleCache();
+            // The settled values as the hand-over leaves them.
+            publishLoudness (false);
         }
     }
     catch (...)

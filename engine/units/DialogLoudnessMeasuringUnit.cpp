@@ -169,7 +169,7 @@ int DialogLoudnessMeasuringUnit::onProcess (const ProcessingBlock& block)
 
         tulmar::NoInputOrOutput_t noOutput;
         meter->processOrThrow (inputView, noOutput);
-        refreshValues();
+        refreshValuesAfter (block);
     }
     catch (const std::exception& e)
     {

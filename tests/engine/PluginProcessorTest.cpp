@@ -855,7 +855,8 @@ TEST (PluginProcessorThreaded, OfflinePipelineGivesWhatTheWorkerAloneGives)
         std::vector<float> values;
         for (auto* p : { &rp.integrated, &rp.momentary, &rp.momentaryMax, &rp.shortTerm, &rp.shortTermMax, &rp.lra,
                          &rp.lraUpper, &rp.lraLower, &rp.dialogIntegrated, &rp.dialogLra, &rp.dialogLraUpper,
-                         &rp.dialogLraLower, &rp.dialogRatio, &rp.lrCorrelation, &rp.overallMaxTruePeak })
+                         &rp.dialogLraLower, &rp.dialogRatio, &rp.lrCorrelation, &rp.overallMaxTruePeak,
+                         &rp.momentaryPPMValue, &rp.shortTermPPMValue })
             values.push_back (p->value.load());
         for (auto* vector : { &rp.maxTruePeaks, &rp.truePeaksPPM, &rp.truePeaksHoldPPM })
             for (const auto& peak : *vector)
