@@ -161,7 +161,6 @@ PluginProcessor::Impl::~Impl()
     ioManager.removeListener (this);
     worker.stop();
     offlinePipeline.stop();
-    dialogueHelpers.stop();
     engineState.removeListener (this);
     cancelPendingUpdate();
     lifecycleState = destroyed;
@@ -378,7 +377,8 @@ void PluginProcessor::Impl::handOver (juce::AudioBuffer<float>& buffer) noexcept
 
         // Offline, a hand-over returns once its blocks are measured, the dialogue unit's share
         // included, and the units' sample caches no longer refer to its samples (the loudness
-        // units' are settled while the pipeline's stages still measure).
+        // units' are settled while the pipeline's stages still measure). The loudness values
+        // that its blocks left to the settling are published then.
         if (offline)
         {
             const juce::ScopedLock sl (worker.getLock());
@@ -387,6 +387,8 @@ void PluginProcessor::Impl::handOver (juce::AudioBuffer<float>& buffer) noexcept
             offlinePipeline.drain();
             dialogUnit.settleSampleCache();
             truePeakWithHistoryUnit.settleSampleCache();
+            // The settled values as the hand-over leaves them.
+            publishLoudness (false);
         }
     }
     catch (...)
@@ -401,7 +403,6 @@ void PluginProcessor::Impl::releaseResources()
     worker.stop();
     const juce::ScopedLock sl (worker.getLock());
     offlinePipeline.stop();
-    dialogueHelpers.stop();
 }
 
 //==============================================================================
@@ -453,7 +454,6 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
     if (! pipelineWanted)
     {
         offlinePipeline.stop();
-        dialogueHelpers.stop();
     }
     else
     {
@@ -469,11 +469,7 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
                                        truePeakStageWakeAt } });
         else
             offlinePipeline.drain(); // the units may be prepared afresh below
-
-        if (dialogueHelpers.getNumHelpers() == 0)
-            dialogueHelpers.start (1);
     }
-    dialogUnit.setParallelRunner (pipelineWanted ? &dialogueHelpers : nullptr);
 
     if (rate == preparedSampleRate && blockSize == preparedBlockSize && kinds == preparedChannels
         && layout == preparedLayout && prepared.load())

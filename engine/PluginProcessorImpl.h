@@ -3,7 +3,6 @@
 #include "dsp/metering/LeftRightCorrelation.h"
 #include "dsp/metering/PeakProgrammeBallistics.h"
 #include "engine/BlockPipeline.h"
-#include "engine/HelperThreads.h"
 #include "engine/base/EngineKeys.h"
 #include "engine/base/FailureReport.h"
 #include "engine/base/IdentifierVariantConverter.h"
@@ -212,10 +211,6 @@ private:
         copied. Started by preparation in offline rendering, stopped with the worker. Real-time
         rendering measures on the worker alone. */
     BlockPipeline offlinePipeline;
-    /** Offline, the dialogue meter's classifiers of a classifier block measure side by side on
-        these (started and stopped with `offlinePipeline`; without helpers one after the
-        other). */
-    HelperThreads dialogueHelpers;
     /** Whether offline preparation starts `offlinePipeline` (tests switch it off to compare). */
     std::atomic<bool> measureUnitsInParallel { true };
     std::atomic<int> lifecycleState { destroyed };

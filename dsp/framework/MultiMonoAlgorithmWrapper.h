@@ -4,7 +4,6 @@
 #include "dsp/framework/IntroducesLatency.h"
 #include "dsp/framework/Keys.h"
 #include "dsp/framework/MultiChannel.h"
-#include "dsp/framework/ParallelRunner.h"
 #include "dsp/framework/Parameter.h"
 #include "dsp/framework/ReferenceWrapper.h"
 
@@ -66,10 +65,6 @@ public:
         for (auto* algorithm : distinctAlgorithms)
             this->addChild (algorithm, AlgorithmBase::ChildOptions::all, 0);
     }
-
-    /** Lets the channels of a block run side by side on `runner` (null: one after the other, the
-        default) when every channel has an algorithm of its own. Not while a block is processed. */
-    void setParallelRunner (ParallelRunner* runnerToUse) noexcept { runner = runnerToUse; }
 
     /** The algorithm of each channel, in channel order. */
     const std::vector<MonoAlgorithm*>& getChannelAlgorithms() const noexcept { return channelAlgorithms; }
@@ -165,17 +160,6 @@ protected:
     {
         const int numChannels = std::min (input.getNumChannels(), static_cast<int> (channelAlgorithms.size()));
 
-        // Side by side only when no algorithm serves two channels: each channel's state is then
-        // its own, and the results are the same as one after the other. (Channels of bool
-        // share bytes, so they stay one after the other.)
-        if (runner != nullptr && numChannels > 1 && numChannels <= ParallelRunner::maxEach && ! std::is_same_v<Out, bool>
-            && distinctAlgorithms.size() == channelAlgorithms.size())
-        {
-            auto channel = [&] (int c) { processChannel (input, output, c); };
-            runner->runEach (numChannels, channel);
-            return;
-        }
-
         for (int c = 0; c < numChannels; ++c)
             processChannel (input, output, c);
     }
@@ -244,7 +228,6 @@ private:
     std::vector<MonoAlgorithm*> distinctAlgorithms;
     bool ownsAlgorithms = false;
     const MultiChannelLayout* layout = &MultiChannelLayout::Default;
-    ParallelRunner* runner = nullptr;
 };
 
 } // namespace tulmar

@@ -585,13 +585,6 @@ void SpeechGatedLoudnessMeterWithHistory::doProcess (const MultiChannel<Vector<f
     startTimeOfNextInput += total;
 }
 
-void SpeechGatedLoudnessMeterWithHistory::setParallelRunner (ParallelRunner* runner) noexcept
-{
-    // Only the classifiers' channels of whole classifier blocks: the resampler's channels of one
-    // host block, and the loudness meters' hop, are too little work to wake a thread for.
-    classifiers.setParallelRunner (runner);
-}
-
 void SpeechGatedLoudnessMeterWithHistory::processBlocks()
 {
     NoInputOrOutput_t none;

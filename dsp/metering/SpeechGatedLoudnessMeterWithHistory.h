@@ -7,7 +7,6 @@
 #include "dsp/framework/MultiChannelResampler.h"
 #include "dsp/framework/MultiChannelRingBuffer.h"
 #include "dsp/framework/MultiMonoAlgorithmWrapper.h"
-#include "dsp/framework/ParallelRunner.h"
 #include "dsp/framework/SurroundChannelLayout.h"
 #include "dsp/metering/ChannelRemapper.h"
 #include "dsp/metering/LoudnessMeterWithHistory.h"
@@ -97,11 +96,6 @@ public:
     long long getStartTimeOfNextInput() const noexcept { return startTimeOfNextInput; }
     int getNumMeasuredBlocks() const noexcept { return measuredBlocks; }
     int getNumSpeechBlocks() const noexcept { return speechBlocks; }
-
-    /** Lets the classifiers' channels of each classifier block run side by side on `runner`
-        (null: one after the other, the default); the results are the same. The runner must
-        outlive its use; not while a block is processed. */
-    void setParallelRunner (ParallelRunner* runner) noexcept;
 
     //==============================================================================================
     // State snapshots ("SpGtMWHs"). The classifiers' own state is not saved.

@@ -124,19 +124,49 @@ TULMAR_SIMD_TARGET_AVX512 int convertEights (const std::uint8_t* in, int count, 
     return s;
 }
 
-TULMAR_SIMD_TARGET_AVX512 int pairEights (const float* run, int frames, float* left, float* right) noexcept
+/** The pairs of `pairEights` from `i` on; `Streamed` writes past the caches, to channels aligned
+    to 32 bytes. */
+template <bool Streamed>
+TULMAR_SIMD_TARGET_AVX512 int pairEightsFrom (int i, const float* run, int frames, float* left, float* right) noexcept
 {
-    int i = 0;
     for (; i + 8 <= frames; i += 8)
     {
-        const __m256 a = _mm256_load_ps (run + 2 * i), b = _mm256_load_ps (run + 2 * i + 8);
+        const __m256 a = _mm256_loadu_ps (run + 2 * i), b = _mm256_loadu_ps (run + 2 * i + 8);
         // Per half: (L0 L1 L4 L5 | L2 L3 L6 L7); the pairs then go back in order.
         const __m256 evens = _mm256_shuffle_ps (a, b, _MM_SHUFFLE (2, 0, 2, 0));
         const __m256 odds = _mm256_shuffle_ps (a, b, _MM_SHUFFLE (3, 1, 3, 1));
-        _mm256_storeu_ps (left + i, _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (evens), _MM_SHUFFLE (3, 1, 2, 0))));
-        _mm256_storeu_ps (right + i, _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (odds), _MM_SHUFFLE (3, 1, 2, 0))));
+        const __m256 l = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (evens), _MM_SHUFFLE (3, 1, 2, 0)));
+        const __m256 r = _mm256_castpd_ps (_mm256_permute4x64_pd (_mm256_castps_pd (odds), _MM_SHUFFLE (3, 1, 2, 0)));
+        if constexpr (Streamed)
+        {
+            _mm256_stream_ps (left + i, l);
+            _mm256_stream_ps (right + i, r);
+        }
+        else
+        {
+            _mm256_storeu_ps (left + i, l);
+            _mm256_storeu_ps (right + i, r);
+        }
     }
+    if constexpr (Streamed)
+        _mm_sfence(); // the streamed stores are seen before whatever hands the channels on
     return i;
+}
+
+/** The channels are written a vector at a time from where they are aligned to 32 bytes (a
+    vector straddling two cache lines costs two stores), and past the caches: the measuring
+    reads them on another core, so a store that went through this core's cache would first
+    have to take the line from there. */
+TULMAR_SIMD_TARGET_AVX512 int pairEights (const float* run, int frames, float* left, float* right) noexcept
+{
+    int i = 0;
+    for (; i < frames && ((std::uintptr_t) (left + i) & 31) != 0; ++i)
+    {
+        left[i] = run[2 * i];
+        right[i] = run[2 * i + 1];
+    }
+    return ((std::uintptr_t) (right + i) & 31) == 0 ? pairEightsFrom<true> (i, run, frames, left, right)
+                                                    : pairEightsFrom<false> (i, run, frames, left, right);
 }
 
 /** Runs of up to 512 frames (of up to 8 channels): the front of each by the set's steps, the

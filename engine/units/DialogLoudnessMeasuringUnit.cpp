@@ -123,7 +123,6 @@ int DialogLoudnessMeasuringUnit::onProcess (const ProcessingBlock& block)
 
     const auto fs = static_cast<double> (description.sampleRate);
     const bool prime = takePriming();
-    meter->setParallelRunner (parallelRunner.load());
 
     try
     {
@@ -170,7 +169,7 @@ int DialogLoudnessMeasuringUnit::onProcess (const ProcessingBlock& block)
 
         tulmar::NoInputOrOutput_t noOutput;
         meter->processOrThrow (inputView, noOutput);
-        refreshValues();
+        refreshValuesAfter (block);
     }
     catch (const std::exception& e)
     {

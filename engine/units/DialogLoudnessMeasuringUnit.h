@@ -34,11 +34,6 @@ public:
         Worker thread. */
     std::optional<Time> getFirstResultTime (std::int64_t startInSamples);
 
-    /** Lets the meter run the classifier channels and its loudness meters of a block side by side
-        on `runner` (null: one after the other). Any thread; takes effect with the next block. The
-        runner must outlive its use. */
-    void setParallelRunner (tulmar::ParallelRunner* runner) noexcept { parallelRunner.store (runner); }
-
     /** Dialogue-gated integrated loudness, LUFS. */
     tulmar::CachedForwardingValue<float> dialogueLoudness { -120.0f };
     /** Share of speech in the measurement, percent. */
@@ -63,7 +58,6 @@ private:
     tulmar::SurroundChannelLayout channelLayout; // handed to the meter by reference
     tulmar::MultiChannel<Vector<float>> inputView;
     juce::AudioBuffer<float> primingSilence;
-    std::atomic<tulmar::ParallelRunner*> parallelRunner { nullptr };
 };
 
 } // namespace Audio

@@ -206,7 +206,8 @@ int LoudnessMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
         if (! modified.hasValue())
             return block.numSamples;
 
-        refreshValues();
+        // The latest loudness goes into the loudness displays block by block.
+        refreshValuesAfter (block, { &latestLoudness, &maxLoudness });
 
         lastModificationTimeInMs.store (wallClockInMs());
         modifiedRanges.merge (UnitSupport::modifiedBlockEnds (*modified, fs, blockTime.load().samples));

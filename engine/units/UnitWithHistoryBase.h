@@ -80,12 +80,17 @@ public:
     std::vector<TimeRange> copyModifiedRanges() const { return modifiedRanges.copyRanges(); }
 
     /** After blocks that came with `samplesStay`, before their samples go: copies what the
-        sample cache still refers to. A control operation in progress is waited for instead of
-        skipping the copy (it may settle the cache itself meanwhile); so only off the real-time
+        sample cache still refers to, and reads the published values afresh if those blocks left
+        that for now (`refreshValuesAfter`). A control operation in progress is waited for instead
+        of skipping the copy (it may settle the cache itself meanwhile); so only off the real-time
         path, on the thread that hands the blocks over, while no other thread processes the unit. */
     void settleSampleCache()
     {
-        while (! this->runAsOwner ([this] { sampleCache.settle(); }))
+        while (! this->runAsOwner ([this] {
+            sampleCache.settle();
+            if (valuesBehind)
+                refreshValues();
+        }))
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
     }
 
@@ -152,14 +157,32 @@ protected:
 
     void resetValuesToDefault()
     {
+        valuesBehind = false;
         for (auto* value : publishedValues)
             value->resetToDefault();
     }
 
     void refreshValues()
     {
+        valuesBehind = false;
         for (auto* value : publishedValues)
             value->refresh();
+    }
+
+    /** `refreshValues` after `block` changed them; for a block whose samples stay (offline,
+        within a hand-over that settles the cache when it ends) only `atOnce` now and the others
+        once, as it settles: of those, only the values as the hand-over leaves them are
+        published. */
+    void refreshValuesAfter (const ProcessingBlock& block, std::initializer_list<tulmar::ForwardedValue*> atOnce = {})
+    {
+        if (! block.samplesStay)
+        {
+            refreshValues();
+            return;
+        }
+        for (auto* value : atOnce)
+            value->refresh();
+        valuesBehind = true;
     }
 
     /** Places the meter's next input at `position` (samples at `sampleRate`); owner thread. */
@@ -199,6 +222,9 @@ protected:
 
     /** What the meter has written, extended by the worker after each block. */
     ModifiedRanges modifiedRanges;
+
+    /** Blocks changed the values since they were last read from the meter (owner thread). */
+    bool valuesBehind = false;
 
 private:
     struct OptionalTime

@@ -850,16 +850,13 @@ TEST (PluginProcessorThreaded, OfflinePipelineGivesWhatTheWorkerAloneGives)
                                                                     &probe.dialogUnit, &probe.truePeakWithHistoryUnit })
             caches += cacheOf (*unit);
         EXPECT_TRUE (caches.contains ("CHANNELDATA1")) << "the caches hold samples";
-        if (pipelineRan)
-        {
-            EXPECT_EQ (engine.impl().dialogueHelpers.getNumHelpers(), 1) << "the dialogue meters had a helper";
-        }
 
         auto& rp = engine.parameters();
         std::vector<float> values;
         for (auto* p : { &rp.integrated, &rp.momentary, &rp.momentaryMax, &rp.shortTerm, &rp.shortTermMax, &rp.lra,
                          &rp.lraUpper, &rp.lraLower, &rp.dialogIntegrated, &rp.dialogLra, &rp.dialogLraUpper,
-                         &rp.dialogLraLower, &rp.dialogRatio, &rp.lrCorrelation, &rp.overallMaxTruePeak })
+                         &rp.dialogLraLower, &rp.dialogRatio, &rp.lrCorrelation, &rp.overallMaxTruePeak,
+                         &rp.momentaryPPMValue, &rp.shortTermPPMValue })
             values.push_back (p->value.load());
         for (auto* vector : { &rp.maxTruePeaks, &rp.truePeaksPPM, &rp.truePeaksHoldPPM })
             for (const auto& peak : *vector)

@@ -31,7 +31,6 @@ struct PluginProcessor::Impl::TestProbe
     ReportGenerator& reportGenerator = impl.reportGenerator;
     Worker& worker = impl.worker;
     BlockPipeline& offlinePipeline = impl.offlinePipeline;
-    HelperThreads& dialogueHelpers = impl.dialogueHelpers;
     std::atomic<bool>& measureUnitsInParallel = impl.measureUnitsInParallel;
     juce::AudioBuffer<float>& measurementBuffer = impl.measurementBuffer;
     std::atomic<int>& pendingReset = impl.pendingReset;

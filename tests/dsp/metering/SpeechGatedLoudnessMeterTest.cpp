@@ -2,10 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cmath>
-#include <exception>
-#include <thread>
 
 #include "SpeechGatedMeterTestSupport.h"
 
@@ -247,73 +244,3 @@ TEST (SpeechGatedLoudnessMeter, PreparationAndProcessingErrors)
     EXPECT_TRUE (meter.process (stereo, none).isOk());
 }
 
-namespace
-{
-
-/** Runs the first task here and the others on threads of their own, as the engine's helpers do. */
-struct ThreadRunner : tulmar::ParallelRunner
-{
-    std::atomic<int> calls { 0 };
-
-    void run (const Task* tasks, int numTasks) override
-    {
-        ++calls;
-        std::vector<std::exception_ptr> errors ((size_t) numTasks);
-        const auto runTask = [&] (int i) {
-            try
-            {
-                tasks[i]();
-            }
-            catch (...)
-            {
-                errors[(size_t) i] = std::current_exception();
-            }
-        };
-        std::vector<std::thread> threads;
-        for (int i = 1; i < numTasks; ++i)
-            threads.emplace_back (runTask, i);
-        runTask (0);
-        for (auto& t : threads)
-            t.join();
-        for (auto& e : errors)
-            if (e)
-                std::rethrow_exception (e);
-    }
-};
-
-} // namespace
-
-TEST (SpeechGatedLoudnessMeterThreaded, ClassifiersSideBySideGiveTheSameResults)
-{
-    // Two channels with a classifier each, speech coming and going per channel and levels that
-    // spread the range: measured with the classifiers of each classifier block side by side and one
-    // after the other, every result is the same to the bit.
-    const Channels signal { levelSteps (48000.0, 16 * L48, { { 0, -20.0 }, { 5 * L48, -30.0 }, { 9 * L48, -12.0 } }),
-                            levelSteps (48000.0, 16 * L48, { { 0, -34.0 }, { 3 * L48, -18.0 }, { 6 * L48, -40.0 }, { 11 * L48, -24.0 } }) };
-    const auto measure = [&] (tulmar::ParallelRunner* runner) {
-        auto meter = std::make_unique<SpeechGatedLoudnessMeterWithHistory> ("m");
-        meter->prepare (speechGatedParameters (48000.0f, stereoCopy(), { true, true }, LevelClassifier::create, 2048), true);
-        meter->setParallelRunner (runner);
-        feed (*meter, signal, 2048);
-        return meter;
-    };
-
-    ThreadRunner runner;
-    const auto alone = measure (nullptr);
-    const auto sideBySide = measure (&runner);
-    EXPECT_GT (runner.calls.load(), 10); // a round for each classifier block
-
-    const float il = integratedLoudness (*alone);
-    EXPECT_GT (il, -30.0f);
-    EXPECT_EQ (integratedLoudness (*sideBySide), il);
-    const auto range = alone->getAuxOutputValue (SpeechGatedLoudnessMeterWithHistory::getLoudnessRangeOutput());
-    const auto rangeSideBySide = sideBySide->getAuxOutputValue (SpeechGatedLoudnessMeterWithHistory::getLoudnessRangeOutput());
-    ASSERT_TRUE (range.start.has_value() && range.end.has_value());
-    EXPECT_EQ (rangeSideBySide.start, range.start);
-    EXPECT_EQ (rangeSideBySide.end, range.end);
-    const float content = speechContent (*alone);
-    EXPECT_GT (content, 0.0f);
-    EXPECT_LT (content, 100.0f);
-    EXPECT_EQ (speechContent (*sideBySide), content);
-    EXPECT_EQ (historyOf (*sideBySide), historyOf (*alone));
-}

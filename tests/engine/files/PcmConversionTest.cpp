@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -35,19 +36,29 @@ TEST (PcmConversion, EverySetGivesThePortableSamplesForAnyLengthAndLayout)
                 Audio::PcmConversion::toFloatWith (InstructionSet::portable, format.bits, format.isFloat, data.data(), numFrames,
                                                    numChannels, expectedChannels.data());
 
+                // Channels at every alignment, the same one or each its own; nothing around them is written.
                 for (const auto set : { InstructionSet::sse2, InstructionSet::avx, InstructionSet::avx512 })
-                {
-                    std::vector<std::vector<float>> got ((std::size_t) numChannels, std::vector<float> ((std::size_t) numFrames, 0.5f));
-                    std::vector<float*> gotChannels;
-                    for (auto& c : got)
-                        gotChannels.push_back (c.data());
-                    Audio::PcmConversion::toFloatWith (set, format.bits, format.isFloat, data.data(), numFrames, numChannels,
-                                                       gotChannels.data());
-                    for (int c = 0; c < numChannels; ++c)
-                        EXPECT_EQ (std::memcmp (got[(std::size_t) c].data(), expected[(std::size_t) c].data(), sizeof (float) * (std::size_t) numFrames), 0)
-                            << format.bits << " bits, " << numChannels << " channels, " << numFrames << " frames, set " << (int) set
-                            << ", channel " << c;
-                }
+                    for (const int shift : { 0, 1, 3, 8 })
+                    {
+                        constexpr std::size_t margin = 16;
+                        std::vector<std::vector<float>> got ((std::size_t) numChannels, std::vector<float> ((std::size_t) numFrames + 2 * margin, 0.5f));
+                        std::vector<float*> gotChannels;
+                        for (std::size_t c = 0; c < got.size(); ++c)
+                            gotChannels.push_back (got[c].data() + margin + (shift == 8 ? c % 8 : (std::size_t) shift));
+                        Audio::PcmConversion::toFloatWith (set, format.bits, format.isFloat, data.data(), numFrames, numChannels,
+                                                           gotChannels.data());
+                        for (int c = 0; c < numChannels; ++c)
+                        {
+                            const auto& channel = got[(std::size_t) c];
+                            const auto* start = gotChannels[(std::size_t) c];
+                            EXPECT_EQ (std::memcmp (start, expected[(std::size_t) c].data(), sizeof (float) * (std::size_t) numFrames), 0)
+                                << format.bits << " bits, " << numChannels << " channels, " << numFrames << " frames, set " << (int) set
+                                << ", shift " << shift << ", channel " << c;
+                            const auto written = [&] (float v) { return v != 0.5f; };
+                            EXPECT_TRUE (std::none_of (channel.data(), start, written)) << "before channel " << c;
+                            EXPECT_TRUE (std::none_of (start + numFrames, channel.data() + channel.size(), written)) << "after channel " << c;
+                        }
+                    }
             }
 
     // The portable samples are JUCE's (the file tests compare them with JUCE's reader): the top of
