@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -216,13 +217,20 @@ public:
     int getSampleCapacity() const noexcept { return sampleCapacity; }
     /** The worker's sleep between drains: one duration of the blocks the host delivers now (at most
         the prepared length), but at least the minimum, and while relaxed at least the relaxed
-        minimum. */
+        minimum. A relaxed sleep never takes more than half of what the records hold of the
+        delivered blocks: a host that prepares for long blocks and delivers very short ones at a
+        high rate would otherwise fill them before the worker woke, and lose blocks. */
     std::int64_t getWaitIntervalMs() const noexcept
     {
         const int delivered = lastBlockLength.load (std::memory_order_relaxed);
         const int basis = delivered > 0 ? std::min (delivered, blockSize) : blockSize;
         const auto perSecond = std::max<std::uint32_t> (1, (std::uint32_t) std::max (0.0f, (float) sampleRate / (float) basis));
-        const auto shortest = relaxed.load (std::memory_order_relaxed) ? relaxedWakeIntervalMs : minimumWakeIntervalMs;
+        auto shortest = minimumWakeIntervalMs;
+        if (relaxed.load (std::memory_order_relaxed))
+        {
+            const auto recordsHoldMs = sampleRate > 0.0 ? 1000.0 * (double) std::max (0, fifo.getTotalSize() - 1) * (double) basis / sampleRate : 0.0;
+            shortest = std::clamp ((std::int64_t) (recordsHoldMs / 2.0), minimumWakeIntervalMs, relaxedWakeIntervalMs);
+        }
         return std::max<std::int64_t> (shortest, (std::int64_t) (1000.0f / (float) perSecond));
     }
 

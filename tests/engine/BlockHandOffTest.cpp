@@ -155,6 +155,22 @@ TEST (BlockHandOff, BlocksShorterThanPreparedFillASecondAndSetTheWakeInterval)
     worker.stop();
 }
 
+TEST (BlockHandOff, RelaxedSleepLeavesHalfOfWhatTheRecordsHoldOfShortBlocks)
+{
+    // Prepared for 512 samples at 384 kHz, the ring has its 8192 records; 32-sample blocks fill
+    // them in 0.68 s, less than a relaxed sleep.
+    Worker worker;
+    worker.configure (384000, 512, 2, 2);
+    worker.setRelaxed (true);
+    EXPECT_EQ (worker.getWaitIntervalMs(), Worker::relaxedWakeIntervalMs) << "prepared blocks: records for far longer";
+    HostBlock block (2, 32, 0.0f);
+    worker.push (*block.record, false);
+    EXPECT_EQ (worker.getWaitIntervalMs(), 341) << "8192 records of 32 samples hold 682 ms";
+    worker.setRelaxed (false);
+    EXPECT_EQ (worker.getWaitIntervalMs(), Worker::minimumWakeIntervalMs);
+    worker.stop();
+}
+
 TEST (BlockHandOff, FullRingKeepsWhatItsSamplesHoldAndDropsTheNext)
 {
     Worker worker;
