@@ -7,6 +7,8 @@
 // Usage: xvfb-run -a -s "-screen 0 1280x1024x24" orvala_bench_editor [seconds, default 30] [lead-in, default 2]
 // The lead-in (seconds of programme before the measured stretch) lets a run measure a later
 // stretch only, for instance once the history has filled its width.
+// With ORVALA_BENCH_REPAINTS set, it also prints which views the repainted rectangles fell in: per
+// view, rectangles and pixels a second, the view named by its class, its name and its bounds.
 
 #include "editor/Peer.h"
 #include "support/GuiTestSupport.h"
@@ -22,7 +24,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <cxxabi.h>
+#include <map>
+#include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 namespace juce
@@ -47,6 +53,59 @@ double cpuSeconds (clockid_t clock)
 
 double threadCpuSeconds() { return cpuSeconds (CLOCK_THREAD_CPUTIME_ID); }
 
+/** Counts repainted rectangles by the innermost visible view that holds each one whole. */
+struct RepaintTally
+{
+    juce::Component* root = nullptr;
+    struct Count
+    {
+        double rectangles = 0.0, pixels = 0.0;
+    };
+    std::map<std::string, Count> byView;
+
+    static std::string describe (const juce::Component& c)
+    {
+        int status = 0;
+        char* demangled = abi::__cxa_demangle (typeid (c).name(), nullptr, nullptr, &status);
+        std::string name = status == 0 && demangled != nullptr ? demangled : typeid (c).name();
+        std::free (demangled);
+        if (c.getName().isNotEmpty())
+            name += " \"" + c.getName().toStdString() + "\"";
+        return name + " at " + c.getBoundsInParent().toString().toStdString();
+    }
+
+    const juce::Component* holder (const juce::Component& c, juce::Rectangle<int> area) const
+    {
+        for (int i = c.getNumChildComponents(); --i >= 0;)
+        {
+            const auto* child = c.getChildComponent (i);
+            if (child->isVisible() && root->getLocalArea (child, child->getLocalBounds()).contains (area))
+                return holder (*child, area);
+        }
+        return &c;
+    }
+
+    /** `area` in the window's coordinates. */
+    void add (juce::Rectangle<int> area)
+    {
+        if (root == nullptr)
+            return;
+        auto& count = byView[describe (*holder (*root, area))];
+        count.rectangles += 1.0;
+        count.pixels += (double) area.getWidth() * (double) area.getHeight();
+    }
+
+    void print (double seconds) const
+    {
+        std::vector<std::pair<std::string, Count>> sorted (byView.begin(), byView.end());
+        std::sort (sorted.begin(), sorted.end(), [] (const auto& a, const auto& b) { return a.second.pixels > b.second.pixels; });
+        std::printf ("repainted rectangles by the view that holds them (per second):\n");
+        for (size_t i = 0; i < std::min<size_t> (sorted.size(), 20); ++i)
+            std::printf ("  %7.1f rectangles %10.0f px  %s\n", sorted[i].second.rectangles / seconds, sorted[i].second.pixels / seconds,
+                         sorted[i].first.c_str());
+    }
+};
+
 /** Stamps the start of each frame: the window's repaint manager asks the look-and-feel of the
     window's component for a graphics context once per frame, before anything paints. (The
     frame's own `paint` would not do: JUCE skips it whenever opaque views cover the whole
@@ -62,13 +121,19 @@ struct FrameStartLookAndFeel : juce::LookAndFeel_V4
         area = region.getBounds();
         pixels = 0.0;
         for (auto r : region)
+        {
             pixels += (double) r.getWidth() * (double) r.getHeight();
+            // The region is relative to its own bounds' corner, which `origin` holds negated.
+            if (tally != nullptr)
+                tally->add (r - origin);
+        }
         return juce::LookAndFeel::getDefaultLookAndFeel().createGraphicsContext (image, origin, region);
     }
     Clock::time_point start;
     double cpuStart = 0.0;
     juce::Rectangle<int> area;
     double pixels = 0.0;
+    RepaintTally* tally = nullptr;
 };
 
 /** Holds the editor and times each frame, from the frame's graphics context to
@@ -181,7 +246,12 @@ int main (int argc, char** argv)
         const double cpuStart = threadCpuSeconds();
         const double processStart = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
         const auto wallStart = Clock::now();
+        RepaintTally tally;
+        tally.root = &frame;
+        if (std::getenv ("ORVALA_BENCH_REPAINTS") != nullptr)
+            frame.stamp.tally = &tally;
         runHostLoop (seconds);
+        frame.stamp.tally = nullptr;
         const double cpu = threadCpuSeconds() - cpuStart;
         const double process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processStart;
         const double wall = std::chrono::duration<double> (Clock::now() - wallStart).count();
@@ -207,6 +277,8 @@ int main (int argc, char** argv)
                      mean (c), percentile (c, 0.5), percentile (c, 0.95), percentile (c, 1.0));
         std::printf ("paint time per frame (wall clock, includes waiting for a core): mean %.2f ms, median %.2f ms, 95th %.2f ms, max %.2f ms\n",
                      mean (f), percentile (f, 0.5), percentile (f, 0.95), percentile (f, 1.0));
+        if (! tally.byView.empty())
+            tally.print (wall);
         editor->setLookAndFeel (nullptr);
         editor.reset();
     }
