@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -50,31 +51,56 @@ public:
     }
 };
 
+/** Keeps an engine watched, and its profiles watched for edits, while at least one of its
+    editors is open; once the last one has gone, relaxes both and the wrapper's message thread.
+    One per open editor, owned by the editor. Message thread. */
+class WatchWhileOpen
+{
+public:
+    explicit WatchWhileOpen (Audio::Engine& e) : engine (e)
+    {
+        if (openEditors()[&engine]++ == 0)
+        {
+            engine.getProfileManager().setEditsExpected (true);
+            engine.setWatched (true);
+        }
+    }
+
+    ~WatchWhileOpen()
+    {
+        auto& open = openEditors();
+        const auto it = open.find (&engine);
+        if (it == open.end() || --it->second > 0)
+            return;
+
+        open.erase (it);
+        engine.getProfileManager().setEditsExpected (false);
+        engine.setWatched (false);
+        Audio::PluginMessageThreadSlack::relaxSoon();
+    }
+
+    WatchWhileOpen (const WatchWhileOpen&) = delete;
+    WatchWhileOpen& operator= (const WatchWhileOpen&) = delete;
+
+private:
+    /** Open editors per engine; an engine with none has no entry. */
+    static std::map<Audio::Engine*, int>& openEditors()
+    {
+        static std::map<Audio::Engine*, int> counts;
+        return counts;
+    }
+
+    Audio::Engine& engine;
+};
+
 /** The editor with the panels. While it is open, the profiles are watched for edits closely and
     the published values are kept current; once it has gone, neither is, and the wrapper's own
     message thread, which takes over again, is relaxed. */
 juce::AudioProcessorEditor* createHostFacingEditor (Audio::PluginProcessor& processor)
 {
-    struct RelaxWhenGone
-    {
-        ~RelaxWhenGone()
-        {
-            engine.getProfileManager().setEditsExpected (false);
-            engine.setWatched (false);
-            Audio::PluginMessageThreadSlack::relaxSoon();
-        }
-
-        Audio::Engine& engine;
-    };
-
-    auto& engine = processor.getEngine();
     auto* editor = EditorPanels::createEditor (processor);
     if (editor != nullptr)
-    {
-        engine.getProfileManager().setEditsExpected (true);
-        engine.setWatched (true);
-        tulmar::ComponentOwnedObjectDeleteHelper<RelaxWhenGone>::attach (*editor, std::make_unique<RelaxWhenGone> (RelaxWhenGone { engine }));
-    }
+        tulmar::ComponentOwnedObjectDeleteHelper<WatchWhileOpen>::attach (*editor, std::make_unique<WatchWhileOpen> (processor.getEngine()));
     return editor;
 }
 
