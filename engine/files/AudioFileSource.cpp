@@ -149,8 +149,13 @@ juce::AudioChannelSet AudioFileSource::defaultLayoutFor (int count)
     return juce::AudioChannelSet::discreteChannels (count);
 }
 
-std::unique_ptr<AudioFileSource> AudioFileSource::open (const juce::File& file, juce::String& error)
+std::unique_ptr<AudioFileSource> AudioFileSource::open (const juce::File& file, juce::String& error, bool* recognised)
 {
+    bool recognisedHere = false;
+    if (recognised == nullptr)
+        recognised = &recognisedHere;
+    *recognised = false;
+
     const auto path = file.getFullPathName();
     const auto failWith = [&error] (const juce::String& text) -> std::unique_ptr<AudioFileSource>
     {
@@ -183,6 +188,7 @@ std::unique_ptr<AudioFileSource> AudioFileSource::open (const juce::File& file, 
         auto& decoder = *decoded->decoder;
         if (decoder.open())
         {
+            *recognised = true;
             source->formatName = isFlac ? "FLAC file" : "Ogg-Vorbis file";
             source->sampleRate = decoder.getSampleRate();
             source->numChannels = decoder.getNumChannels();
@@ -192,7 +198,8 @@ std::unique_ptr<AudioFileSource> AudioFileSource::open (const juce::File& file, 
             return source;
         }
 
-        if (std::memcmp (start, "ID3", 3) != 0)
+        *recognised = std::memcmp (start, "ID3", 3) != 0;
+        if (*recognised)
             return failWith (path + " is a damaged or unsupported " + (isFlac ? "FLAC" : "Ogg") + " file: " + juce::String (decoder.getError()));
 
         stream = std::move (decoded->stream); // an ID3 tag before something else: ask the other formats
@@ -215,6 +222,7 @@ std::unique_ptr<AudioFileSource> AudioFileSource::open (const juce::File& file, 
             continue;
         }
         source->readerStream = static_cast<WatchedStream*> (stream.release()); // the reader owns it
+        *recognised = true;
 
         auto& reader = *source->reader;
         source->formatName = reader.getFormatName();

@@ -44,8 +44,10 @@ class AudioFileSource
 {
 public:
     /** Opens `file` and reads its header. On failure returns nullptr and sets `error` to one
-        sentence that names the file and says what is wrong. */
-    static std::unique_ptr<AudioFileSource> open (const juce::File& file, juce::String& error);
+        sentence that names the file and says what is wrong; `recognised` (when given) tells
+        whether its content is audio of a format the source reads all the same, damaged or
+        contradicting itself (true also when it opens). */
+    static std::unique_ptr<AudioFileSource> open (const juce::File& file, juce::String& error, bool* recognised = nullptr);
 
     ~AudioFileSource();
 

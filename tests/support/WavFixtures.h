@@ -32,7 +32,8 @@ inline std::vector<std::uint8_t> wavFile (const WavFields& fields, const std::ve
         for (int i = 0; i < numBytes; ++i)
             out.push_back ((std::uint8_t) (value >> (8 * i)));
     };
-    const auto id = [&out] (const char* text) { out.insert (out.end(), text, text + 4); };
+    const auto id = [&put] (const char* text) { put ((std::uint32_t) (std::uint8_t) text[0] | (std::uint32_t) (std::uint8_t) text[1] << 8
+                                                   | (std::uint32_t) (std::uint8_t) text[2] << 16 | (std::uint32_t) (std::uint8_t) text[3] << 24, 4); };
     const bool extensible = fields.tag == 0xfffe;
     const std::uint32_t formatLength = extensible ? 40 : 16;
 
@@ -58,7 +59,8 @@ inline std::vector<std::uint8_t> wavFile (const WavFields& fields, const std::ve
     }
     id ("data");
     put ((std::uint32_t) data.size(), 4);
-    out.insert (out.end(), data.begin(), data.end());
+    for (const auto b : data)
+        out.push_back (b);
     return out;
 }
 
