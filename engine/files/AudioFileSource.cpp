@@ -300,7 +300,8 @@ int AudioFileSource::read (juce::AudioBuffer<float>& buffer)
             else if (fromFile < numSamples)
                 buffer.clear (c, fromFile, numSamples - fromFile);
     }
-    else if (numSamples > 0 && pcm.stream != nullptr && (pcmReadingEnabled || pcm.justifiedBits > 0))
+    else if (numSamples > 0 && pcm.stream != nullptr
+             && ((pcmReadingEnabled && buffer.getNumChannels() == numChannels) || pcm.justifiedBits > 0))
     {
         fromFile = readPcm (buffer, fromFile);
     }

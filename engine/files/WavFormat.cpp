@@ -100,6 +100,8 @@ std::string WavFormat::findDisagreement() const
         return {};
     if (numChannels < 1 || bitsPerSample < 1)
         return "its header gives " + std::to_string (numChannels) + " channels of " + std::to_string (bitsPerSample) + "-bit samples";
+    if (coding == Coding::integer && bitsPerSample > 32)
+        return "its header gives integer samples of " + std::to_string (bitsPerSample) + " bits";
     if (coding == Coding::floatingPoint && bitsPerSample != 32 && bitsPerSample != 64)
         return "its header gives floating-point samples of " + std::to_string (bitsPerSample) + " bits";
     if (validBitsPerSample > bitsPerSample)

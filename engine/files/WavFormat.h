@@ -59,8 +59,9 @@ struct WavFormat
     int getFrameBytes() const noexcept { return numChannels * getContainerBytes(); }
 
     /** Why the fields cannot describe the samples (a block smaller than its channels times their
-        whole bytes, floating-point samples other than 32 bits, more valid bits than the sample
-        has), as the end of a sentence ("its header gives ..."); empty when they agree. */
+        whole bytes, integers of more than 32 bits, floating-point samples other than 32 or 64
+        bits, more valid bits than the sample has), as the end of a sentence ("its header gives
+        ..."); empty when they agree. */
     std::string findDisagreement() const;
 
     /** Integer samples that do not fill their containers (12 bits in 2 bytes, 20 in 3, an

@@ -49,8 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     require (format->coding == Audio::WavFormat::Coding::other
              || (format->numChannels >= 1 && format->blockAlign >= format->getFrameBytes()));
-    if (! format->isJustified() || ! format->hasData || format->getContainerBytes() > 4)
+    if (! format->isJustified() || ! format->hasData)
         return 0;
+    require (format->getContainerBytes() <= 4);
 
     require (format->validBitsPerSample >= 1 && format->validBitsPerSample < 8 * format->getContainerBytes());
     require (format->dataStart <= bytes.size());

@@ -554,6 +554,7 @@ TEST (AudioFileSource, WavFormatFieldsThatDisagreeAreRefusedAndNarrowSamplesRead
         { { 1, 2, 48000, 1, 7 }, "2 channels of 7-bit samples (1 byte each) but frames of only 1 byte" },
         { { 1, 2, 48000, 2, 16 }, "2 channels of 16-bit samples (2 bytes each) but frames of only 2 bytes" },
         { { 3, 2, 48000, 4, 16 }, "floating-point samples of 16 bits" },
+        { { 1, 2, 48000, 4, 100 }, "integer samples of 100 bits" }, // JUCE would take 16 from the byte rate
         { { 0xfffe, 2, 48000, 4, 16, 24 }, "24 valid bits in samples of 16 bits" },
     };
     const std::vector<std::uint8_t> toneBytes (48000 * 4, 0x40);
