@@ -96,17 +96,18 @@ public:
 protected:
     void paintView (juce::Graphics& g) override
     {
-        const auto lines = window.getInfoLines();
-        const auto box = FileMeterComponent::getInfoBox (getLocalBounds(), lines.size());
-        if (box.isEmpty() || ! g.clipRegionIntersects (box))
-            return;
-
+        // Lines longer than the block (a note or an error on what was wrong with the file) wrap
+        // at words, and the block grows by the lines they take.
         juce::AttributedString text;
         text.setJustification (juce::Justification::topLeft);
-        text.setWordWrap (juce::AttributedString::none);
-        text.append (lines.joinIntoString ("\r\n"), juce::Font (infoTextHeight), juce::Colours::white);
+        text.setWordWrap (juce::AttributedString::byWord);
+        text.append (window.getInfoLines().joinIntoString ("\r\n"), juce::Font (infoTextHeight), juce::Colours::white);
         juce::TextLayout layout;
-        layout.createLayout (text, (float) box.getWidth());
+        layout.createLayout (text, (float) FileMeterComponent::getInfoBox (getLocalBounds(), 0).getWidth());
+
+        const auto box = FileMeterComponent::getInfoBox (getLocalBounds(), layout.getNumLines());
+        if (box.isEmpty() || ! g.clipRegionIntersects (box))
+            return;
         layout.draw (g, box.toFloat());
     }
 

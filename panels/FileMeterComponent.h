@@ -88,7 +88,8 @@ public:
     /** True once the thread has ended (the file is measured or refused, or the window stopped it). */
     bool isMeasuringFinished() const { return ! thread->isThreadRunning(); }
 
-    /** The area of the file-information block in a layer with `layerBounds`, for `numLines` lines. */
+    /** The area of the file-information block in a layer with `layerBounds`, for `numLines` lines
+        as drawn (a line too long for the block wraps and counts as the lines it takes). */
     static juce::Rectangle<int> getInfoBox (juce::Rectangle<int> layerBounds, int numLines);
 
     void paint (juce::Graphics&) override;

@@ -196,12 +196,15 @@ int main (int argc, char** argv)
 {
     juce::String path, profileName (defaultProfile);
 
+    // Arguments come as the system gives them: UTF-8 (file names such as "ünïcødé ☃.wav").
+    const auto argumentAt = [argv] (int i) { return juce::String::fromUTF8 (argv[i]); };
+
     for (int i = 1; i < argc; ++i)
     {
-        const juce::String argument (argv[i]);
+        const auto argument = argumentAt (i);
 
         if (argument == "--profile" && i + 1 < argc)
-            profileName = argv[++i];
+            profileName = argumentAt (++i);
         else if (path.isEmpty() && ! argument.startsWith ("--"))
             path = argument;
         else

@@ -128,24 +128,31 @@ bool FlacDecoder::open()
         return false;
     }
 
-    length = headerLength;
-
-    if (headerLength == 0)
-    {
-        // The stream does not say how long it is: count it once.
-        std::uint64_t end = 0;
+    // A stream that does not say how long it is is counted once. One that says is looked at
+    // behind its announced last sample: a header that announces too few samples (a stream
+    // written on after its header, a damaged header) would leave the rest unread. Only the part
+    // behind that sample is decoded for it.
+    const auto announced = headerLength;
+    std::uint64_t end = 0;
+    if (announced == 0 || seekCodec (announced - 1))
         while (decodeNext())
             end = std::max (end, chunkStart + (std::uint64_t) chunkLength);
-        headerLength = length = end;
-        clearDamage();
-        if (! seek (0))
-        {
-            error = "the FLAC stream cannot be read from its start again";
-            return false;
-        }
-    }
+    // else cut off before its announced end (or not seekable): that is found out while reading.
 
+    length = std::max (announced, end);
+    clearDamage();
+    if (! seekToStart())
+        return false;
+    headerLength = announced == 0 ? length : announced; // going back read the header again
     return true;
+}
+
+bool FlacDecoder::seekToStart()
+{
+    if (seek (0))
+        return true;
+    error = "the FLAC stream cannot be read from its start again";
+    return false;
 }
 
 bool FlacDecoder::seekCodec (std::uint64_t sample)

@@ -11,7 +11,9 @@ namespace Audio
 
     Samples come out as JUCE's readers deliver them: each integer sample is left-aligned in 32
     bits and scaled by 1 / 0x7fffffff. FLAC stores its channels in WAV order already. A stream
-    that does not give its length is decoded once by `open` to count it. */
+    that does not give its length is decoded once by `open` to count it; one that gives it is
+    read to its end when it holds more (`getLengthInSamples` then exceeds
+    `getHeaderLengthInSamples`). */
 class FlacDecoder : public StreamDecoder
 {
 public:
@@ -37,6 +39,9 @@ private:
     {
         void operator() (void* decoder) const noexcept;
     };
+
+    /** Back to the first sample after `open` looked through the stream. */
+    bool seekToStart();
 
     void takeFrame (std::uint64_t firstSample, int blockSize, int frameChannels, int frameBits, const std::int32_t* const* samples);
 

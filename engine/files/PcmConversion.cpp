@@ -255,4 +255,32 @@ void toFloat (int bits, bool isFloat, const std::uint8_t* bytes, int numFrames, 
     toFloatWith (widest, bits, isFloat, bytes, numFrames, numChannels, channels);
 }
 
+void justifiedToFloat (int containerBytes, int validBits, const std::uint8_t* bytes, int numFrames, int numChannels,
+                       float* const* channels) noexcept
+{
+    if (numFrames <= 0 || numChannels <= 0 || containerBytes < 1 || containerBytes > 4)
+        return;
+
+    // The container's bytes go to the top of a 32-bit value (a byte is unsigned: its top bit
+    // flips), and the padding below the sample's bits is cleared.
+    const int shift = 32 - 8 * containerBytes;
+    const int bits = std::clamp (validBits, 1, 8 * containerBytes);
+    const std::uint32_t keep = ~0u << (32 - bits);
+    const std::uint32_t flip = containerBytes == 1 ? 0x80000000u : 0u;
+    const auto frameBytes = (std::size_t) numChannels * (std::size_t) containerBytes;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const std::uint8_t* b = bytes + c * containerBytes;
+        float* out = channels[c];
+        for (int i = 0; i < numFrames; ++i, b += frameBytes)
+        {
+            std::uint32_t value = 0;
+            for (int k = 0; k < containerBytes; ++k)
+                value |= (std::uint32_t) b[k] << (8 * k);
+            out[i] = (float) (std::int32_t) (((value << shift) ^ flip) & keep) * integerScale;
+        }
+    }
+}
+
 } // namespace Audio::PcmConversion

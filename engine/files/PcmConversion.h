@@ -19,4 +19,13 @@ void toFloat (int bits, bool isFloat, const std::uint8_t* bytes, int numFrames, 
 void toFloatWith (tulmar::InstructionSet set, int bits, bool isFloat, const std::uint8_t* bytes, int numFrames,
                   int numChannels, float* const* channels) noexcept;
 
+/** Integer samples of `validBits` bits that stand left-justified in containers of
+    `containerBytes` bytes (1 to 4; a single byte holds an unsigned sample, as in WAV files, more
+    bytes a signed little-endian one), the padding bits below each sample ignored: a 12-bit sample
+    in 2 bytes, a 20-bit one in 3. Scaled as JUCE's readers scale a sample of the container's size
+    (left-aligned in 32 bits, by 1 / 0x7fffffff). Interleaved frames as `toFloat`; any thread, no
+    allocation. */
+void justifiedToFloat (int containerBytes, int validBits, const std::uint8_t* bytes, int numFrames, int numChannels,
+                       float* const* channels) noexcept;
+
 } // namespace Audio::PcmConversion

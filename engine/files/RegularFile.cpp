@@ -25,6 +25,24 @@ juce::String describeKind (mode_t mode)
         return "a socket";
     return "no regular file";
 }
+
+/** Calls `readSome` (destination, bytes wanted, bytes done so far) until `numBytes` were read,
+    the end of the file came or an error other than an interruption; returns the bytes read. */
+template <typename ReadSome>
+int readWhole (void* destination, int numBytes, ReadSome&& readSome)
+{
+    int total = 0;
+    while (total < numBytes)
+    {
+        const auto got = readSome (static_cast<char*> (destination) + total, (size_t) (numBytes - total), total);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        total += (int) got;
+    }
+    return total;
+}
 } // namespace
 
 RegularFile::RegularFile (const juce::File& f, int d, juce::int64 s) : file (f), descriptor (d), size (s) {}
@@ -84,17 +102,14 @@ juce::File RegularFile::getOpenedFile() const
 
 int RegularFile::read (void* destination, int numBytes)
 {
-    int total = 0;
-    while (total < numBytes)
-    {
-        const auto got = ::read (descriptor, static_cast<char*> (destination) + total, (size_t) (numBytes - total));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        total += (int) got;
-    }
-    return total;
+    return readWhole (destination, numBytes, [this] (char* to, size_t n, int) { return ::read (descriptor, to, n); });
+}
+
+int RegularFile::readAt (juce::int64 offset, void* destination, int numBytes)
+{
+    if (offset < 0)
+        return 0;
+    return readWhole (destination, numBytes, [this, offset] (char* to, size_t n, int done) { return ::pread (descriptor, to, n, (off_t) (offset + done)); });
 }
 
 bool RegularFile::readAll (juce::MemoryBlock& destination, juce::int64 maxBytes, juce::String& error)

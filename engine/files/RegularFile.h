@@ -45,6 +45,11 @@ public:
         bytes were read (fewer at the end of the file or on an error). */
     int read (void* destination, int numBytes);
 
+    /** Reads up to `numBytes` from byte `offset` on, without moving the current position,
+        repeating short reads; returns how many bytes were read (fewer at the end of the file or on
+        an error). */
+    int readAt (juce::int64 offset, void* destination, int numBytes);
+
     /** Reads the whole file from its start when it holds at most `maxBytes`; false (and `error`
         set) when it is larger or cannot be read. */
     bool readAll (juce::MemoryBlock& destination, juce::int64 maxBytes, juce::String& error);

@@ -72,8 +72,9 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getNumChannels() const noexcept { return numChannels; }
 
-    /** The samples per channel the stream holds: the header's length until decoding finds the
-        stream ends earlier, from then on the length that was decoded. */
+    /** The samples per channel the stream holds: the header's length (or more, when the decoder
+        found the stream goes on behind it) until decoding finds the stream ends earlier, from
+        then on the length that was decoded. */
     std::uint64_t getLengthInSamples() const noexcept { return length; }
 
     /** The length the stream's headers give (the decoded length when they give none). */

@@ -20,7 +20,10 @@ FileKind classifyFile (const juce::File& file)
         if (SessionFileFormat::startsWithMagic (start, (std::size_t) got))
             return FileKind::session;
     }
-    return AudioFileSource::open (file, error) != nullptr ? FileKind::audio : FileKind::unsupported;
+    // A damaged file of an audio format is audio too: measuring it says what is wrong with it.
+    bool recognised = false;
+    AudioFileSource::open (file, error, &recognised);
+    return recognised ? FileKind::audio : FileKind::unsupported;
 }
 
 } // namespace Audio

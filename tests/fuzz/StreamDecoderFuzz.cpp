@@ -6,11 +6,13 @@
 //                reaches frames and pages with odd numbers, sizes, channel counts and positions).
 // A decoder must never crash or read outside its buffers; it delivers at most what is asked,
 // never more than its length, only finite samples (within full scale from FLAC), and nothing
-// after its end.
+// after its end. The fixed FLAC stream's header announces fewer samples than it holds, so that
+// the look behind the announced end is fuzzed too.
 
 #include "engine/files/FlacDecoder.h"
 #include "engine/files/VorbisDecoder.h"
 #include "support/FlacFixtures.h"
+#include "support/FuzzInput.h"
 
 #include <vorbis/vorbisenc.h>
 
@@ -164,20 +166,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     const bool flac = (data[0] & 2) == 0;
-    std::vector<std::uint8_t> bytes;
-    if ((data[0] & 1) == 0)
-        bytes.assign (data + 1, data + size);
-    else
-    {
-        static const auto flacStream = orvala::test::constantFlacStream (48000, 2, 20000, 4096,
-                                                                         [] (std::uint64_t frame) { return (std::int16_t) (frame * 1000); }, 20000);
-        static const auto oggStream = oggVorbisStream();
-        bytes = flac ? flacStream : oggStream;
-        for (std::size_t i = 1; i + 3 <= size; i += 3)
-            bytes[((std::size_t) data[i] << 8 | data[i + 1]) % bytes.size()] = data[i + 2];
-    }
+    static const auto flacStream = orvala::test::constantFlacStream (48000, 2, 20000, 4096,
+                                                                     [] (std::uint64_t frame) { return (std::int16_t) (frame * 1000); }, 12000);
+    static const auto oggStream = oggVorbisStream();
 
-    MemoryBytes source (std::move (bytes));
+    MemoryBytes source (orvala::test::fuzzedBytes (data, size, flac ? flacStream : oggStream, 2));
     std::unique_ptr<Audio::StreamDecoder> decoder;
     if (flac)
         decoder = std::make_unique<Audio::FlacDecoder> (source);
@@ -187,8 +180,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     require (decoder->getNumChannels() >= 1 && decoder->getSampleRate() > 0.0);
+    // A stream may hold more than its header says, never less before it is read.
     const auto length = decoder->getLengthInSamples();
-    require (length == decoder->getHeaderLengthInSamples());
+    require (length >= decoder->getHeaderLengthInSamples());
 
     readSome (*decoder, 1 << 20, flac);
     require (decoder->getLengthInSamples() <= length);

@@ -326,3 +326,23 @@ TEST (MeasureFileProgram, CountsSamplesThatAreNoNumbers)
     ASSERT_EQ (json["warnings"].size(), 1);
     EXPECT_TRUE (run.errors.contains ("2 samples were not a number or infinite")) << run.errors;
 }
+
+TEST (MeasureFileProgram, TakesFileNamesAsTheSystemGivesThem)
+{
+    // UTF-8, as the system passes every name: the file is found and named as it is.
+    orvala::test::ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile (juce::String::fromUTF8 (u8"ünïcødé ☃.wav"));
+    writeWav (file, { sine (48000.0, 3.0, 1000.0, -23.0) });
+
+    ProgramRun run;
+    const auto json = measure (file, &run);
+    EXPECT_EQ (json["file"].toString(), file.getFullPathName()) << run.output;
+    EXPECT_NEAR ((double) json["seconds"], 3.0, 1e-9);
+    EXPECT_NEAR ((double) json["maxTruePeakDBTP"], -23.0, 0.1);
+
+    // So is a refusal's name.
+    const auto missing = scratch.folder.getChildFile (juce::String::fromUTF8 (u8"fehlt – ☃.wav"));
+    const auto refused = runProgram ({ missing.getFullPathName() });
+    EXPECT_EQ (refused.exitCode, 1);
+    EXPECT_TRUE (refused.errors.contains ("no such file: " + missing.getFullPathName())) << refused.errors;
+}

@@ -5,15 +5,19 @@
 #include "engine/offline/SessionFile.h"
 #include "panels/FileMeasuringThread.h"
 #include "support/AudioFileWriting.h"
+#include "support/FlacFixtures.h"
 #include "support/MessageLoop.h"
 #include "support/ScratchFolder.h"
 #include "support/Signals.h"
+#include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -27,6 +31,8 @@ struct Listener : FileMeasuringThread::Listener
     void wholeFileShouldBeShown (const Audio::TimeRange& range) override
     {
         shownRange = range;
+        if (whenWholeFileShown)
+            std::exchange (whenWholeFileShown, nullptr)();
         if (pauseWhenShowingWholeFileMs > 0)
         {
             paused = true;
@@ -39,6 +45,7 @@ struct Listener : FileMeasuringThread::Listener
     Audio::TimeRange shownRange;
     std::optional<tulmar::ScaleDescription> widened;
     int pauseWhenShowingWholeFileMs = 0;
+    std::function<void()> whenWholeFileShown; ///< once, on the thread, after the first run of blocks
     std::atomic<bool> paused { false };
 };
 
@@ -196,6 +203,48 @@ TEST (FileMeasuringThread, RefusedFilesAndSessionsLeaveASentenceAndNoSummary)
         EXPECT_TRUE (shown.contains (info.error));
         EXPECT_FALSE (shown.contains ("Progress")) << shown;
     }
+}
+
+TEST (FileMeasuringThread, FilesNotAsTheirHeadersSayAreMeasuredAsFarAsTheyGoWithANoteOrRefused)
+{
+    orvala::test::ensureJuceStarted();
+    ScratchFolder scratch;
+    const auto folder = scratch.get();
+
+    // Cut while it is measured, after the first run of blocks (the reader is at most four runs
+    // ahead): measured to where its data now end, never padded to its header's length.
+    const int run = Audio::FileFeeder::blocksPerRun (1) * Audio::FileFeeder::blockSize;
+    const auto shrinking = writeWav (folder.getChildFile ("shrinking.wav"), { orvala::test::sine (48000.0, 8.0 * run / 48000.0, 1000.0, -20.0) });
+    const juce::int64 held = 6 * run + 1000;
+    Listener cutter;
+    cutter.whenWholeFileShown = [&shrinking, held, size = shrinking.getSize(), frames = 8 * (juce::int64) run]
+    { ASSERT_EQ (::truncate (shrinking.getFullPathName().toRawUTF8(), size - (frames - held) * 3), 0); };
+    const auto cut = measure (shrinking, ebuProfile, &cutter);
+    EXPECT_EQ (cut.range.getLengthInSamples(), held);
+    ASSERT_EQ (cut.notes.size(), 1);
+    EXPECT_TRUE (cut.notes[0].startsWith ("its header announces 43.7 s of audio, but the file holds only 32.8 s")) << cut.notes[0];
+    EXPECT_TRUE (cut.describe().contains ("Note: " + cut.notes[0]));
+    EXPECT_EQ (juce::StringArray::fromLines (cut.summary).size(), 7) << cut.summary;
+
+    // A FLAC stream that announces 1000 samples and holds 10 s: all of it measured.
+    const auto flac = folder.getChildFile ("short header.flac");
+    const auto stream = orvala::test::constantFlacStream (48000, 2, 480000, 4096, [] (std::uint64_t) { return (std::int16_t) 3000; }, 1000);
+    ASSERT_TRUE (flac.replaceWithData (stream.data(), stream.size()));
+    const auto longer = measure (flac);
+    EXPECT_EQ (longer.range.getLengthInSamples(), 480000);
+    ASSERT_EQ (longer.notes.size(), 1);
+    EXPECT_TRUE (longer.notes[0].contains ("the header's length is wrong")) << longer.notes[0];
+    EXPECT_TRUE (longer.describe().contains ("Length: 10:000")) << longer.describe().joinIntoString ("\n");
+    EXPECT_EQ (juce::StringArray::fromLines (longer.summary).size(), 7) << longer.summary;
+
+    // A WAV whose header gives 7 bits per sample and a block of 1 byte for two channels.
+    const auto sevenBits = folder.getChildFile ("seven.wav");
+    const auto bytes = orvala::test::wavFile ({ 1, 2, 48000, 1, 7 }, std::vector<std::uint8_t> (480000 * 4, 0x40));
+    ASSERT_TRUE (sevenBits.replaceWithData (bytes.data(), bytes.size()));
+    const auto refused = measure (sevenBits);
+    EXPECT_TRUE (refused.error.startsWith ("The file cannot be measured: " + sevenBits.getFullPathName() + " is a damaged WAV file: its header gives 2 channels of 7-bit samples")) << refused.error;
+    EXPECT_TRUE (refused.describe().contains (refused.error));
+    EXPECT_TRUE (refused.summary.isEmpty()) << refused.summary;
 }
 
 TEST (FileMeasuringThread, StopsWithinTheBlockBeingFedAndWritesNoConstantLog)

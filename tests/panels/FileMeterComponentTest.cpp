@@ -9,6 +9,7 @@
 #include "support/MessageLoop.h"
 #include "support/ScratchFolder.h"
 #include "support/Signals.h"
+#include "support/WavFixtures.h"
 #include "ui/toolkit/ProductConstants.h"
 
 #include <gtest/gtest.h>
@@ -322,4 +323,41 @@ TEST (FileMeterComponent, ASavedSessionOpensAgainWithTheSameValues)
     EXPECT_TRUE (afterFailedSave[afterFailedSave.size() - 1].startsWith ("The session was not saved: ")) << afterFailedSave.joinIntoString ("\n");
     afterFailedSave.removeRange (afterFailedSave.size() - 1, 1);
     EXPECT_EQ (afterFailedSave, before);
+}
+
+TEST (FileMeterComponent, ShowsWhatWasWrongWithTheFile)
+{
+    orvala::test::ScopedLatoLookAndFeel lato;
+    ScratchFolder scratch;
+    Editor editor;
+    // Announced 2 s, cut after 1 s.
+    const auto file = writeWav (scratch.get().getChildFile ("cut.wav"),
+                                orvala::test::replicate (orvala::test::sine (48000.0, 2.0, 1000.0, -23.0), 2));
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (file.loadFileAsData (bytes));
+    bytes.setSize (bytes.getSize() - 48000 * 2 * 3);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+    auto& window = measure (editor, file);
+    const auto lines = window.getInfoLines();
+    EXPECT_TRUE (lines.contains ("Note: its header announces 2.0 s of audio, but the file holds only 1.0 s; only what the file holds was measured"))
+        << lines.joinIntoString ("\n");
+
+    // Too long for the block, the note wraps instead of running out of the window: nothing is
+    // drawn at the block's right edge, and the block takes a line more (its first line higher).
+    const auto image = orvala::test::renderToPng (window);
+    const auto history = window.getTimeline().getBounds();
+    const auto box = FileMeterComponent::getInfoBox (history.withZeroOrigin(), lines.size() + 1) + history.getPosition();
+    EXPECT_EQ (orvala::test::countPixels (image, box.withLeft (box.getRight() - 4), juce::Colours::white, 40), 0);
+    EXPECT_GT (orvala::test::countPixels (image, box.withHeight (14), juce::Colours::white, 40), 20);
+
+    // A file refused for its header: the sentence, whole, and nothing measured.
+    const auto sevenBits = scratch.get().getChildFile ("seven.wav");
+    const auto sevenBitBytes = orvala::test::wavFile ({ 1, 2, 48000, 1, 7 }, std::vector<std::uint8_t> (48000 * 4, 0x40));
+    ASSERT_TRUE (sevenBits.replaceWithData (sevenBitBytes.data(), sevenBitBytes.size()));
+    auto& refused = measure (editor, sevenBits);
+    const auto refusal = refused.getInfoLines();
+    ASSERT_EQ (refusal.size(), 3) << refusal.joinIntoString ("\n");
+    EXPECT_TRUE (refusal[2].startsWith ("The file cannot be measured: " + sevenBits.getFullPathName() + " is a damaged WAV file")) << refusal[2];
+    const auto refusedImage = orvala::test::renderToPng (refused, "refused");
+    EXPECT_EQ (orvala::test::countPixels (refusedImage, box.withLeft (box.getRight() - 4), juce::Colours::white, 40), 0);
 }

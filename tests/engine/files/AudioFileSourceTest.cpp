@@ -7,10 +7,12 @@
 #include "support/FlacFixtures.h"
 #include "support/ScratchFolder.h"
 #include "support/Signals.h"
+#include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 #include <sys/stat.h>
@@ -467,4 +469,193 @@ TEST (AudioFileSource, ReadsWavDataOfEveryKindAsJuceDoes)
                 }
                 EXPECT_EQ (ours->getLengthInSamples(), juces->getLengthInSamples());
             }
+}
+
+TEST (AudioFileSource, AFileThatShrinksWhileItIsReadEndsWhereItsDataEnd)
+{
+    // Cut after the first block, in the middle of a frame: what the file still holds is read
+    // (every path: WAV read here, WAV and AIFF read by JUCE, FLAC), nothing after it, and the
+    // cut is reported as a file cut short is.
+    ScratchFolder scratch;
+    juce::WavAudioFormat wavFormat;
+    juce::AiffAudioFormat aiffFormat;
+    juce::FlacAudioFormat flacFormat;
+
+    struct Case
+    {
+        const char* name;
+        juce::AudioFormat& format;
+        int bits;
+        bool uncompressed; // its data, last in the file, cut to 23999 frames and a byte
+    };
+
+    for (const auto& c : { Case { "16-bit WAV", wavFormat, 16, true }, Case { "8-bit WAV", wavFormat, 8, true },
+                           Case { "24-bit AIFF", aiffFormat, 24, true }, Case { "FLAC", flacFormat, 16, false } })
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = scratch.folder.getChildFile (juce::String ("file") + c.format.getFileExtensions()[0]);
+        writeAudio (c.format, file, tone (2.0, 2), 48000.0, c.bits);
+        const auto size = file.getSize();
+        std::vector<float> whole;
+        {
+            juce::String error;
+            const auto intact = AudioFileSource::open (file, error);
+            ASSERT_NE (intact, nullptr) << error;
+            const auto read = readAll (*intact);
+            whole.assign (read.audio.getReadPointer (0), read.audio.getReadPointer (0) + read.audio.getNumSamples());
+        }
+
+        juce::String error;
+        const auto source = AudioFileSource::open (file, error);
+        ASSERT_NE (source, nullptr) << error;
+        std::vector<float> left;
+        float pastTheData = 0.0f;
+        juce::AudioBuffer<float> block (2, 1000);
+        for (int n = -1; n != 0;)
+        {
+            if (! left.empty() && file.getSize() == size)
+            {
+                ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), c.uncompressed ? size - 72001 * 2 * c.bits / 8 + 1 : size / 2), 0);
+            }
+            n = source->read (block);
+            left.insert (left.end(), block.getReadPointer (0), block.getReadPointer (0) + n);
+            if (n < block.getNumSamples())
+                pastTheData = std::max (pastTheData, block.getMagnitude (n, block.getNumSamples() - n));
+        }
+
+        if (c.uncompressed)
+        {
+            EXPECT_EQ (left.size(), 23999u);
+        }
+        EXPECT_GT (left.size(), 1000u);
+        EXPECT_LT (left.size(), 72000u);
+        EXPECT_EQ (source->getLengthInSamples(), (juce::int64) left.size());
+        EXPECT_TRUE (std::equal (left.begin(), left.end(), whole.begin()));
+        EXPECT_EQ (pastTheData, 0.0f);
+        ASSERT_EQ (source->getProblems().size(), 1);
+        EXPECT_TRUE (source->getProblems()[0].contains ("announces 2.0 s of audio, but the file holds only")) << source->getProblems()[0];
+    }
+}
+
+TEST (AudioFileSource, WavFormatFieldsThatDisagreeAreRefusedAndNarrowSamplesReadAsStored)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("fields.wav");
+    const auto write = [&file] (const std::vector<std::uint8_t>& bytes) { writeBytes (file, bytes.data(), bytes.size()); };
+    using orvala::test::WavFields;
+
+    // A block smaller than the channels' whole bytes (the 7-bit file holds 16-bit stereo), and
+    // other fields that contradict each other: refused, never read as silence of another length.
+    const struct
+    {
+        WavFields fields;
+        const char* expected;
+    } refused[] = {
+        { { 1, 2, 48000, 1, 7 }, "2 channels of 7-bit samples (1 byte each) but frames of only 1 byte" },
+        { { 1, 2, 48000, 2, 16 }, "2 channels of 16-bit samples (2 bytes each) but frames of only 2 bytes" },
+        { { 3, 2, 48000, 4, 16 }, "floating-point samples of 16 bits" },
+        { { 1, 2, 48000, 4, 100 }, "integer samples of 100 bits" }, // JUCE would take 16 from the byte rate
+        { { 0xfffe, 2, 48000, 4, 16, 24 }, "24 valid bits in samples of 16 bits" },
+    };
+    const std::vector<std::uint8_t> toneBytes (48000 * 4, 0x40);
+    for (const auto& r : refused)
+    {
+        write (orvala::test::wavFile (r.fields, toneBytes));
+        juce::String error;
+        EXPECT_TRUE (AudioFileSource::open (file, error) == nullptr) << r.expected;
+        EXPECT_TRUE (error.startsWith (file.getFullPathName() + " is a damaged WAV file: its header gives ")) << error;
+        EXPECT_TRUE (error.contains (r.expected)) << error;
+    }
+
+    // Samples that do not fill their bytes: each read from the top of its container, the padding
+    // below it (all ones here) ignored, scaled as JUCE scales the container's size.
+    const struct
+    {
+        WavFields fields;
+        int bits, containerBytes;
+    } narrow[] = {
+        { { 1, 2, 48000, 4, 12 }, 12, 2 },          { { 1, 2, 48000, 6, 20 }, 20, 3 },
+        { { 0xfffe, 2, 48000, 6, 24, 20 }, 20, 3 }, { { 1, 2, 48000, 2, 7 }, 7, 1 },
+        { { 1, 1, 44100, 4, 28 }, 28, 4 },
+    };
+    for (const auto& n : narrow)
+    {
+        SCOPED_TRACE (testing::Message() << n.bits << " bits in " << n.containerBytes << " bytes, tag " << n.fields.tag);
+        const int numChannels = n.fields.numChannels;
+        const std::int32_t top = (1 << (n.bits - 1)) - 1;
+        std::vector<std::int32_t> samples;
+        for (int i = 0; i < 4800; ++i)
+            for (int c = 0; c < numChannels; ++c)
+                samples.push_back (i == 0 ? (c == 0 ? -top - 1 : top) : (std::int32_t) std::lround (std::sin (i * 0.05 + c) * top * 0.9));
+        write (orvala::test::wavFile (n.fields, orvala::test::justifiedSamples (samples, n.bits, n.containerBytes)));
+
+        juce::String error;
+        const auto source = AudioFileSource::open (file, error);
+        ASSERT_NE (source, nullptr) << error;
+        EXPECT_EQ (source->getNumChannels(), numChannels);
+        const auto read = readAll (*source);
+        ASSERT_EQ (read.fromFile, 4800);
+        bool same = true;
+        for (int i = 0; i < 4800; ++i)
+            for (int c = 0; c < numChannels; ++c)
+                same = same && read.audio.getSample (c, i) == (float) (std::int32_t) ((std::uint32_t) samples[(size_t) (i * numChannels + c)] << (32 - n.bits)) * (1.0f / (float) 0x7fffffff);
+        EXPECT_TRUE (same);
+        EXPECT_EQ (read.audio.getSample (0, 0), -1.0f);
+        EXPECT_TRUE (source->getProblems().isEmpty()) << source->getProblems().joinIntoString ("\n");
+
+        // Cut short, such a file is read as far as it goes, as any other.
+        auto bytes = bytesOf (file);
+        bytes.setSize (bytes.getSize() - 1001);
+        writeBytes (file, bytes.getData(), bytes.getSize());
+        const auto cut = AudioFileSource::open (file, error);
+        ASSERT_NE (cut, nullptr) << error;
+        const auto frameBytes = (size_t) (numChannels * n.containerBytes);
+        EXPECT_EQ (readAll (*cut).fromFile, 4800 - (juce::int64) ((1001 + frameBytes - 1) / frameBytes));
+        ASSERT_EQ (cut->getProblems().size(), 1);
+        EXPECT_TRUE (cut->getProblems()[0].contains ("holds only")) << cut->getProblems()[0];
+    }
+}
+
+TEST (AudioFileSource, AFlacStreamLongerThanItsHeaderSaysIsReadToItsEnd)
+{
+    // 10 s of stereo in frames of 4096, the value of each frame its number: the last samples are
+    // those of the stream's last frame, whatever the header announces.
+    const std::uint64_t held = 480000;
+    const auto lastValue = (float) ((held - 1) / 4096 * 100) / 32768.0f;
+
+    const struct
+    {
+        std::uint64_t announced;
+        const char* warning; // nullptr: none
+    } cases[] = {
+        { 1000, "its header announces 1000 samples (0.0 s) of audio, but the stream holds 480000 samples (10.0 s); "
+                "the header's length is wrong, and the whole stream was measured" },
+        { 0, nullptr }, // the header says nothing: counted
+        { held, nullptr },
+    };
+
+    ScratchFolder scratch;
+    const auto file = scratch.folder.getChildFile ("long.flac");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.announced);
+        const auto bytes = orvala::test::constantFlacStream (48000, 2, held, 4096,
+                                                             [] (std::uint64_t frame) { return (std::int16_t) (frame * 100); }, c.announced);
+        writeBytes (file, bytes.data(), bytes.size());
+
+        juce::String error;
+        const auto source = AudioFileSource::open (file, error);
+        ASSERT_NE (source, nullptr) << error;
+        EXPECT_EQ (source->getLengthInSamples(), (juce::int64) held);
+        const auto read = readAll (*source);
+        ASSERT_EQ (read.fromFile, (juce::int64) held);
+        EXPECT_NEAR (read.audio.getSample (1, (int) held - 1), lastValue, 1e-6f);
+
+        const auto problems = source->getProblems();
+        ASSERT_EQ (problems.size(), c.warning != nullptr ? 1 : 0) << problems.joinIntoString ("\n");
+        if (c.warning != nullptr)
+        {
+            EXPECT_EQ (problems[0], c.warning);
+        }
+    }
 }

@@ -5,6 +5,7 @@
 #include "support/AudioFileWriting.h"
 #include "support/ScratchFolder.h"
 #include "support/Signals.h"
+#include "support/WavFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,13 @@ TEST (FileKind, ContentDecidesAndOnlyRegularFilesAreRead)
     const auto oddWav = folder.getChildFile ("take.xyz");
     juce::WavAudioFormat wav;
     orvala::test::writeAudioFile (wav, oddWav, { orvala::test::sine (48000.0, 0.01, 1000.0, -20.0) }, 48000.0, 16);
+
+    // Damaged files of an audio format: audio, so that measuring them says what is wrong.
+    const auto sevenBits = folder.getChildFile ("seven.wav");
+    const auto sevenBitBytes = orvala::test::wavFile ({ 1, 2, 48000, 1, 7 }, std::vector<std::uint8_t> (4800, 0x40));
+    ASSERT_TRUE (sevenBits.replaceWithData (sevenBitBytes.data(), sevenBitBytes.size()));
+    const auto badFlac = folder.getChildFile ("bad.flac");
+    ASSERT_TRUE (badFlac.replaceWithData ("fLaC\x80\x00\x00\x05garbage", 16));
 
     const auto textWav = folder.getChildFile ("notes.wav");
     textWav.replaceWithText ("just some words, no audio");
@@ -49,6 +57,8 @@ TEST (FileKind, ContentDecidesAndOnlyRegularFilesAreRead)
     } cases[] = {
         { oddWav, FileKind::audio },
         { link, FileKind::audio },
+        { sevenBits, FileKind::audio },
+        { badFlac, FileKind::audio },
         { textWav, FileKind::unsupported },
         { damagedSession, FileKind::session },
         { shortFile, FileKind::unsupported },
