@@ -216,6 +216,13 @@ TEST_F (PluginProcessorTest, AProcessorNobodyWatchesFromTheStartPollsNoProfilesA
         EXPECT_EQ (probe.worker.isRelaxed(), ! watched);
         // Either way the active profile is reported once: the log names it.
         EXPECT_TRUE (orvala::test::pumpUntil ([&] { return probe.constantLogger.getNote().startsWith ("profile: "); }, 2000));
+
+        // A switch reaches the engine's own subscribers without polls too: the log's profile
+        // line, the report's checker and the units' gates.
+        const auto* checker = probe.reportGenerator.getChecker();
+        probe.profileManager.activeProfileId = "AGCOM 219/09/CSP";
+        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return probe.constantLogger.getNote() == "profile: AGCOM 219/09/CSP"; }, 2000));
+        EXPECT_NE (probe.reportGenerator.getChecker(), checker);
     }
 }
 
