@@ -35,7 +35,7 @@ public:
     /** The position at the start of the next block of `numSamples` at `sampleRate`. */
     PositionInfo next (juce::AudioPlayHead* hostPlayHead, int numSamples, double sampleRate) noexcept
     {
-        if (forgetRequested.exchange (false))
+        if (forgetRequested.load (std::memory_order_relaxed) && forgetRequested.exchange (false))
             last.reset();
 
         if (hostPlayHead != nullptr)
