@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
 #include <optional>
 
 namespace Audio
@@ -11,11 +12,17 @@ namespace Audio
     transport changes, and JUCE's LV2 client reports it only for the block that brought it: this
     keeps the last position the host told and, for a block without one, reports it carried on by
     the blocks since while it says playing and has a sample time (seconds and beats move with it
-    where the host gave them; bars stay as told). A stopped position stays where it is; a new one
-    from the host is taken as it is. Before the host's first position it reports a default one (no
-    time, not playing). A position with nothing set counts as none.
+    where the host gave them; bars stay as told). A stopped position stays where it is.
 
-    Used on the audio thread only; never allocates, locks or waits.
+    Every position the host sends counts as told, however little it holds: a speed of 0 alone (a
+    stop, which JUCE's client reports as a position with nothing but "not playing") stops the
+    transport where it stands. As LV2 positions go, a position updates what it holds: its play
+    state, and the sample time (with the seconds), tempo, beat, bar and time signature it gives;
+    what it leaves out keeps its value from before. Before the host's first position, and after
+    `forget`, it reports a default one (no time, not playing).
+
+    Used on the audio thread only, but `forget`, which any thread may call; never allocates,
+    locks or waits.
 
     @code
     auto position = lv2PlayHead.next (processor.getPlayHead(), buffer.getNumSamples(), processor.getSampleRate());
@@ -28,9 +35,12 @@ public:
     /** The position at the start of the next block of `numSamples` at `sampleRate`. */
     PositionInfo next (juce::AudioPlayHead* hostPlayHead, int numSamples, double sampleRate) noexcept
     {
+        if (forgetRequested.load (std::memory_order_relaxed) && forgetRequested.exchange (false))
+            last.reset();
+
         if (hostPlayHead != nullptr)
-            if (auto told = hostPlayHead->getPosition(); told && *told != PositionInfo {})
-                last = *told;
+            if (auto told = hostPlayHead->getPosition())
+                last = last ? updated (*last, *told) : *told;
 
         if (! last)
             return {};
@@ -40,7 +50,31 @@ public:
         return position;
     }
 
+    /** Forgets what the host told, from the next block on (at release and preparation: a host
+        tells its transport afresh after them). Any thread. */
+    void forget() noexcept { forgetRequested.store (true); }
+
 private:
+    /** `known` updated by what `told` holds. */
+    static PositionInfo updated (const PositionInfo& known, const PositionInfo& told) noexcept
+    {
+        auto position = told;
+        if (! told.getTimeInSamples())
+        {
+            position.setTimeInSamples (known.getTimeInSamples());
+            position.setTimeInSeconds (known.getTimeInSeconds());
+        }
+        if (! told.getBpm())
+            position.setBpm (known.getBpm());
+        if (! told.getPpqPosition())
+            position.setPpqPosition (known.getPpqPosition());
+        if (! told.getBarCount())
+            position.setBarCount (known.getBarCount());
+        if (! told.getTimeSignature())
+            position.setTimeSignature (known.getTimeSignature());
+        return position;
+    }
+
     static void carryOn (PositionInfo& position, int numSamples, double sampleRate) noexcept
     {
         const auto samples = position.getTimeInSamples();
@@ -61,6 +95,7 @@ private:
     }
 
     std::optional<PositionInfo> last;
+    std::atomic<bool> forgetRequested { false };
 };
 
 } // namespace Audio

@@ -74,7 +74,7 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline, bool watchedFromS
       profileManager (watchedFromStart),
       ioManager (p),
       // The private processor of a dropped file serves its columns to the report only.
-      constantLogger (ConstantLogger::publishedTimeLine (realtimeParameters), ! offline),
+      constantLogger (loggedTimeLine(), ! offline),
       reportGenerator (constantLogger, profileManager,
                        [this] { return ReportGenerator::StreamProperties { processor.getSampleRate(), ioManager.getInternalLayout() }; })
 {
@@ -210,24 +210,51 @@ void PluginProcessor::Impl::connectionChanged()
 
 void PluginProcessor::Impl::requestReset()
 {
+    // The blocks handed over until now belong to the measurement the reset ends: they are
+    // measured into it before the reset is taken, never after it.
+    const auto handedOver = worker.getNumHandedOverBlocks();
     const auto elapsedMs = nowMs() - lastBlockTimeMs.load();
     const double sampleRate = processor.getSampleRate();
     const auto blockDurationMs = sampleRate > 0.0 ? (std::int64_t) std::trunc (processor.getBlockSize() * (1000.0 / sampleRate))
                                                   : std::int64_t { 0 };
     if (elapsedMs < idleBlocksBeforeImmediateReset * blockDurationMs)
     {
+        resetDueAtBlock.store (handedOver);
         pendingReset.store (2);
         return;
     }
 
-    Audio::guarded ("engine reset", [this] { resetHoldingTheWorkerLock (true); });
+    Audio::guarded ("engine reset", [this, handedOver] { resetHoldingTheWorkerLock (true, handedOver); });
 }
 
-void PluginProcessor::Impl::resetHoldingTheWorkerLock (bool signalReset)
+void PluginProcessor::Impl::resetHoldingTheWorkerLock (bool signalReset, std::uint64_t handedOver)
 {
     // Holding the worker's lock keeps a block that arrives meanwhile from running into the reset.
+    // A worker that takes its blocks a second at a time (nobody watches) may still hold some
+    // from before the request: they are measured first.
     const juce::ScopedLock sl (worker.getLock());
+    worker.measureQueued (handedOver);
     updateFromProfileAndLayout (signalReset);
+}
+
+int PluginProcessor::Impl::takeDueReset() noexcept
+{
+    if (pendingReset.load() == 0)
+        return 0;
+
+    // Inside the per-block step, the blocks processed so far are those before this one.
+    const auto index = worker.getNumProcessedBlocks();
+    if (index < resetDueAtBlock.load())
+        return 0;
+
+    const int request = pendingReset.exchange (0);
+    if (request != 0 && index < resetDueAtBlock.load())
+    {
+        // A newer request came meanwhile, for later blocks: it is taken with them.
+        pendingReset.store (request);
+        return 0;
+    }
+    return request;
 }
 
 void PluginProcessor::Impl::onOtherProfileActive()
@@ -331,6 +358,29 @@ std::int64_t PluginProcessor::Impl::nowMs() const
     return clockInMs ? clockInMs() : juce::Time::currentTimeMillis();
 }
 
+ConstantLogger::TimeSource PluginProcessor::Impl::loggedTimeLine() const
+{
+    // A reset publishes position 0 until the next block publishes the time line's position; the
+    // log must not take that 0 for a jump back (and start a new segment).
+    auto source = ConstantLogger::publishedTimeLine (realtimeParameters);
+    source.getCurrentTime = [this, published = std::move (source.getCurrentTime)]() -> std::optional<Time> {
+        const auto before = publishedPositionEpoch.load();
+        if ((before & 1u) != 0)
+            return std::nullopt;
+        auto time = published();
+        if (publishedPositionEpoch.load() != before)
+            return std::nullopt;
+        return time;
+    };
+    return source;
+}
+
+void PluginProcessor::Impl::markNoPublishedPosition() noexcept
+{
+    // Odd, and another value than before, before the zero is published.
+    publishedPositionEpoch.store ((publishedPositionEpoch.load() + 1u) | 1u);
+}
+
 //==============================================================================
 std::uint32_t PluginProcessor::Impl::getBlockRate() const noexcept
 {
@@ -399,10 +449,22 @@ void PluginProcessor::Impl::handOver (juce::AudioBuffer<float>& buffer) noexcept
 
 void PluginProcessor::Impl::releaseResources()
 {
-    worker.waitUntilDrained (1000);
-    worker.stop();
+    // What is still queued (up to two seconds while nobody watches) is measured here, on the
+    // releasing thread, rather than waited for.
     const juce::ScopedLock sl (worker.getLock());
+    worker.measureQueued();
+    worker.stop();
     offlinePipeline.stop();
+    forgetTheHostsTransport();
+}
+
+void PluginProcessor::Impl::forgetTheHostsTransport()
+{
+    // A host tells its transport afresh once it prepares again. The bus manager's own
+    // re-preparation (a routing or layout change) suspends the processor around it: the host's
+    // transport goes on meanwhile and is not told again.
+    if (! processor.isSuspended())
+        lv2PlayHead.forget();
 }
 
 //==============================================================================
@@ -426,6 +488,7 @@ const juce::NamedValueSet& PluginProcessor::Impl::findPropertySet (const char* s
 void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
 {
     realtimeParameters.isOfflineMode.value = processor.isNonRealtime();
+    forgetTheHostsTransport();
 
     if (ioManager.getInternalLayout().size() == 0)
         ioManager.updateFromProcessor();
@@ -486,6 +549,7 @@ void PluginProcessor::Impl::prepareToPlay (double sampleRate, int blockSize)
     lastBlockTimeMs = nowMs();
 
     auto& rp = realtimeParameters;
+    markNoPublishedPosition();
     rp.hostTime.value = Time { 0, sampleRate };
     rp.hostTimeAfterJump.defaultValue = rp.hostTime.defaultValue.load();
     rp.hostTimeAfterJump.value = rp.hostTime.value.load();
@@ -608,6 +672,8 @@ void PluginProcessor::Impl::updateFromProfileAndLayout (bool signalReset)
 
     const double sampleRate = processor.getSampleRate();
     const Time zero { 0, sampleRate };
+    measuredSinceReset = false;
+    markNoPublishedPosition();
     rp.hostTime.value = zero;
     rp.hostTimeAfterJump.value = zero;
     rp.hostTimeRangeBeforeJump.resetToDefault();
@@ -631,7 +697,7 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
 {
     // A pending reset runs first; "hasBeenResetSignal" flips for it at the end of the step, also
     // when the step throws.
-    const int resetRequest = pendingReset.exchange (0);
+    const int resetRequest = takeDueReset();
     struct SignalAtEnd
     {
         RealtimeParameter<bool>& signal;
@@ -669,7 +735,7 @@ void PluginProcessor::Impl::internalProcessing (Record& block)
         publishMaxTruePeaks (state);
     }
     publishTimes (resetRequest != 0, measured.numSamples);
-    stopAtTheTimeLimit (state, measured.numSamples);
+    stopAtTheTimeLimit();
 }
 
 bool PluginProcessor::Impl::followTransport (const PositionInfo& position)
@@ -699,14 +765,15 @@ bool PluginProcessor::Impl::followTransport (const PositionInfo& position)
 
 RealtimeParameters::MeasurementState PluginProcessor::Impl::decideMeasurementState (bool playing)
 {
-    // Paused means measured data exist. The reset leaves the measured range at (0, 0), which no
-    // measured range is: it ends a loudness block beyond the time line's start.
+    // Paused means measured data exist: any block measured since the reset (true peak has data
+    // from the first one, loudness only from its first whole block), or a measured range (the
+    // reset leaves it at (0, 0), which no measured range is).
     auto state = RealtimeParameters::idle;
     const auto measured = realtimeParameters.measuredTimeRange.value.load();
 
     if (playing && shouldMeasureNow.load() && ! measuringSuspended.load())
         state = RealtimeParameters::measuring;
-    else if (measured.start.samples != 0 || measured.end.samples != 0)
+    else if (measuredSinceReset || measured.start.samples != 0 || measured.end.samples != 0)
         state = RealtimeParameters::paused;
 
     realtimeParameters.measurementState.value = state;
@@ -860,6 +927,7 @@ void PluginProcessor::Impl::measureUnits (RealtimeParameters::MeasurementState s
 
     integratedMomentaryUnit.process (measured);
     rangeShortTermUnit.process (measured);
+    measuredSinceReset = measuredSinceReset || measured.numSamples > 0;
     if (! pipelined)
     {
         measureDialogue (measured, now, false);
@@ -952,19 +1020,18 @@ void PluginProcessor::Impl::publishCorrelation (RealtimeParameters::MeasurementS
     realtimeParameters.lrCorrelation.value = correlation.getCorrelation();
 }
 
-void PluginProcessor::Impl::stopAtTheTimeLimit (RealtimeParameters::MeasurementState state, int numSamples)
+void PluginProcessor::Impl::stopAtTheTimeLimit()
 {
-    // Beyond 24 hours of measured time line nothing more is measured: the span the time line
-    // covers with this block decides, so the block that crosses the limit is the last one the
+    // Beyond 24 hours of measurement nothing more is measured: the span of the measured
+    // loudness (what the history holds, gaps included) decides, not the time line, which also
+    // grows while nothing is measured. The block that crosses the limit is the last one the
     // units took in.
-    const auto range = timeLine.getRange();
-    const auto now = timeLine.getCurrentTime();
+    const auto measured = integratedMomentaryUnit.getEnclosingModifiedRange();
 
-    if (state != RealtimeParameters::measuring || ! range || ! now || ! (range->start.sampleRate >= 1.0))
+    if (! measured || ! (measured->end.sampleRate >= 1.0))
         return;
 
-    const auto end = std::max (range->end.samples, now->samples + numSamples);
-    const double seconds = (double) (end - range->start.samples) / range->start.sampleRate;
+    const double seconds = (double) (measured->end.samples - measured->start.samples) / measured->end.sampleRate;
 
     if (seconds > timeLimitInSeconds)
     {
@@ -1088,6 +1155,8 @@ void PluginProcessor::Impl::publishTimes (bool resetTaken, int numSamples)
     }
 
     rp.hostTime.value = *now;
+    if ((publishedPositionEpoch.load() & 1u) != 0)
+        publishedPositionEpoch.store (publishedPositionEpoch.load() + 1u);
     const auto range = timeLine.getRange();
     rp.hostTimeRange.value = range ? *range : TimeRange {};
 }

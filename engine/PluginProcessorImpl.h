@@ -132,7 +132,9 @@ private:
 
     /** Requests a reset as `connectionChanged` does (at once or on the worker). */
     void requestReset();
-    void resetHoldingTheWorkerLock (bool signalReset);
+    /** The engine reset at once, after measuring the blocks of the first `handedOver` that are
+        still queued. */
+    void resetHoldingTheWorkerLock (bool signalReset, std::uint64_t handedOver);
     void onOtherProfileActive();
     void replaceReportChecker();
     void registerLogColumns();
@@ -168,8 +170,17 @@ private:
     void publishTruePeakDisplays (RealtimeParameters::MeasurementState state);
     void publishMaxTruePeaks (RealtimeParameters::MeasurementState state);
     void publishTimes (bool resetTaken, int numSamples);
-    void stopAtTheTimeLimit (RealtimeParameters::MeasurementState state, int numSamples);
+    void stopAtTheTimeLimit();
     std::int64_t nowMs() const;
+    /** The published time line as the constant log reads it: no position while the published
+        one is a reset's zero. */
+    ConstantLogger::TimeSource loggedTimeLine() const;
+    void markNoPublishedPosition() noexcept;
+    /** At the host's release and preparation: the LV2 transport memory goes. */
+    void forgetTheHostsTransport();
+    /** Takes the pending reset when the block given to the worker now is due for it; the
+        request's value, or 0. */
+    int takeDueReset() noexcept;
 
     /** The wall clock in milliseconds since the epoch; replaced by tests. */
     std::function<std::int64_t()> clockInMs;
@@ -200,6 +211,10 @@ private:
     IOManager ioManager;
     TimeLine timeLine;
     TimeLinePositionManager timeLinePositionManager { timeLine };
+    /** Odd while the published "hostTime" is no position of the time line (from a reset or a
+        preparation that zeroed it until the next block publishes one); every reset moves it on.
+        Written under the worker's lock, read by the constant logger's time source. */
+    std::atomic<std::uint32_t> publishedPositionEpoch { 1 };
     ConstantLogger constantLogger;
     ReportGenerator reportGenerator;
     Worker worker;
@@ -217,6 +232,11 @@ private:
     std::atomic<std::int64_t> lastBlockTimeMs { 0 };
     juce::AudioBuffer<float> measurementBuffer;
     std::atomic<int> pendingReset { 0 };
+    /** The blocks handed over before the pending reset was asked for: they belong to the old
+        measurement, and the worker takes the reset before the first block after them. */
+    std::atomic<std::uint64_t> resetDueAtBlock { 0 };
+    /** Whether any block was measured since the last reset (worker, or under its lock). */
+    bool measuredSinceReset = false;
     std::atomic<bool> measuringSuspended { false };
     std::atomic<float> inputGain { 1.0f };
     std::atomic<bool> prepared { false };

@@ -10,6 +10,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <iostream>
+#include <limits>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -70,7 +72,7 @@ public:
     ~ThreadedAudioProcessing() override { stop(); }
 
     /** Rebuilds the ring and starts the thread when the configuration changed or the thread is not
-        running; returns whether it rebuilt. `numChannels` is the measured channel count; slots hold
+        running, after measuring what is queued (`measureQueued`); returns whether it rebuilt. `numChannels` is the measured channel count; slots hold
         `maxHostChannels` (at least `numChannels`) channels of `blockSizeToUse` samples. */
     bool configure (double sampleRateToUse, int blockSizeToUse, int numChannelsToUse, int maxHostChannels)
     {
@@ -79,6 +81,10 @@ public:
         if (sampleRateToUse == sampleRate && blockSizeToUse == blockSize && numChannelsToUse == numChannels
             && slotChannels == storageChannels && isThreadRunning())
             return false;
+
+        // What is queued belongs to the configuration it came in: it is measured (or, without a
+        // processing function, dropped and said so) before the ring is rebuilt.
+        measureQueued();
 
         // The worker reads the ring's bookkeeping without the lock; it must not run while the ring
         // is rebuilt. Holding the lock, it is never inside a block here.
@@ -194,6 +200,29 @@ public:
         return processedCount.load() >= target;
     }
 
+    /** Measures the queued records on the calling thread, oldest first, until `handedOverBefore`
+        records have been processed since the worker was built (all of them by default) or the
+        ring is empty; returns how many it measured. Without a processing function the records
+        are dropped instead, with one line on standard error. Takes `lock` (a caller may hold it
+        already); never call it on the audio thread. Also after `stop`, whose queue it empties. */
+    std::uint64_t measureQueued (std::uint64_t handedOverBefore = std::numeric_limits<std::uint64_t>::max())
+    {
+        const juce::ScopedLock sl (lock);
+        std::uint64_t measured = 0, dropped = 0;
+        while (fifo.getNumReady() > 0 && processedCount.load() < handedOverBefore)
+        {
+            if (processingFunction)
+                ++measured;
+            else
+                ++dropped;
+            processOneRecord (true);
+        }
+
+        if (dropped > 0)
+            std::cerr << "ThreadedAudioProcessing: " << dropped << " queued blocks dropped\n" << std::flush;
+        return measured;
+    }
+
     /** Stops the thread under `lock` (never during a block) and returns once it has left. */
     void stop()
     {
@@ -246,7 +275,11 @@ public:
 
     bool isRelaxed() const noexcept { return relaxed.load(); }
     std::uint64_t getNumDroppedBlocks() const noexcept { return droppedCount.load (std::memory_order_relaxed); }
+    /** Records processed (or consumed unprocessed) since the worker was built; inside the
+        processing function, the number of records before the one it was given. */
     std::uint64_t getNumProcessedBlocks() const noexcept { return processedCount.load(); }
+    /** Records handed over since the worker was built (dropped blocks not counted). */
+    std::uint64_t getNumHandedOverBlocks() const noexcept { return writtenCount.load(); }
 
     void run() override
     {
@@ -270,7 +303,7 @@ public:
                     continue;
                 }
                 busyRetries = 0;
-                processOneRecord();
+                processOneRecord (false);
                 lock.exit();
             }
 
@@ -291,8 +324,9 @@ private:
     void stopWorker() { stopThread (-1); }
 
     /** With `lock` held: processes the oldest record where it lies in the ring, then frees its
-        slot (`push` writes only into free slots). */
-    void processOneRecord()
+        slot (`push` writes only into free slots). A thread asked to exit consumes it unprocessed
+        unless `evenWhenStopping`. */
+    void processOneRecord (bool evenWhenStopping)
     {
         int start1, size1, start2, size2;
         fifo.prepareToRead (1, start1, size1, start2, size2);
@@ -304,7 +338,7 @@ private:
 
         const auto index = (size_t) (size1 > 0 ? start1 : start2);
         auto& record = records[index];
-        if (! threadShouldExit() && processingFunction)
+        if ((evenWhenStopping || ! threadShouldExit()) && processingFunction)
             Audio::guardedOnce ("ThreadedAudioProcessing block", [this, &record] { processingFunction (record); });
         const auto taken = samplesTaken[index];
         fifo.finishedRead (1);
@@ -325,7 +359,7 @@ private:
     {
         const juce::ScopedLock sl (lock);
         while (fifo.getNumReady() > 0 && ! threadShouldExit())
-            processOneRecord();
+            processOneRecord (false);
 
         const auto& source = *block.buffer;
         const int channels = std::min (source.getNumChannels(), storageChannels);

@@ -38,11 +38,27 @@ ProfileManager::~ProfileManager()
 
 void ProfileManager::setEditsExpected (bool expected)
 {
+    ownerInPlace = true;
+
     // An edit made just before the editor went is still reported, by one last poll.
     if (! expected && changeListener->getIntervalMs() != 0)
         changeListener->pollSoon();
 
     changeListener->setIntervalMs (expected ? ProfileManagerChangeListener::defaultIntervalMs : 0);
+}
+
+void ProfileManager::pollSoon()
+{
+    ownerInPlace = true;
+    changeListener->pollSoon();
+}
+
+void ProfileManager::valueChanged (juce::Value&)
+{
+    // Without polls another active profile would not reach the subscribers (the engine's own:
+    // its gates, the log's profile line, the report's checker) until an editor opened.
+    if (ownerInPlace.load() && changeListener->getIntervalMs() == 0)
+        changeListener->pollSoon();
 }
 
 int ProfileManager::getPollIntervalMs() const

@@ -4,6 +4,7 @@
 #include "profiles/ProfileManagerChangeListener.h"
 #include "ui/controllers/events/Event.h"
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -50,13 +51,15 @@ public:
         nobody looks at (and of JUCE's timer thread, which a first timer would start): what
         changed meanwhile is reported by the first poll once edits are expected again, or by
         `pollSoon`; an edit made just before they stop being expected is reported by one last
-        poll. A restore is never reported. */
+        poll. Another profile made active is reported all the same, with the next turn of the
+        message loop, once the owner is in place (`pollSoon` or this was called once). A restore
+        is never reported. */
     void setEditsExpected (bool expected);
 
     /** One poll with the next turn of the message loop, whether edits are expected or not (an
         owner built without expected edits asks for it once it has added its profiles). Any
         thread. */
-    void pollSoon() { changeListener->pollSoon(); }
+    void pollSoon();
 
     /** The interval of the polls now, in milliseconds; 0 while there are none. */
     int getPollIntervalMs() const;
@@ -71,12 +74,15 @@ public:
     juce::Value activeProfileId;
 
 private:
-    void valueChanged (juce::Value&) override {}
+    void valueChanged (juce::Value&) override;
     Profile* findProfile (const juce::Identifier& name);
     void dispatch (ProfileManagerChangeListener::ChangeType change);
 
     std::vector<Profile> profiles;
     std::unique_ptr<ProfileManagerChangeListener> changeListener;
+    /** Set once the owner has added its profiles and subscribed: from then on a switch is
+        reported without polls too (before, a poll could run beside the owner's construction). */
+    std::atomic<bool> ownerInPlace { false };
 
     JUCE_DECLARE_NON_COPYABLE (ProfileManager)
 };

@@ -115,31 +115,63 @@ TEST (LV2PlayHead, CarriesTheLastToldPositionOnAsBlocksPass)
     EXPECT_EQ (withoutHost.next (nullptr, 512, rate), PositionInfo {});
 }
 
-TEST (LV2PlayHead, APositionWithNothingSetCountsAsNoneAndBeatsMoveWithTheTempo)
+TEST (LV2PlayHead, ASpeedAloneStopsWhereTheTransportStandsAndBeatsMoveWithTheTempo)
 {
     class Host : public juce::AudioPlayHead
     {
     public:
         juce::Optional<PositionInfo> getPosition() const override { return next; }
-        PositionInfo next;
+        juce::Optional<PositionInfo> next;
     } host;
 
-    host.next.setIsPlaying (true);
-    host.next.setTimeInSamples (0);
-    host.next.setBpm (120.0);
-    host.next.setPpqPosition (4.0);
-    host.next.setBarCount (1);
+    PositionInfo start;
+    start.setIsPlaying (true);
+    start.setTimeInSamples (0);
+    start.setBpm (120.0);
+    start.setPpqPosition (4.0);
+    start.setBarCount (1);
+    host.next = start;
 
     Audio::LV2PlayHead playHead;
     playHead.next (&host, 24000, rate);
-    host.next = PositionInfo {};
+    host.next = {};
     const auto carried = playHead.next (&host, 24000, rate);
-
     EXPECT_TRUE (carried.getIsPlaying());
     EXPECT_EQ (*carried.getTimeInSamples(), 24000);
     EXPECT_DOUBLE_EQ (*carried.getPpqPosition(), 5.0) << "half a second at 120 beats a minute";
     EXPECT_EQ (*carried.getBarCount(), 1) << "bars stay as told";
     EXPECT_FALSE (carried.getTimeInSeconds().hasValue()) << "what the host did not tell stays untold";
+
+    // JUCE's client reads a position holding only a speed of 0 as one with nothing set but
+    // "not playing": a stop where the transport stands, which stays there.
+    host.next = PositionInfo {};
+    for (int block = 0; block < 3; ++block)
+    {
+        SCOPED_TRACE (block);
+        const auto stopped = playHead.next (&host, 24000, rate);
+        host.next = {};
+        EXPECT_FALSE (stopped.getIsPlaying());
+        ASSERT_TRUE (stopped.getTimeInSamples().hasValue());
+        EXPECT_EQ (*stopped.getTimeInSamples(), 48000);
+        EXPECT_DOUBLE_EQ (*stopped.getPpqPosition(), 6.0);
+        EXPECT_DOUBLE_EQ (*stopped.getBpm(), 120.0);
+    }
+
+    // What a position gives replaces what was known.
+    PositionInfo relocated;
+    relocated.setTimeInSamples (96000);
+    relocated.setTimeInSeconds (2.0);
+    host.next = relocated;
+    const auto moved = playHead.next (&host, 512, rate);
+    EXPECT_EQ (*moved.getTimeInSamples(), 96000);
+    EXPECT_DOUBLE_EQ (*moved.getTimeInSeconds(), 2.0);
+
+    // Forgotten (release, preparation), it reports the default position until told again.
+    playHead.forget();
+    host.next = {};
+    EXPECT_EQ (playHead.next (&host, 512, rate), PositionInfo {});
+    host.next = start;
+    EXPECT_EQ (*playHead.next (&host, 512, rate).getTimeInSamples(), 0);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/AllocationCounter.h"
 #include "support/EngineProbe.h"
 #include "support/MessageLoop.h"
+#include "support/ScratchFolder.h"
 #include "support/Signals.h"
 #include "support/TestPlayHead.h"
 
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 namespace
 {
@@ -214,6 +216,13 @@ TEST_F (PluginProcessorTest, AProcessorNobodyWatchesFromTheStartPollsNoProfilesA
         EXPECT_EQ (probe.worker.isRelaxed(), ! watched);
         // Either way the active profile is reported once: the log names it.
         EXPECT_TRUE (orvala::test::pumpUntil ([&] { return probe.constantLogger.getNote().startsWith ("profile: "); }, 2000));
+
+        // A switch reaches the engine's own subscribers without polls too: the log's profile
+        // line, the report's checker and the units' gates.
+        const auto* checker = probe.reportGenerator.getChecker();
+        probe.profileManager.activeProfileId = "AGCOM 219/09/CSP";
+        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return probe.constantLogger.getNote() == "profile: AGCOM 219/09/CSP"; }, 2000));
+        EXPECT_NE (probe.reportGenerator.getChecker(), checker);
     }
 }
 
@@ -476,6 +485,109 @@ TEST_F (PluginProcessorTest, ResetWhileTheTransportRollsStartsAfreshOnlyWithLock
     }
 }
 
+TEST (PluginProcessorThreaded, AResetWithBlocksQueuedCountsNoneOfThemAfterItAndTheLogGoesOn)
+{
+    // A worker that nobody watches takes its blocks a second at a time; a watched one a few at a
+    // time. Either way blocks from before a reset may still be queued when it is asked for: at
+    // once (no block measured for a while) or deferred (blocks just came).
+    struct Case
+    {
+        const char* name;
+        bool watched;
+        bool blocksJustCame;
+    };
+    const Case cases[] = {
+        { "relaxed, at once", false, false },
+        { "relaxed, deferred", false, true },
+        { "watched, at once", true, false },
+        { "watched, deferred", true, true },
+    };
+
+    orvala::test::ensureJuceStarted();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        orvala::test::ScratchFolder folder;
+        Engine engine;
+        std::atomic<std::int64_t> now { 1000000 };
+        engine.impl().clockInMs = [&] { return now.load(); };
+        engine.prepare (48000.0, 512, false);
+        engine.processor.getEngine().setWatched (c.watched);
+        auto& worker = engine.impl().worker;
+        auto& logger = engine.impl().constantLogger;
+        logger.setFile (folder.get().getChildFile ("ConstLog.log"));
+        ASSERT_TRUE (pumpUntil ([&] { return logger.getNote().startsWith ("profile: "); }, 5000)); // its own segment otherwise
+        const auto drained = [&] { return pumpUntil ([&] { return worker.getNumProcessedBlocks() == worker.getNumHandedOverBlocks(); }, 10000); };
+        const auto logNow = [&] {
+            logger.checkDue();
+            ASSERT_TRUE (logger.waitUntilWritten (5000));
+        };
+
+        engine.playHead.playing = true;
+        engine.feedSine (2.0, -30.0);
+        ASSERT_TRUE (drained());
+        logNow();
+
+        const auto resetAt = engine.playHead.timeInSamples + 24000; // after the blocks queued below
+        {
+            // Holding the worker's lock keeps the next blocks queued while the reset is asked for.
+            const juce::ScopedLock sl (worker.getLock());
+            engine.feedSine (0.5, -10.0);
+            if (! c.blocksJustCame)
+                now += 10000;
+            engine.impl().connectionChanged();
+            EXPECT_EQ (engine.impl().pendingReset.load() != 0, c.blocksJustCame);
+            logNow(); // at once, the reset's position 0 is published now
+        }
+        engine.feedSine (1.5, -20.0);
+        ASSERT_TRUE (drained());
+        logNow();
+
+        auto& rp = engine.parameters();
+        EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring);
+        const auto measured = engine.processor.getEngine().getMeasuredRange();
+        ASSERT_TRUE (measured.has_value());
+        EXPECT_GE (measured->start.samples, resetAt) << "the new measurement begins after the reset";
+        EXPECT_NEAR (rp.momentaryMax.value.load(), -20.0f, 0.3f) << "nothing louder from before the reset";
+        EXPECT_NEAR (rp.overallMaxTruePeak.value.load(), -20.0f, 0.3f);
+
+        const auto log = logger.getFile().loadFileAsString();
+        EXPECT_TRUE (log.contains ("\r\n00:00:02:000;96000;")) << "the row of the reset's second:\n" << log;
+        EXPECT_EQ (log.indexOf ("date: "), log.lastIndexOf ("date: ")) << "one segment goes on across the reset:\n" << log;
+        engine.processor.releaseResources();
+    }
+}
+
+TEST (PluginProcessorThreaded, PreparationAtAnotherRateMeasuresTheQueuedBlocksFirst)
+{
+    // A host that prepares again without releasing first: the blocks queued at the old rate are
+    // measured at it before the ring is rebuilt.
+    orvala::test::ensureJuceStarted();
+    Engine engine;
+    engine.prepare (48000.0, 512, false);
+    engine.processor.getEngine().setWatched (false);
+    engine.playHead.playing = true;
+    auto& worker = engine.impl().worker;
+    auto& rp = engine.parameters();
+    engine.feedSine (0.5);
+    ASSERT_TRUE (pumpUntil ([&] { return worker.getNumProcessedBlocks() == worker.getNumHandedOverBlocks(); }, 10000));
+    const double before = rp.totalAggregatedTimeInSeconds.value.load();
+
+    {
+        const juce::ScopedLock sl (worker.getLock());
+        engine.feedSine (1.0);
+        const auto queued = worker.getNumHandedOverBlocks();
+        ASSERT_LT (worker.getNumProcessedBlocks(), queued);
+        engine.processor.setRateAndBufferSizeDetails (44100.0, 512);
+        engine.processor.prepareToPlay (44100.0, 512);
+        EXPECT_EQ (worker.getNumProcessedBlocks(), queued) << "every queued block was taken";
+    }
+    EXPECT_EQ (worker.getNumDroppedBlocks(), 0u);
+    // (Counted in seconds of the processor's rate, which the host has set to the new one.)
+    EXPECT_NEAR (rp.totalAggregatedTimeInSeconds.value.load() - before, 1.0, 0.1) << "and measured";
+    EXPECT_EQ (worker.getSampleRate(), 44100.0);
+}
+
 TEST_F (PluginProcessorTest, LV2HostTellingItsPositionOnceKeepsMeasuringAndTheTimeMoving)
 {
     juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
@@ -495,6 +607,68 @@ TEST_F (PluginProcessorTest, LV2HostTellingItsPositionOnceKeepsMeasuringAndTheTi
         ASSERT_EQ (rp.hostTime.value.load().samples, 48000 + block * 512) << block;
     }
     EXPECT_NEAR (rp.momentary.value.load(), -23.0f, 0.2f);
+}
+
+TEST_F (PluginProcessorTest, LV2StopToldBySpeedAloneStopsTheMeasurementWhereTheTransportStands)
+{
+    // JUCE's LV2 client reads a time:Position holding only a speed of 0 as a position with
+    // nothing set but "not playing".
+    class SpeedOnlyStop : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override { return std::exchange (next, {}); }
+        mutable juce::Optional<PositionInfo> next;
+    } host;
+
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+    Engine engine;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    engine.processor.setPlayHead (&host);
+    engine.prepare();
+    juce::AudioPlayHead::PositionInfo rolling;
+    rolling.setIsPlaying (true);
+    rolling.setTimeInSamples (48000);
+    host.next = rolling;
+    engine.feedSine (1.0);
+    auto& rp = engine.parameters();
+    ASSERT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring);
+    const juce::int64 stoppedAt = 48000 + 48000; // told at 1 s, a second later
+
+    host.next = juce::AudioPlayHead::PositionInfo {};
+    engine.feedSine (0.5);
+    EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::paused) << "lock to host stops the measurement";
+    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) engine.impl().engineState["shouldMeasure"]; }, 2000));
+    EXPECT_EQ (rp.hostTime.value.load().samples, stoppedAt) << "the time stands where the transport stopped";
+}
+
+TEST_F (PluginProcessorTest, LV2TransportIsForgottenAtTheHostsPreparationButNotAtTheEnginesOwn)
+{
+    for (const bool byHost : { true, false })
+    {
+        SCOPED_TRACE (byHost ? "the host releases and prepares" : "a routing change re-prepares");
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_LV2);
+        Engine engine;
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        engine.prepare();
+        engine.playHead.playing = true;
+        engine.feedSine (512.0 / 48000.0);
+        engine.playHead.hasPosition = false; // told once
+        engine.feedSine (0.5);
+        auto& rp = engine.parameters();
+        ASSERT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring);
+
+        if (byHost)
+        {
+            engine.processor.releaseResources();
+            engine.processor.prepareToPlay (48000.0, 512);
+        }
+        else
+        {
+            engine.impl().ioManager.setMapEntry (1, 0, true, juce::dontSendNotification);
+        }
+        engine.feedSine (0.1);
+        EXPECT_EQ (rp.hostIsPlaying.value.load(), ! byHost) << "a host tells its transport afresh after preparing";
+    }
 }
 
 TEST_F (PluginProcessorTest, RealTimeBlocksShorterThanPreparedAreAllMeasured)
@@ -606,6 +780,52 @@ TEST_F (PluginProcessorTest, TwentyFourHourLimitSuspendsTheMeasurement)
     engine.impl().updateFromProfileAndLayout (true);
     EXPECT_FALSE (engine.impl().measuringSuspended.load());
     EXPECT_EQ (engine.parameters().errorId.value.load(), 1) << "a reset leaves the error code";
+}
+
+TEST_F (PluginProcessorTest, TwentyFourHourLimitCountsWhatWasMeasuredNotWhatTheHostRolled)
+{
+    // Lock to host off and the measure switch off: the host rolls for almost a day unmeasured.
+    Engine engine;
+    engine.prepare();
+    engine.setProperty ("syncToHostMode", false);
+    pumpMessages (20);
+    engine.playHead.playing = true;
+    engine.feedSine (0.5);
+    engine.playHead.timeInSamples = (juce::int64) 48000 * 86399;
+    engine.feedSine (0.5);
+    auto& rp = engine.parameters();
+    ASSERT_EQ (rp.measurementState.value.load(), RealtimeParameters::idle);
+
+    engine.setProperty ("shouldMeasure", true);
+    pumpMessages (20);
+    engine.feedSine (2.0);
+    EXPECT_EQ (rp.errorId.value.load(), 0) << "two seconds were measured";
+    EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring);
+}
+
+TEST_F (PluginProcessorTest, AStopBeforeTheFirstLoudnessBlockKeepsTheTruePeakMaxima)
+{
+    Engine engine;
+    engine.prepare();
+    engine.playHead.playing = true;
+    engine.feedSine (0.3);
+    auto& rp = engine.parameters();
+    const float maximum = rp.overallMaxTruePeak.value.load();
+    ASSERT_NEAR (maximum, -23.0f, 0.3f);
+    ASSERT_FALSE (engine.processor.getEngine().getMeasuredRange().has_value()) << "no loudness block yet";
+
+    engine.playHead.playing = false;
+    engine.feedSine (0.1);
+    EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::paused) << "true peak was measured";
+    EXPECT_EQ (rp.overallMaxTruePeak.value.load(), maximum);
+    EXPECT_EQ (rp.maxTruePeaks[0].value.load(), maximum);
+
+    {
+        const juce::ScopedLock sl (engine.impl().worker.getLock());
+        engine.impl().updateFromProfileAndLayout (true);
+    }
+    engine.feedSine (0.1);
+    EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::idle) << "nothing measured since the reset";
 }
 
 TEST_F (PluginProcessorTest, HostJumpMovesTheNextValidResultTime)
@@ -956,8 +1176,9 @@ TEST_F (PluginProcessorTest, TwentyFourHourLimitTakesInNoMoreThanTheBlockThatCro
     engine.playHead.playing = true;
     engine.feedSine (1.0, -30.0);
 
-    // The host clock jumps to 0.4 s before the limit: exactly 24 hours are within it.
-    engine.playHead.timeInSamples = (juce::int64) 48000 * 86400 - 19200;
+    // The measured loudness spans from the end of its first block, at 0.4 s. The host clock
+    // jumps to 0.4 s before the limit: after them, exactly 24 hours are measured.
+    engine.playHead.timeInSamples = (juce::int64) 48000 * 86400;
     engine.feedSine (0.4, -20.0);
     auto& rp = engine.parameters();
     EXPECT_EQ (rp.errorId.value.load(), 0);

@@ -306,8 +306,15 @@ TEST_F (ProfileManagerTest, BuiltWithoutExpectedEditsItPollsOnceUntilTheyAreExpe
     manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), ! manager.getActiveProfile().isValueEnabled (Ids::loudnessRange()));
     orvala::test::pumpMessages (300);
     EXPECT_EQ (edits, 0);
+
     manager.setEditsExpected (true);
     EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 1; }, 2000));
+
+    // Once its owner is in place, another profile made active is reported without polls too.
+    manager.setEditsExpected (false);
+    orvala::test::pumpMessages (200); // its last poll
+    manager.activeProfileId = "Netflix";
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return switches == 2; }, 2000));
 }
 
 TEST_F (ProfileManagerTest, ListenerDestroyedBeforeItsTickReportsNothing)
