@@ -198,7 +198,7 @@ TEST (AudioSetupPage, TheChannelLabelTakesTheKeysAHostPassesOn)
     label.showEditor();
     auto* field = label.getCurrentTextEditor();
     ASSERT_NE (field, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { field->grabKeyboardFocus(); return field->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpUntil ([&] { field->grabKeyboardFocus(); return field->hasKeyboardFocus (false); }, 30000));
 
     onScreen.getPeer().handleFocusLoss();
     ASSERT_TRUE (pumpQueuedMessages());

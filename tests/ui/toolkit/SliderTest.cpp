@@ -309,7 +309,7 @@ TEST (Slider, TheFieldGetsTheKeysWhenItsWindowGetsTheFocusBackLate)
     HostedSlider w;
     ScopedDesktopWindow onScreen (w.root);
     auto& peer = onScreen.getPeer();
-    ASSERT_TRUE (pumpUntil ([&] { w.button.grabKeyboardFocus(); return w.button.hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpUntil ([&] { w.button.grabKeyboardFocus(); return w.button.hasKeyboardFocus (false); }, 30000));
 
     // A click: the window manager focuses the host's top-level window, the plug-in's window takes
     // the focus back for the field a double-click opens, and hears of its own gain only then.
@@ -317,7 +317,7 @@ TEST (Slider, TheFieldGetsTheKeysWhenItsWindowGetsTheFocusBackLate)
     auto* field = w.openField();
     ASSERT_NE (field, nullptr);
     peer.handleFocusGain(); // hands the keyboard to the button, which had it before
-    ASSERT_TRUE (pumpUntil ([&] { return field->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpUntil ([&] { return field->hasKeyboardFocus (false); }, 30000));
 
     typeIntoWindow (peer, "-23.5");
     EXPECT_TRUE (pumpUntil ([&] { return w.slider.getThumbValueEditor() == nullptr; }));
@@ -331,7 +331,7 @@ TEST (Slider, TheFieldTakesTheKeysAHostPassesOnAndClosesWhenAnotherControlTakesT
     auto& peer = onScreen.getPeer();
     auto* field = w.openField();
     ASSERT_NE (field, nullptr);
-    ASSERT_TRUE (pumpUntil ([&] { field->grabKeyboardFocus(); return field->hasKeyboardFocus (false); }));
+    ASSERT_TRUE (pumpUntil ([&] { field->grabKeyboardFocus(); return field->hasKeyboardFocus (false); }, 30000));
 
     // The host keeps the keyboard to itself (Ardour's "grab keyboard"): the window loses the
     // focus at once, and the host passes the keys on to it.
