@@ -4,6 +4,7 @@
 #include "panels/MeasurementConfirmation.h"
 #include "panels/PanelLayout.h"
 #include "panels/SetupPanelFactory.h"
+#include "ui/toolkit/TypingFocusKeeper.h"
 
 ChannelStrip::ChannelStrip (unsigned int ch, PanelHost& h)
     : Section (juce::String (ch)), IOManagerListenerOnMessageThread (h.getIOManager()), channel (ch),
@@ -31,6 +32,22 @@ ChannelStrip::~ChannelStrip()
 {
     label.removeListener (this);
     comboBox->onChange = nullptr;
+}
+
+void ChannelStrip::editorShown (juce::Label*, juce::TextEditor& editor)
+{
+    tulmar::TypingFocusKeeper::attachTo (editor);
+}
+
+void ChannelStrip::ChannelLabel::textEditorTextChanged (juce::TextEditor& field)
+{
+    if (tulmar::TypingFocusKeeper::anotherControlHasTheKeyboard (field))
+        juce::Label::textEditorTextChanged (field);
+}
+
+void ChannelStrip::ChannelLabel::textEditorFocusLost (juce::TextEditor& field)
+{
+    textEditorTextChanged (field);
 }
 
 std::optional<std::uint64_t> ChannelStrip::findConnectedEntry() const

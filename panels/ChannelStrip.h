@@ -28,7 +28,7 @@ public:
     void applyRouting();
 
     void labelTextChanged (juce::Label* label) override;
-    void editorShown (juce::Label*, juce::TextEditor&) override {}
+    void editorShown (juce::Label*, juce::TextEditor& editor) override;
     void editorHidden (juce::Label*, juce::TextEditor&) override {}
 
     juce::ComboBox& getComboBox() noexcept { return *comboBox; }
@@ -44,9 +44,18 @@ private:
     /** The key of the first connected routing entry that feeds this channel. */
     std::optional<std::uint64_t> findConnectedEntry() const;
 
+    /** Keeps its text field open while the keyboard is with another window (a host that keeps
+        it passes the keys on); another control taking the keyboard ends editing as usual (a
+        label ends it on a change or loss it hears of while it has not got the keyboard). */
+    struct ChannelLabel : juce::Label
+    {
+        void textEditorTextChanged (juce::TextEditor& field) override;
+        void textEditorFocusLost (juce::TextEditor& field) override;
+    };
+
     const unsigned int channel;
     std::unique_ptr<juce::ComboBox> comboBox;
-    juce::Label label;
+    ChannelLabel label;
     PanelHost& host;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ChannelStrip)

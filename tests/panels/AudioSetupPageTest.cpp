@@ -7,6 +7,7 @@
 
 #include "FakeAudioDevices.h"
 #include "PanelTestHost.h"
+#include "support/GuiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -181,6 +182,30 @@ TEST (AudioSetupPage, RoutingStripsShowAndStoreTheSources)
 
     // The label edits the channel's label.
     first->getLabel().setText ("Dialogue", juce::sendNotificationSync);
+    EXPECT_EQ (f.io().getInternalLabels()[0], "Dialogue");
+}
+
+TEST (AudioSetupPage, TheChannelLabelTakesTheKeysAHostPassesOn)
+{
+    // A host that keeps the keyboard to itself (Ardour's "grab keyboard") takes the window
+    // system's focus back as soon as the label's field takes it, and passes the keys on to the
+    // window (handleFocusLoss and handleKeyPress: JUCE's answers to both).
+    AudioPageFixture f;
+    auto* strip = f.strip (0);
+    ASSERT_NE (strip, nullptr);
+    ScopedDesktopWindow onScreen (*f.panel);
+    auto& label = strip->getLabel();
+    label.showEditor();
+    auto* field = label.getCurrentTextEditor();
+    ASSERT_NE (field, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { field->grabKeyboardFocus(); return field->hasKeyboardFocus (false); }, 30000));
+
+    onScreen.getPeer().handleFocusLoss();
+    ASSERT_TRUE (pumpQueuedMessages());
+    ASSERT_TRUE (label.isBeingEdited()) << "the field stays while the keyboard is with another window";
+    typeIntoWindow (onScreen.getPeer(), "Dialogue");
+    EXPECT_TRUE (pumpUntil ([&] { return ! label.isBeingEdited(); }));
+    EXPECT_EQ (label.getText(), "Dialogue");
     EXPECT_EQ (f.io().getInternalLabels()[0], "Dialogue");
 }
 

@@ -340,6 +340,13 @@ bool pressKey (const juce::KeyPress& key, juce::Component* fallback)
     return false;
 }
 
+void typeIntoWindow (juce::ComponentPeer& window, const juce::String& text)
+{
+    for (const auto character : text)
+        window.handleKeyPress ((int) character, character);
+    window.handleKeyPress (juce::KeyPress::returnKey, 0);
+}
+
 //==============================================================================
 LatoTestLookAndFeel::LatoTestLookAndFeel() = default;
 LatoTestLookAndFeel::~LatoTestLookAndFeel() = default;

@@ -158,6 +158,10 @@ private:
     has); returns whether some component used it. Message thread. */
 bool pressKey (const juce::KeyPress& key, juce::Component* fallback = nullptr);
 
+/** Types `text` and then Return into a window as the window system hands its keys to it, whichever
+    component has the keyboard (JUCE's way for every key event of the window). Message thread. */
+void typeIntoWindow (juce::ComponentPeer& window, const juce::String& text);
+
 //==============================================================================
 // Lato
 

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <memory>
+
 namespace orvala::test
 {
 
@@ -27,6 +29,13 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     }
     return true;
+}
+
+bool pumpQueuedMessages (int timeoutMs)
+{
+    auto reached = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([reached] { *reached = true; });
+    return pumpUntil ([reached] { return *reached; }, timeoutMs);
 }
 
 } // namespace orvala::test

@@ -16,4 +16,8 @@ void pumpMessages (int milliseconds);
 /** Runs the message loop until `condition` holds or `timeoutMs` passes; returns the condition. */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = 5000);
 
+/** Runs the message loop until every message posted before the call has been handled (messages
+    are handled in the order they were posted); returns false when that took over `timeoutMs`. */
+bool pumpQueuedMessages (int timeoutMs = 30000);
+
 } // namespace orvala::test

@@ -3,6 +3,7 @@
 #include "engine/base/FailureReport.h"
 #include "ui/toolkit/AsyncDeleter.h"
 #include "ui/toolkit/ProductConstants.h"
+#include "ui/toolkit/TypingFocusKeeper.h"
 
 #include <cmath>
 
@@ -232,7 +233,12 @@ void Slider::mouseDoubleClick (const juce::MouseEvent& e)
             self->closeThumbEditor();
     };
     field->onEscapeKey = close;
-    field->onFocusLost = close;
+    // Closed when another control takes the keyboard; the field stays while the keyboard is with
+    // another window (a host that keeps it passes the keys on, see TypingFocusKeeper).
+    field->onFocusLost = [weak, close] {
+        if (weak != nullptr && TypingFocusKeeper::anotherControlHasTheKeyboard (*weak))
+            close();
+    };
     field->onReturnKey = [self, weak, thumb, close] {
         if (self == nullptr || weak == nullptr)
             return;
@@ -251,6 +257,7 @@ void Slider::mouseDoubleClick (const juce::MouseEvent& e)
     field->setSelectAllWhenFocused (true);
     addAndMakeVisible (*field);
     field->grabKeyboardFocus();
+    TypingFocusKeeper::attachTo (*field);
 }
 
 void Slider::closeThumbEditor()

@@ -265,3 +265,90 @@ TEST (Slider, DisabledParentMakesItIgnoreTheMouse)
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE (pixelIs (image, { 10 + juce::roundToInt (200 * s.getThumbValue (i)), 20 }, Palette::panelTextBright, 16)) << i;
 }
+
+//==============================================================================
+// Typing into the field inside a host's window. The window system's focus moves between the
+// host's windows and the plug-in's; what JUCE then does is played here on a real window through
+// its peer: handleFocusLoss and handleFocusGain are JUCE's answers to the window losing and
+// getting back the focus, handleKeyPress its way of passing on every key the window receives.
+namespace
+{
+/** A window with a slider whose right label opens a field on the second thumb (at -24 of -59 to
+    -5), and a button that takes the keyboard on a click. */
+struct HostedSlider
+{
+    HostedSlider()
+    {
+        root.setSize (200, 60);
+        root.addAndMakeVisible (slider);
+        root.addAndMakeVisible (button);
+        slider.setLookAndFeel (&laf);
+        slider.setBounds (0, 0, 140, 20);
+        slider.setRange (-59.0f, -5.0f);
+        setThumbs (slider, { -25.0f, -24.0f });
+        button.setBounds (0, 30, 60, 20);
+    }
+
+    ~HostedSlider() { slider.setLookAndFeel (nullptr); }
+
+    juce::TextEditor* openField()
+    {
+        slider.mouseDoubleClick (eventAt (slider, 130, {}, 2));
+        return slider.getThumbValueEditor();
+    }
+
+    TypingLookAndFeel laf;
+    juce::Component root;
+    LabelledSlider slider;
+    juce::TextButton button { "other" };
+};
+} // namespace
+
+TEST (Slider, TheFieldGetsTheKeysWhenItsWindowGetsTheFocusBackLate)
+{
+    HostedSlider w;
+    ScopedDesktopWindow onScreen (w.root);
+    auto& peer = onScreen.getPeer();
+    ASSERT_TRUE (pumpUntil ([&] { w.button.grabKeyboardFocus(); return w.button.hasKeyboardFocus (false); }, 30000));
+
+    // A click: the window manager focuses the host's top-level window, the plug-in's window takes
+    // the focus back for the field a double-click opens, and hears of its own gain only then.
+    peer.handleFocusLoss();
+    auto* field = w.openField();
+    ASSERT_NE (field, nullptr);
+    peer.handleFocusGain(); // hands the keyboard to the button, which had it before
+    ASSERT_TRUE (pumpUntil ([&] { return field->hasKeyboardFocus (false); }, 30000));
+
+    typeIntoWindow (peer, "-23.5");
+    EXPECT_TRUE (pumpUntil ([&] { return w.slider.getThumbValueEditor() == nullptr; }));
+    EXPECT_FLOAT_EQ (w.slider.getThumbValue (1), -23.5f);
+}
+
+TEST (Slider, TheFieldTakesTheKeysAHostPassesOnAndClosesWhenAnotherControlTakesThem)
+{
+    HostedSlider w;
+    ScopedDesktopWindow onScreen (w.root);
+    auto& peer = onScreen.getPeer();
+    auto* field = w.openField();
+    ASSERT_NE (field, nullptr);
+    ASSERT_TRUE (pumpUntil ([&] { field->grabKeyboardFocus(); return field->hasKeyboardFocus (false); }, 30000));
+
+    // The host keeps the keyboard to itself (Ardour's "grab keyboard"): the window loses the
+    // focus at once, and the host passes the keys on to it.
+    peer.handleFocusLoss();
+    ASSERT_TRUE (pumpQueuedMessages());
+    ASSERT_EQ (w.slider.getThumbValueEditor(), field) << "the field stays while the keyboard is with another window";
+    typeIntoWindow (peer, "-23.5");
+    EXPECT_TRUE (pumpUntil ([&] { return w.slider.getThumbValueEditor() == nullptr; }));
+    EXPECT_FLOAT_EQ (w.slider.getThumbValue (1), -23.5f);
+
+    // Another control taking the keyboard closes the field, and the keyboard stays there.
+    field = w.openField();
+    ASSERT_NE (field, nullptr);
+    field->setText ("-30", true);
+    w.button.grabKeyboardFocus();
+    EXPECT_TRUE (pumpUntil ([&] { return w.slider.getThumbValueEditor() == nullptr; }));
+    ASSERT_TRUE (pumpQueuedMessages());
+    EXPECT_TRUE (w.button.hasKeyboardFocus (false));
+    EXPECT_FLOAT_EQ (w.slider.getThumbValue (1), -23.5f);
+}
