@@ -4,9 +4,8 @@
 // through profile switches, unit switches and a reopened editor.
 
 #include "editor/Peer.h"
+#include "panels/PanelTestHost.h"
 #include "support/MessageLoop.h"
-#include "support/Signals.h"
-#include "support/TestPlayHead.h"
 #include "ui/history/LayeredTimeLineView.h"
 
 #include <gtest/gtest.h>
@@ -42,7 +41,6 @@ struct HostFacingEditor : ::testing::Test
     {
         editor.reset();
         pumpMessages (20);
-        processor->releaseResources();
     }
 
     Peer& open()
@@ -79,25 +77,6 @@ struct HostFacingEditor : ::testing::Test
         button->triggerClick();
     }
 
-    /** Some seconds of audio with the host's transport rolling, in real time. */
-    void play (double seconds)
-    {
-        head.playing = true;
-        processor->setPlayHead (&head);
-        processor->setRateAndBufferSizeDetails (48000.0, 512);
-        processor->prepareToPlay (48000.0, 512);
-        const auto tone = sine (48000.0, seconds, 1000.0, -23.0);
-        juce::AudioBuffer<float> buffer (2, 512);
-        juce::MidiBuffer midi;
-        for (std::size_t done = 0; done + 512 <= tone.size(); done += 512)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, tone.data() + done, 512);
-            processor->processBlock (buffer, midi);
-            head.timeInSamples += 512;
-        }
-    }
-
     std::unique_ptr<juce::AudioProcessor> processor { createPluginFilter() };
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     TestPlayHead head;
@@ -105,6 +84,7 @@ struct HostFacingEditor : ::testing::Test
 
 TEST_F (HostFacingEditor, UnitCaptionsFollowTheActiveProfile)
 {
+    // Profiles with the same gates: a switch after something was measured asks nothing.
     open();
     const struct
     {
@@ -114,12 +94,17 @@ TEST_F (HostFacingEditor, UnitCaptionsFollowTheActiveProfile)
         const char* other; // shown nowhere
         bool fullScale;
     } steps[] = {
-        { "an LKFS profile chosen", [&] { choose ("FreeTV OP-59 ('13)"); }, "LKFS", "LUFS", true },
+        { "an LKFS profile chosen", [&] { choose ("Sony ASWG-R001 Home"); }, "LKFS", "LUFS", true },
         { "LU pressed", [&] { click ("*/Control/UnitSwitch/NonFS"); }, "LKFS", "LUFS", false },
         { "a LUFS profile chosen in LU mode", [&] { choose ("Spotify"); }, "LUFS", "LKFS", false },
-        { "back to the LKFS profile", [&] { choose ("FreeTV OP-59 ('13)"); }, "LKFS", "LUFS", false },
+        { "back to the LKFS profile", [&] { choose ("Sony ASWG-R001 Home"); }, "LKFS", "LUFS", false },
         { "the full-scale unit pressed", [&] { click ("*/Control/UnitSwitch/FS"); }, "LKFS", "LUFS", true },
-        { "closed, played and opened again", [&] { editor.reset(); pumpMessages (20); play (2.0); open(); }, "LKFS", "LUFS", true },
+        { "closed, played and opened again", [&] {
+              editor.reset();
+              pumpMessages (20);
+              measureTone (dynamic_cast<Audio::PluginProcessor&> (*processor), head, 2.0);
+              open();
+          }, "LKFS", "LUFS", true },
         { "a LUFS profile chosen", [&] { choose ("Spotify"); }, "LUFS", "LKFS", true },
     };
     for (const auto& step : steps)
