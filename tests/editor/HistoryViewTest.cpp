@@ -249,7 +249,10 @@ TEST_F (HistoryPanel, AColourThemeRecoloursTheCurvesAndTheTruePeakMarksAtOnce)
     auto& marks = layer (HistoryLayerKeys::truepeak);
     auto& overviewMarks = layer (HistoryLayerKeys::truepeak, true);
     auto& integrated = dynamic_cast<TimeInvariantValueLayer&> (layer (HistoryLayerKeys::integrated));
-    const auto markAt = [] (Layer& l) { return l.getPosition() + juce::Point<int> (juce::roundToInt (Layer::timeToX ((std::int64_t) (5.0 * fs), l.getTimeRange(), l.getWidth())), l.getHeight() / 2); };
+    const auto markAt = [] (Layer& l) {
+        const float x = Layer::timeToX ((std::int64_t) (5.0 * fs), l.getTimeRange(), l.getWidth());
+        return l.getPosition() + juce::Point<int> (juce::roundToInt (x), l.getHeight() / 2);
+    };
 
     struct Probe
     {
@@ -267,7 +270,8 @@ TEST_F (HistoryPanel, AColourThemeRecoloursTheCurvesAndTheTruePeakMarksAtOnce)
     const Probe probes[] = {
         { "short-term curve", history, [&] { return curvePoint (shortTerm, 4.0, -17.0); }, loudnessColour },
         // Left of its first value box (at a quarter of the width).
-        { "integrated line", history, [&] { return integrated.getPosition() + juce::Point<int> (integrated.getWidth() / 8, integrated.getLineY()); }, integratedColour },
+        { "integrated line", history,
+          [&] { return integrated.getPosition() + juce::Point<int> (integrated.getWidth() / 8, integrated.getLineY()); }, integratedColour },
         { "true-peak marks", history, [&] { return markAt (marks); }, truePeakColour },
         { "overview's true-peak marks", overview, [&] { return markAt (overviewMarks); }, truePeakColour },
     };
