@@ -231,12 +231,14 @@ void Peer::setupHistoryView()
 
     auto& momentary = add (history, std::make_unique<TimeBasedValueLayer> (HistoryLayerKeys::momentary, curve (momentaryUnit)));
     style (momentary, std::make_unique<ItemStyles::TimeBasedValueItem::LookAndFeel> (settings.barMeterLoudnessColorDescription, true, 0.5f));
+    ItemStyles::refillOnChangeOf (settings.barMeterLoudnessColorDescription, momentary);
     momentary.requestRepaint ({});
     loudnessScales->addView (&momentary);
     bindPropertyToLayerVisibility (settings.showHistoryLayerMomentaryLoudness, history, momentary);
 
     auto& shortTerm = add (history, std::make_unique<TimeBasedValueLayer> (HistoryLayerKeys::shorterm, curve (shortTermUnit)));
     style (shortTerm, std::make_unique<ItemStyles::TimeBasedValueItem::LookAndFeel> (settings.barMeterLoudnessColorDescription, true, 1.0f));
+    ItemStyles::refillOnChangeOf (settings.barMeterLoudnessColorDescription, shortTerm);
     shortTerm.requestRepaint ({});
     loudnessScales->addView (&shortTerm);
     bindPropertyToLayerVisibility (settings.showHistoryLayerShortTermLoudness, history, shortTerm);
@@ -253,6 +255,7 @@ void Peer::setupHistoryView()
                                                                   std::make_unique<TruePeakOverValueProvider> (engine.getTruePeakUnit())));
         style (layer, std::make_unique<ItemStyles::TimeBasedValueItem::SingleColorFromColoredScaleDescriptionLookAndFeel> (
                           settings.barMeterTruePeakColorDescription, false));
+        ItemStyles::refillOnChangeOf (settings.barMeterTruePeakColorDescription, layer);
         layer.setColour (TruePeakLayer::backgroundColourId, background);
         followTruePeakMaximum (layer, engine);
         truePeakScales->addView (&layer);

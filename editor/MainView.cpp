@@ -13,6 +13,7 @@
 #include "ui/history/TimeView.h"
 #include "ui/toolkit/ComponentOwnedLookAndFeelDeleteHelper.h"
 #include "ui/toolkit/ProductConstants.h"
+#include "ui/toolkit/base/ValueTreePropertyListener.h"
 
 namespace
 {
@@ -94,24 +95,32 @@ void Peer::setupMainView()
             }
             return ! profile.isValueEnabled (ParameterIdentifiers::maxTruePeak()) || v <= limit->value;
         });
+        const auto tint = [this, safeLight = juce::Component::SafePointer<ValueInScopedView<float>> (light.get())] {
+            auto* l = safeLight.getComponent();
+            if (l == nullptr)
+                return l;
+            const auto colours = settings.barMeterTruePeakColorDescription.get().colours;
+            if (! colours.empty())
+            {
+                l->setColour (ValueInScopedView<float>::outOfScopeBackgroundColourId, colours.back());
+                l->setColour (ValueInScopedView<float>::inScopeBackgroundColourId, colours.back().withAlpha ((juce::uint8) 0x4c));
+            }
+            l->setColour (ValueInScopedView<float>::inScopeTextColourId, Palette::statusLightBackground);
+            return l;
+        };
         auto listener = std::make_unique<RealtimeParameterChangeListener<float>>();
         listener->listenTo (
             parameters.overallMaxTruePeak,
-            [this, safeLight = juce::Component::SafePointer<ValueInScopedView<float>> (light.get())] (const RealtimeParameter<float>& p) {
-                auto* l = safeLight.getComponent();
-                if (l == nullptr)
-                    return;
-                const auto colours = settings.barMeterTruePeakColorDescription.get().colours;
-                if (! colours.empty())
-                {
-                    l->setColour (ValueInScopedView<float>::outOfScopeBackgroundColourId, colours.back());
-                    l->setColour (ValueInScopedView<float>::inScopeBackgroundColourId, colours.back().withAlpha ((juce::uint8) 0x4c));
-                }
-                l->setColour (ValueInScopedView<float>::inScopeTextColourId, Palette::statusLightBackground);
-                l->setValue (ValueInScopedView<float>::reflectedValueID, p.value.load());
+            [tint] (const RealtimeParameter<float>& p) {
+                if (auto* l = tint())
+                    l->setValue (ValueInScopedView<float>::reflectedValueID, p.value.load());
             },
             true, 5);
         ownBy (*light, std::move (listener));
+        // A colour theme or an edited scale tints it at once, whatever the true peak does.
+        auto recolour = std::make_unique<ValueTreePropertyListener>();
+        recolour->listenTo (settings.barMeterTruePeakColorDescription, [tint] { tint(); }, ValueTreePropertyListener::whenChanged);
+        tulmar::ComponentOwnedObjectDeleteHelper<ValueTreePropertyListener>::attach (*light, std::move (recolour));
         section->setComponent (light.release(), true);
     }
 

@@ -51,12 +51,13 @@ void ColoredScaleDescriptionModifierComponent::updateFromDescription()
         return;
     }
 
+    // Drawn again whatever changed: the track shows the description's colours, which a colour
+    // theme changes without moving a boundary.
+    slider.repaint();
+
     const float first = points.front().value, last = points.back().value;
     if (first != slider.getRangeStart() || last != slider.getRangeEnd())
-    {
         slider.setRange (first, std::max (last, first));
-        slider.repaint();
-    }
 
     const int inner = std::max (0, (int) points.size() - 2);
     if (inner != slider.getNumThumbs())

@@ -49,6 +49,13 @@ float positionOn (const std::vector<Point>& points, float x)
     }
     return 1.0f;
 }
+
+/** Where the top boundary stands for the limit `x`: on it, or at the nearer end of a scale that
+    does not reach it. */
+float boundaryFor (const std::vector<Point>& points, float x)
+{
+    return points.size() < 2 ? x : juce::jlimit (points.front().value, std::max (points.front().value, points.back().value), x);
+}
 } // namespace
 
 ColoredScaleDescriptionProfileValueSyncroniser::ColoredScaleDescriptionProfileValueSyncroniser (const juce::Value& descriptionValue,
@@ -94,9 +101,17 @@ void ColoredScaleDescriptionProfileValueSyncroniser::valueChanged (juce::Value& 
         return;
     }
 
-    // Without a boundary there is nothing the limit could follow: it stays as it is.
+    // Without a boundary there is nothing the limit could follow: it stays as it is. A boundary
+    // where the limit has put it (the editor re-spaces the points it was moved among, and a limit
+    // beyond the scale leaves it at the scale's end) is no new limit either.
     if (const auto boundary = referenceBoundary (current.scale.getPoints()))
-        limit.setValue ((double) boundary->value);
+        if (boundary->value != boundaryFor (current.scale.getPoints(), limitNow()))
+            limit.setValue ((double) boundary->value);
+}
+
+float ColoredScaleDescriptionProfileValueSyncroniser::limitNow() const
+{
+    return (float) (double) limit.getValue();
 }
 
 void ColoredScaleDescriptionProfileValueSyncroniser::placeBoundaryOnLimit()
@@ -105,7 +120,7 @@ void ColoredScaleDescriptionProfileValueSyncroniser::placeBoundaryOnLimit()
     auto current = Converter::fromVar (description.getValue());
     const auto& points = current.scale.getPoints();
     const auto boundary = referenceBoundary (points);
-    const auto x = (float) (double) limit.getValue();
+    const auto x = boundaryFor (points, limitNow());
     if (boundary.has_value() && boundary->value == x)
         return;
 
@@ -118,7 +133,14 @@ void ColoredScaleDescriptionProfileValueSyncroniser::placeBoundaryOnLimit()
         else
             remaining.push_back (p);
     }
-    remaining.push_back ({ x, positionOn (remaining, x) });
+
+    // The boundaries the moved one passes on its way down go along with it, so that it stays the
+    // top one and the ranges keep their order (a range between them becomes empty).
+    const float position = positionOn (remaining, x);
+    for (size_t i = 1; i + 1 < remaining.size(); ++i)
+        if (remaining[i].value > x)
+            remaining[i] = { x, position };
+    remaining.push_back ({ x, position });
     std::stable_sort (remaining.begin(), remaining.end(), [] (const Point& a, const Point& b) { return a.value < b.value; });
     current.scale = tulmar::ScaleDescription (std::move (remaining), current.scale.getText());
     written = current;

@@ -11,11 +11,13 @@
     is the inner point nearest the top of the scale (the middle one of three points); a scale with
     fewer than three points has none and then never changes the limit.
 
+    A limit below other boundaries takes them down with the top one (the ranges between become
+    empty), and a limit beyond the scale puts the top boundary on the scale's nearer end; either
+    way the limit stays as it was set, also when the colour-scale editor re-spaces the points.
     A description that arrives with other colours is a re-colouring (a colour theme), not an edit
-    of a boundary: the limit stays, and the boundary is put back on it. The description that this
-    object writes does not move the limit in turn, so a limit below the other boundaries stays
-    where it was set. When it is made, the boundary is put on the limit as it stands, since the
-    limit may have changed while nothing followed it. Message thread. */
+    of a boundary: the limit stays, and the boundary is put back on it. When it is made, the
+    boundary is put on the limit as it stands, since the limit may have changed while nothing
+    followed it. Message thread. */
 class ColoredScaleDescriptionProfileValueSyncroniser : private juce::Value::Listener
 {
 public:
@@ -27,6 +29,7 @@ public:
 private:
     void valueChanged (juce::Value& changed) override;
     void placeBoundaryOnLimit();
+    float limitNow() const;
 
     juce::Value description, limit;
     std::vector<juce::Colour> lastColours;

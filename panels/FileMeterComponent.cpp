@@ -218,10 +218,12 @@ void FileMeterComponent::setupTimeline (juce::ValueTree settings)
     auto& momentary = addLayer (std::make_unique<TimeBasedValueLayer> (
         HistoryLayerKeys::momentary, std::make_unique<LoudnessInstantaneousValueProvider> (engine.getIntegratedMomentaryUnit(), Kind::mean)));
     style (momentary, std::make_unique<ItemStyles::TimeBasedValueItem::LookAndFeel> (loudnessColours, true, 0.5f));
+    ItemStyles::refillOnChangeOf (loudnessColours, momentary);
     momentary.requestRepaint ({});
     auto& shortTerm = addLayer (std::make_unique<TimeBasedValueLayer> (
         HistoryLayerKeys::shorterm, std::make_unique<LoudnessInstantaneousValueProvider> (engine.getRangeShortTermUnit(), Kind::mean)));
     style (shortTerm, std::make_unique<ItemStyles::TimeBasedValueItem::LookAndFeel> (loudnessColours, true, 1.0f));
+    ItemStyles::refillOnChangeOf (loudnessColours, shortTerm);
     shortTerm.requestRepaint ({});
 
     auto& integrated = addLayer (std::make_unique<TimeInvariantValueLayer> (HistoryLayerKeys::integrated));
@@ -234,6 +236,7 @@ void FileMeterComponent::setupTimeline (juce::ValueTree settings)
     auto& truePeak = addLayer (std::make_unique<TruePeakLayer> (HistoryLayerKeys::truepeak,
                                                                 std::make_unique<TruePeakOverValueProvider> (engine.getTruePeakUnit())));
     style (truePeak, std::make_unique<ItemStyles::TimeBasedValueItem::SingleColorFromColoredScaleDescriptionLookAndFeel> (truePeakColours, false));
+    ItemStyles::refillOnChangeOf (truePeakColours, truePeak);
     truePeak.setColour (TruePeakLayer::backgroundColourId, Palette::historyBackground);
     timeline.setLayerBoundsFunction (HistoryLayerKeys::truepeak, [] (const LayeredTimeLineView::LayerBaseView& layer)
                                      {

@@ -84,11 +84,6 @@ std::unique_ptr<Section> createPageSection (const juce::String& name)
     return section;
 }
 
-juce::String getVersionText()
-{
-    return ProductInfo::getVersionText() + "." + ProductInfo::getBuildId();
-}
-
 std::unique_ptr<Section> createGeneralPageContent (OnePageSectionComponent&, PanelHost& host)
 {
     const int rowHeight = getDefaultRowHeight();
@@ -97,7 +92,7 @@ std::unique_ptr<Section> createGeneralPageContent (OnePageSectionComponent&, Pan
     auto* version = page->adoptSection (createSubSection ("VERSION", {}, juce::Justification::centredTop).release());
     if (auto* content = PanelLayout::findContent (*version))
     {
-        auto label = std::make_unique<juce::Label> ("Buiddate", getVersionText());
+        auto label = std::make_unique<juce::Label> ("Buiddate", ProductInfo::getVersionText());
         label->setJustificationType (juce::Justification::centred);
         content->addSection (label.release(), true)->setHeight (rowHeight);
     }

@@ -2,7 +2,9 @@
 
 #include "editor/styles/BarMeterStyles.h"
 #include "ui/history/HighlightFills.h"
+#include "ui/toolkit/ComponentOwnedObjectDeleteHelper.h"
 #include "ui/toolkit/ProductConstants.h"
+#include "ui/toolkit/base/ValueTreePropertyListener.h"
 
 #include <cmath>
 #include <utility>
@@ -78,6 +80,19 @@ juce::Colour withHighlight (juce::Colour colour, HighlightState state)
         case HighlightState::normal: break;
     }
     return colour;
+}
+
+void refillOnChangeOf (juce::CachedValue<ColoredScaleDescription>& colours, LayeredTimeLineView::LayerBaseView& layer)
+{
+    auto listener = std::make_unique<ValueTreePropertyListener>();
+    listener->listenTo (
+        colours,
+        [safeLayer = juce::Component::SafePointer<LayeredTimeLineView::LayerBaseView> (&layer)] {
+            if (auto* l = safeLayer.getComponent())
+                l->sendLookAndFeelChange();
+        },
+        ValueTreePropertyListener::whenChanged);
+    tulmar::ComponentOwnedObjectDeleteHelper<ValueTreePropertyListener>::attach (layer, std::move (listener));
 }
 
 //==============================================================================

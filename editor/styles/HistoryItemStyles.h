@@ -9,7 +9,7 @@
 
 /** The colours of the history layers. A layer asks its look-and-feel once per highlight state
     (normal, highlighted while the mouse is over its button, dimmed while another one is) and
-    keeps the answers until its look-and-feel changes:
+    keeps the answers until its look-and-feel changes (see `refillOnChangeOf`):
 
     - value curves: in the colour bands of a colour scale from the "UI" tree (the bands follow the
       layer's scale and display), optionally faded below the scale's second point and desaturated
@@ -27,6 +27,16 @@ using HighlightState = LayeredTimeLineView::LayerBaseView::HighlightState;
 /** A colour in a highlight state: brighter (JUCE's `brighter (0.4)`) while highlighted, grey
     (saturation 0, brightness 0.18) while dimmed; alpha kept. */
 juce::Colour withHighlight (juce::Colour colour, HighlightState state);
+
+/** Has `layer` ask its style for its fills again, and draw itself anew, whenever the colour scale
+    behind `colours` changes (a colour theme, an edited boundary): a layer keeps its fills until
+    its look-and-feel changes, and the styles re-read their scale only when asked. For every layer
+    styled from a colour scale; the listener belongs to the layer.
+
+    @code
+    Styles::History::refillOnChangeOf (settings.barMeterLoudnessColorDescription, shortTermLayer);
+    @endcode */
+void refillOnChangeOf (juce::CachedValue<ColoredScaleDescription>& colours, LayeredTimeLineView::LayerBaseView& layer);
 
 namespace TimeBasedValueItem
 {

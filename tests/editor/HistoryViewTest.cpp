@@ -13,6 +13,7 @@
 #include "support/TestPlayHead.h"
 #include "HistoryProbes.h"
 #include "ui/history/TimeBasedValueLayer.h"
+#include "ui/history/TimeInvariantValueLayer.h"
 #include "ui/toolkit/ProductConstants.h"
 #include "ui/views/StandardBarMeterView.h"
 
@@ -226,6 +227,82 @@ TEST_F (HistoryPanel, TheIntegratedLinesColourControllerOutlivesItsLineUntilTheN
     EXPECT_EQ (IntegratedLoudnessLayerColorController::getNumInstances(), before + 1) << "the old controller waits for its deletion";
     pumpMessages (20);
     EXPECT_EQ (IntegratedLoudnessLayerColorController::getNumInstances(), before);
+}
+
+TEST_F (HistoryPanel, AColourThemeRecoloursTheCurvesAndTheTruePeakMarksAtOnce)
+{
+    // A limit the tone exceeds, so that the true-peak layers draw their marks.
+    auto& profile = processor->getEngine().getProfileManager().getActiveProfile();
+    for (auto& v : profile.values)
+        if (v.identifier.toString() == ParameterIdentifiers::maxTruePeak().toString())
+            v.value = -30.0f;
+    open();
+    ScopedDesktopWindow window (*editor);
+    feed (5.0, -17.0);
+    feed (5.0, -21.0);
+    processor->getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, false, nullptr); // paused: nothing new to draw
+
+    auto& settings = editor->getCachedValuePool();
+    auto& history = editor->getHistoryView();
+    auto& overview = editor->getHistoryOverview();
+    auto& shortTerm = layer (HistoryLayerKeys::shorterm);
+    auto& marks = layer (HistoryLayerKeys::truepeak);
+    auto& overviewMarks = layer (HistoryLayerKeys::truepeak, true);
+    auto& integrated = dynamic_cast<TimeInvariantValueLayer&> (layer (HistoryLayerKeys::integrated));
+    const auto markAt = [] (Layer& l) {
+        const float x = Layer::timeToX ((std::int64_t) (5.0 * fs), l.getTimeRange(), l.getWidth());
+        return l.getPosition() + juce::Point<int> (juce::roundToInt (x), l.getHeight() / 2);
+    };
+
+    struct Probe
+    {
+        const char* what;
+        LayeredTimeLineView& view;
+        std::function<juce::Point<int>()> where;
+        std::function<juce::Colour()> colour; // what the theme gives the place
+    };
+    const auto loudnessColour = [&] { return settings.barMeterLoudnessColorDescription.get().getColourForValue (-17.0f); };
+    const auto truePeakColour = [&] { return settings.barMeterTruePeakColorDescription.get().colours.back(); };
+    const auto integratedColour = [&] {
+        const auto level = processor->getEngine().getRealtimeParameters().integrated.value.load();
+        return settings.barMeterLoudnessColorDescription.get().getColourForValue (level);
+    };
+    const Probe probes[] = {
+        { "short-term curve", history, [&] { return curvePoint (shortTerm, 4.0, -17.0); }, loudnessColour },
+        // Left of its first value box (at a quarter of the width).
+        { "integrated line", history,
+          [&] { return integrated.getPosition() + juce::Point<int> (integrated.getWidth() / 8, integrated.getLineY()); }, integratedColour },
+        { "true-peak marks", history, [&] { return markAt (marks); }, truePeakColour },
+        { "overview's true-peak marks", overview, [&] { return markAt (overviewMarks); }, truePeakColour },
+    };
+    // A place shows a colour when a pixel within two rows and three columns has its hue: a line's
+    // middle may fall between rows, the marks are a few pixels apart and lie between pixels.
+    juce::Colour seen;
+    const auto shows = [&seen] (const Probe& p, const char* name) {
+        const auto image = renderToPng (p.view, juce::String (name) + " " + p.what);
+        const auto wanted = p.colour();
+        const auto hueDistance = [&wanted] (juce::Colour c) {
+            const float d = std::abs (c.getHue() - wanted.getHue());
+            return c.getSaturation() < 0.25f ? 1.0f : std::min (d, 1.0f - d);
+        };
+        seen = pixelAt (image, p.where());
+        for (int dy = -2; dy <= 2; ++dy)
+            for (int dx = -3; dx <= 3; ++dx)
+                if (const auto c = pixelAt (image, p.where().translated (dx, dy)); hueDistance (c) < hueDistance (seen))
+                    seen = c;
+        return hueDistance (seen) < 0.05f;
+    };
+    for (const auto& p : probes)
+        ASSERT_TRUE (pumpUntil ([&] { return shows (p, "theme 1"); }, 5000))
+            << p.what << " at " << p.where().toString() << ": " << seen.toDisplayString (true) << " for " << p.colour().toDisplayString (true);
+
+    auto& themes = editor->getColorThemeManager();
+    const auto before = truePeakColour();
+    themes.currentTheme = ColorThemeManager::getAvailableThemes()[3]; // lime where the first is pink
+    ASSERT_TRUE (pumpUntil ([&] { return truePeakColour() != before; }, 2000));
+    for (const auto& p : probes)
+        EXPECT_TRUE (pumpUntil ([&] { return shows (p, "theme 4"); }, 5000))
+            << p.what << " at " << p.where().toString() << ": " << seen.toDisplayString (true) << " for " << p.colour().toDisplayString (true);
 }
 
 TEST_F (HistoryPanel, AProfileLackingItsLimitsStillOpensTheWholeEditorAndTheMarksFollowItsEdits)

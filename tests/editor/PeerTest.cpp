@@ -166,6 +166,14 @@ TEST_F (Editor, TruePeakLightIsFaintUpToTheLimitAndLitAbove)
     EXPECT_TRUE (light->isInScope());
     EXPECT_TRUE (orvala::test::coloursClose (centreColour (limit + 0.01f), top));
     EXPECT_FALSE (light->isInScope());
+
+    // A colour theme relights it at once, with no new true peak to show.
+    auto& colours = editor->getCachedValuePool().barMeterTruePeakColorDescription;
+    editor->getColorThemeManager().currentTheme = ColorThemeManager::getAvailableThemes()[3];
+    ASSERT_TRUE (pumpUntil ([&] { return colours.get().colours.back() != top; }));
+    const auto themed = colours.get().colours.back();
+    ASSERT_FALSE (orvala::test::coloursClose (themed, top, 40));
+    EXPECT_TRUE (pumpUntil ([&] { return orvala::test::coloursClose (orvala::test::pixelAt (orvala::test::renderToPng (*light, "theme 4"), { 3, 3 }), themed); }));
 }
 
 TEST_F (Editor, ProfileSelectorIsDisabledWhileMeasuring)

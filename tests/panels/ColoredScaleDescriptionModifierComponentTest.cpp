@@ -113,3 +113,39 @@ TEST (ColoredScaleDescriptionModifierComponent, OutsideChangesMoveTheThumbsAndWr
     pumpMessages (100);
     EXPECT_EQ (slider.getNumThumbs(), 0);
 }
+
+TEST (ColoredScaleDescriptionModifierComponent, OtherColoursRepaintTheTrackAtOnce)
+{
+    // The track is drawn in the description's colours: a colour theme, which moves no boundary,
+    // must still have it drawn again.
+    Fixture f (describe ({ { -59.0f, 0.0f }, { -23.0f, 0.6f }, { -14.0f, 0.8f }, { -5.0f, 1.0f } }));
+    auto& slider = f.editor->getSlider();
+    slider.setVisible (true);
+
+    /** Records what the slider asks to have drawn again. */
+    struct Recorder : juce::CachedComponentImage
+    {
+        explicit Recorder (juce::Component& c) : component (c) {}
+        void paint (juce::Graphics& g) override { component.paintEntireComponent (g, true); }
+        bool invalidateAll() override { return invalidate (component.getLocalBounds()); }
+        bool invalidate (const juce::Rectangle<int>& area) override
+        {
+            asked.add (area);
+            return true;
+        }
+        void releaseResources() override {}
+        juce::Component& component;
+        juce::RectangleList<int> asked;
+    };
+    auto* recorder = new Recorder (slider);
+    slider.setCachedComponentImage (recorder); // owned by the slider
+    pumpMessages (50);
+    recorder->asked.clear();
+
+    auto themed = f.cached.get();
+    themed.colours = { juce::Colours::blue, juce::Colours::pink, juce::Colours::orange };
+    f.cached = themed;
+    EXPECT_TRUE (pumpUntil ([&] { return recorder->asked.containsRectangle (slider.getSliderArea()); }, 5000))
+        << recorder->asked.getBounds().toString() << " of " << slider.getSliderArea().toString();
+    slider.setCachedComponentImage (nullptr);
+}

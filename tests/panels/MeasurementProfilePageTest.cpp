@@ -196,6 +196,47 @@ TEST (MeasurementProfilePage, TruePeakLimitAndTopColourBoundaryFollowEachOther)
     EXPECT_FLOAT_EQ (f.profile().getValue (Ids::maxTruePeak()).value, -3.0f);
 }
 
+TEST (MeasurementProfilePage, ATypedTruePeakLimitStaysAndTakesTheTopBoundaryAlong)
+{
+    // Typed into max. TP (Return sets the thumb), then the colour-scale editor re-reads the scale
+    // it was moved on; the page built again (SETUP closed and opened) shows the same.
+    const struct
+    {
+        float typed, topBoundary;
+    } cases[] = {
+        { -3.0f, -3.0f },   // between the boundaries
+        { -10.0f, -10.0f }, // below the lower boundary (-6): it goes along
+        { -70.0f, -59.0f }, // below the whole scale: the boundaries sit at its bottom
+    };
+    for (const auto& c : cases)
+    {
+        ProfilePageFixture f;
+        auto& tpColours = f.host.settings.barMeterTruePeakColorDescription;
+        pumpMessages (100);
+        const auto limit = [&] { return f.profile().getValue (Ids::maxTruePeak()).value; };
+        const auto innerPoints = [&] {
+            tpColours.forceUpdateOfCachedValue();
+            auto points = tpColours.get().scale.getPoints();
+            return std::vector<Point> (points.begin() + 1, points.end() - 1);
+        };
+        const auto settled = [&] {
+            const auto inner = innerPoints();
+            return limit() == c.typed && inner.size() == 2 && inner[1].value == c.topBoundary && inner[0].value <= c.topBoundary;
+        };
+
+        f.slider ("max. TP_")->setThumbValue (0, c.typed);
+        EXPECT_TRUE (pumpUntil (settled, 5000)) << c.typed << ": limit " << limit() << ", top boundary " << innerPoints().back().value;
+        pumpMessages (100); // every later write of the colour-scale editor and the limit
+        EXPECT_TRUE (settled()) << c.typed << ": limit " << limit() << ", top boundary " << innerPoints().back().value;
+        EXPECT_FLOAT_EQ (f.colours ("TP COLORS")->getSlider().getThumbValue (1), c.topBoundary) << c.typed;
+
+        f.panel = SetupPanelFactory::create (f.host);
+        pumpMessages (100);
+        EXPECT_TRUE (settled()) << c.typed << " reopened: limit " << limit() << ", top boundary " << innerPoints().back().value;
+        EXPECT_FLOAT_EQ (f.slider ("max. TP_")->getThumbValue (0), c.typed);
+    }
+}
+
 TEST (MeasurementProfilePage, ResetToDefaultPutsTheTopTruePeakBoundaryBackOnTheLimit)
 {
     ProfilePageFixture f;

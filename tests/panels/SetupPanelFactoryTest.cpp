@@ -146,8 +146,8 @@ TEST (SetupPanelFactory, ManualOpensOnlyWhenItExists)
 
     auto* version = f.control<juce::Label> ("GENERAL/*/VERSION/Content/Buiddate");
     ASSERT_NE (version, nullptr);
-    // The same version text as the report and the about box, then "." and the build id.
-    EXPECT_EQ (version->getText(), ProductInfo::getVersionText() + "." + ProductInfo::getBuildId());
+    // The one version text of the report and the about box, which already ends in the build id.
+    EXPECT_EQ (version->getText(), ProductInfo::getVersionText());
 }
 
 TEST (SetupPanelFactory, LookShowsEveryThemeAndStoresTheChosenOne)

@@ -90,17 +90,23 @@ void MeasurementStateButtonController::updateIcon()
     if (syncToHost.get())
         button->setToggleState (measuring, juce::dontSendNotification);
 
-    const auto icon = createIcon (measuring, timeLineType.get() == Audio::TimeLineKeys::systemTime);
-    auto image = [&icon] (juce::Colour colour)
+    setIconImages (*button, createIcon (measuring, timeLineType.get() == Audio::TimeLineKeys::systemTime), iconColour, iconColourOn);
+}
+
+void MeasurementStateButtonController::setIconImages (juce::DrawableButton& button, const juce::Path& icon, const juce::FillType& off,
+                                                      const juce::FillType& on)
+{
+    auto image = [&icon] (const juce::FillType& fill)
     {
         auto drawable = std::make_unique<juce::DrawablePath>();
         drawable->setPath (icon);
-        drawable->setFill (colour);
+        drawable->setFill (fill);
         return drawable;
     };
-    const auto off = image (iconColour), offDisabled = image (iconColour.darker (0.8f));
-    const auto on = image (iconColourOn), onDisabled = image (iconColourOn.darker (0.8f));
-    button->setImages (off.get(), off.get(), off.get(), offDisabled.get(), on.get(), on.get(), on.get(), onDisabled.get());
+    const auto offImage = image (off), offDisabled = image (off.colour.darker (0.8f));
+    const auto onImage = image (on), onDisabled = image (on.colour.darker (0.8f));
+    button.setImages (offImage.get(), offImage.get(), offImage.get(), offDisabled.get(), onImage.get(), onImage.get(), onImage.get(),
+                      onDisabled.get());
 }
 
 void MeasurementStateButtonController::stateChanged()
@@ -145,8 +151,11 @@ void MeasurementStateButtonController::blink()
     juce::FillType offFill, onFill;
     withToggleState (*button, false, [&] { if (auto* s = currentShapeOf (*button)) offFill = s->getFill(); });
     withToggleState (*button, true, [&] { if (auto* s = currentShapeOf (*button)) onFill = s->getFill(); });
-    withToggleState (*button, false, [&] { if (auto* s = currentShapeOf (*button)) s->setFill (onFill); });
-    withToggleState (*button, true, [&] { if (auto* s = currentShapeOf (*button)) s->setFill (offFill); });
+
+    // Every image takes the other fill, not only the one shown now: which one that is depends on
+    // the mouse, and an image left unswapped would be drawn in its own background's colour.
+    if (auto* shown = dynamic_cast<juce::DrawablePath*> (button->getCurrentImage()))
+        setIconImages (*button, shown->getPath(), onFill, offFill);
 
     swapBackgrounds (*button);
     backgroundsSwapped = ! backgroundsSwapped;

@@ -44,6 +44,9 @@ private:
     void stateChanged();
     void stopBlinkingWhenUnsynchronised();
     void blink();
+    /** The button's eight images: `icon` filled with `off` (normal, over, down), `on` (the same
+        while on), and each darker while disabled. */
+    static void setIconImages (juce::DrawableButton& button, const juce::Path& icon, const juce::FillType& off, const juce::FillType& on);
     static void swapBackgrounds (juce::DrawableButton& button);
     /** Puts the blinking button's backgrounds back when the blink left them swapped. */
     void unswapBackgrounds();
