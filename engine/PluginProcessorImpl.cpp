@@ -78,6 +78,9 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline, bool watchedFromS
       reportGenerator (constantLogger, profileManager,
                        [this] { return ReportGenerator::StreamProperties { processor.getSampleRate(), ioManager.getInternalLayout() }; })
 {
+    constantLogger.setStatusListener ([this] (const ConstantLogger::WriteStatus& status) {
+        realtimeParameters.constantLogErrorId.value = status.failing ? EngineErrors::constantLogFailed : EngineErrors::none;
+    });
     constantLogger.setFile (constantLogger.getDefaultFile());
     worker.setRelaxed (! watchedFromStart);
 
@@ -159,6 +162,9 @@ PluginProcessor::Impl::~Impl()
 {
     lifecycleState = destroying;
     ioManager.removeListener (this);
+    // What the host handed over is measured, so that the constant log's last rows, which its
+    // logger writes as it goes, cover it.
+    worker.waitUntilDrained (1000);
     worker.stop();
     offlinePipeline.stop();
     engineState.removeListener (this);
@@ -401,8 +407,11 @@ void PluginProcessor::Impl::releaseResources()
 {
     worker.waitUntilDrained (1000);
     worker.stop();
-    const juce::ScopedLock sl (worker.getLock());
-    offlinePipeline.stop();
+    {
+        const juce::ScopedLock sl (worker.getLock());
+        offlinePipeline.stop();
+    }
+    constantLogger.checkDue(); // the rows that are due now, on the logger's thread
 }
 
 //==============================================================================
