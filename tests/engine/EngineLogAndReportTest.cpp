@@ -50,16 +50,23 @@ private:
     std::optional<std::string> previous;
 };
 
+/** Prepares `processor` for 512-sample blocks at 48 kHz, with `head` playing, and switches the
+    measurement on. */
+void startRolling (Audio::PluginProcessor& processor, TestPlayHead& head, bool nonRealtime)
+{
+    head.playing = true;
+    processor.setPlayHead (&head);
+    processor.setNonRealtime (nonRealtime);
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    processor.getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+}
+
 /** Measures `seconds` of a -23 dBFS sine on every channel (-23 LUFS in stereo) and runs the log's
     due check after every second up to `checkUntilSeconds`. */
 void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double seconds, double checkUntilSeconds = 1.0e9)
 {
-    head.playing = true;
-    processor.setPlayHead (&head);
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (48000.0, 512);
-    processor.prepareToPlay (48000.0, 512);
-    processor.getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+    startRolling (processor, head, true);
 
     const auto tone = orvala::test::sine (48000.0, seconds, 1000.0, -23.0);
     juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), 512);
@@ -86,12 +93,7 @@ void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double 
     `unwaitedBlocks` blocks are handed over without that wait. */
 void rollInRealTime (Audio::PluginProcessor& processor, TestPlayHead& head, double seconds, int unwaitedBlocks)
 {
-    head.playing = true;
-    processor.setPlayHead (&head);
-    processor.setNonRealtime (false);
-    processor.setRateAndBufferSizeDetails (48000.0, 512);
-    processor.prepareToPlay (48000.0, 512);
-    processor.getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+    startRolling (processor, head, false);
 
     const auto tone = orvala::test::sine (48000.0, seconds, 1000.0, -23.0);
     const int numBlocks = (int) (tone.size() / 512);
