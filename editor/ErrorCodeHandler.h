@@ -1,27 +1,39 @@
 #pragma once
 
-#include "engine/base/RealtimeParameter.h"
+#include "engine/base/RealtimeParameters.h"
 #include "ui/controllers/RealtimeParameterChangeListener.h"
+#include "ui/toolkit/Dialog.h"
 #include "ui/toolkit/OverlayManager.h"
 
 #include <cstdint>
+#include <deque>
 
-/** Shows the engine's error codes as dialogs: polls the published "errorId" every 20 ms (once
-    right after construction) and, for each new code, shows "Attention" / "24h recording limit has
-    been exceeded." for 1 and "Error" / "Could not restore old session." for 2, each with one "OK"
-    (also Escape), modal over the main panel. A code that stays set is shown once; 0 and unknown
-    codes show nothing. Message thread; the parameter and the overlay manager outlive it. */
-class ErrorCodeHandler
+/** Shows the engine's error codes as dialogs: polls the published "errorId" and the constant
+    log's error code every 20 ms (once right after construction) and, for each new code, shows
+    "Attention" / "24h recording limit has been exceeded." for 1, "Error" / "Could not restore old
+    session." for 2 and "Error" / "The constant log cannot be written. ..." for 3, each with one
+    "OK" (also Escape), modal over the main panel. A code that stays set is shown once, so a log
+    that cannot be written is shown once each time writing starts to fail; 0 and unknown codes
+    show nothing. The two codes are published apart, so the one does not hide the other: a
+    dialog that another modal dialog keeps from showing waits until that one has gone.
+    Message thread; the published values and the overlay manager outlive it. */
+class ErrorCodeHandler : private juce::Timer
 {
 public:
-    ErrorCodeHandler (const RealtimeParameter<std::int32_t>& errorId, OverlayManager& overlays);
+    ErrorCodeHandler (const Audio::RealtimeParameters& published, OverlayManager& overlays);
+    ~ErrorCodeHandler() override;
 
     /** Shows the dialog of `code`, if it has one. */
     void handle (std::int32_t code);
 
 private:
+    void timerCallback() override;
+    void showWaitingDialogs();
+
     OverlayManager& overlays;
     RealtimeParameterChangeListener<std::int32_t> listener;
+    /** Dialogs not shown yet, oldest first. */
+    std::deque<Dialog::Config> waiting;
 
     JUCE_DECLARE_NON_COPYABLE (ErrorCodeHandler)
 };

@@ -68,7 +68,7 @@ Peer::Peer (Audio::PluginProcessor& processor, PanelProvider* panelProvider)
       colorThemeManager ({ uiTree, ColorThemeManager::propertyKey })
 {
     resizers = std::make_unique<UI::ResizersAndConstrainer> (*this, *layoutRoot.getContentRoot());
-    errorCodeHandler = std::make_unique<ErrorCodeHandler> (engine.getRealtimeParameters().errorId, overlayManager);
+    errorCodeHandler = std::make_unique<ErrorCodeHandler> (engine.getRealtimeParameters(), overlayManager);
     tooltipWindow = acquireSharedTooltipWindow();
     addMouseListener (tooltipWindow.get(), true);
     setOpaque (true);

@@ -78,6 +78,9 @@ PluginProcessor::Impl::Impl (PluginProcessor& p, bool offline, bool watchedFromS
       reportGenerator (constantLogger, profileManager,
                        [this] { return ReportGenerator::StreamProperties { processor.getSampleRate(), ioManager.getInternalLayout() }; })
 {
+    constantLogger.setStatusListener ([this] (const ConstantLogger::WriteStatus& status) {
+        realtimeParameters.constantLogErrorId.value = status.failing ? EngineErrors::constantLogFailed : EngineErrors::none;
+    });
     constantLogger.setFile (constantLogger.getDefaultFile());
     worker.setRelaxed (! watchedFromStart);
 
@@ -159,7 +162,13 @@ PluginProcessor::Impl::~Impl()
 {
     lifecycleState = destroying;
     ioManager.removeListener (this);
-    worker.stop();
+    // What the host handed over is measured, so that the constant log's last rows, which its
+    // logger writes as it goes, cover it.
+    {
+        const juce::ScopedLock sl (worker.getLock());
+        worker.measureQueued();
+        worker.stop();
+    }
     offlinePipeline.stop();
     engineState.removeListener (this);
     cancelPendingUpdate();
@@ -451,10 +460,13 @@ void PluginProcessor::Impl::releaseResources()
 {
     // What is still queued (up to two seconds while nobody watches) is measured here, on the
     // releasing thread, rather than waited for.
-    const juce::ScopedLock sl (worker.getLock());
-    worker.measureQueued();
-    worker.stop();
-    offlinePipeline.stop();
+    {
+        const juce::ScopedLock sl (worker.getLock());
+        worker.measureQueued();
+        worker.stop();
+        offlinePipeline.stop();
+    }
+    constantLogger.checkDue(); // the rows that are due now, on the logger's thread
     forgetTheHostsTransport();
 }
 

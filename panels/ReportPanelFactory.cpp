@@ -83,6 +83,47 @@ std::unique_ptr<juce::FilenameComponent> createFileField (Audio::ConstantLogger&
     return field;
 }
 
+/** The STATUS row's text: "OK" while the log is written (or nothing has failed yet), the
+    logger's reason while writing fails, in two lines at most. The file and its folder are named
+    there by name (the FILE row above shows the path); the tooltip has the reason as it stands.
+    Reads the logger's status on a timer, since the page is built once and the status changes on
+    the logger's thread. */
+class LogStatusLabel : public juce::Label, private juce::Timer
+{
+public:
+    explicit LogStatusLabel (const Audio::ConstantLogger& loggerToUse) : juce::Label ("Status"), logger (loggerToUse)
+    {
+        setJustificationType (juce::Justification::topLeft);
+        update();
+        startTimer (statusPollIntervalMs);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.setFont (getFont());
+        g.setColour (findColour (textColourId));
+        g.drawFittedText (getText(), getLocalBounds(), getJustificationType(), 2, 1.0f);
+    }
+
+private:
+    void timerCallback() override { update(); }
+
+    void update()
+    {
+        const auto status = logger.getWriteStatus();
+        const auto file = logger.getFile();
+        const auto folder = file.getParentDirectory();
+        const auto text = status.failing ? status.message.replace (file.getFullPathName(), file.getFileName())
+                                               .replace (folder.getFullPathName(), folder.getFileName())
+                                         : juce::String ("OK");
+        setColour (textColourId, status.failing ? Palette::panelWarning : Palette::panelText);
+        setText (text, juce::dontSendNotification);
+        setTooltip (status.failing ? status.message : juce::String());
+    }
+
+    const Audio::ConstantLogger& logger;
+};
+
 void createParameterContent (OnePageSectionComponent& panel, PanelHost& host)
 {
     auto page = std::make_unique<OnePageSectionComponent::Page> ("PARAMETER");
@@ -210,6 +251,11 @@ void createConstantLogContent (OnePageSectionComponent& panel, PanelHost& host)
 
     if (auto* content = addRow ("FILE", toggleHeight))
         content->addSection (createFileField (logger).release(), true);
+
+    // Two lines: a reason names the file, whose path may be long.
+    constexpr int statusHeight = 2 * toggleHeight;
+    if (auto* content = addRow ("STATUS", statusHeight))
+        content->addSection (new LogStatusLabel (logger), true)->setHeight (statusHeight);
 
     added->adoptSection (log.release());
 }

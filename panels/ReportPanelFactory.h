@@ -9,6 +9,8 @@
     log, the page "REPORT" with the buttons that save or mail the report, and the page "CONSTANT
     LOG" with the log's switch, interval and file. Every control is bound straight to the
     processor's constant logger, so the panel holds no settings and may be rebuilt at any time.
+    The CONSTANT LOG page also shows, in its row "STATUS", whether the log is being written: "OK",
+    or while writing fails the logger's reason in the warning colour.
     Message thread; `host` must outlive the panel. */
 namespace ReportPanelFactory
 {
@@ -27,5 +29,8 @@ void createConstantLogContent (OnePageSectionComponent& panel, PanelHost& host);
 
 /** Height of a check box row, and the space between rows and columns of check boxes. */
 inline constexpr int toggleHeight = 17;
+
+/** How often the STATUS row reads the logger's write status, in milliseconds. */
+inline constexpr int statusPollIntervalMs = 200;
 
 } // namespace ReportPanelFactory

@@ -33,7 +33,9 @@ enum Code : std::int32_t
     unknown = -1,
     none = 0,
     timeLimitReached = 1,
-    restoreFailed = 2
+    restoreFailed = 2,
+    /** Published apart from the others (`RealtimeParameters::constantLogErrorId`). */
+    constantLogFailed = 3
 };
 
 /** The fixed text of a code ("Unkown Error" for any unknown code). */
@@ -44,6 +46,7 @@ inline const char* getText (std::int32_t code) noexcept
         case none: return "none";
         case timeLimitReached: return "24h time limit reached";
         case restoreFailed: return "Failed to restore session";
+        case constantLogFailed: return "Failed to write constant log";
         default: return "Unkown Error";
     }
 }

@@ -45,6 +45,7 @@ RealtimeParameters::RealtimeParameters()
       isOfflineMode (id::isOfflineMode(), false),
       isRestoringState (id::isRestoringState(), false),
       errorId (id::errorId(), 0),
+      constantLogErrorId ({}, 0),
       nonFiniteSamples ({}, 0),
       samplesBeyondRange ({}, 0)
 {

@@ -73,6 +73,10 @@ struct RealtimeParameters
     /** True while a saved session is being restored (`PluginProcessor::restoreSession`). */
     RealtimeParameter<bool> isRestoringState;
     RealtimeParameter<std::int32_t> errorId;
+    /** `EngineErrors::constantLogFailed` while the constant log cannot be written, else
+        `EngineErrors::none`; beside "errorId", so that neither code hides the other. Written by
+        the constant logger's thread. */
+    RealtimeParameter<std::int32_t> constantLogErrorId;
     /** Samples of the measurement that were NaN or infinite and were measured as silence, since
         the last reset. */
     RealtimeParameter<std::int64_t> nonFiniteSamples;

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <set>
 
@@ -54,6 +53,19 @@ public:
         return number;
     }
 
+    /** The lowest number above `number` not held, now held. */
+    int takeAbove (int number)
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        int next = number + 1;
+
+        while (numbers.count (next) > 0)
+            ++next;
+
+        numbers.insert (next);
+        return next;
+    }
+
     void giveBack (int number)
     {
         const std::lock_guard<std::mutex> lock (mutex);
@@ -66,6 +78,9 @@ private:
 };
 
 const char* const lineEnd = "\r\n";
+
+/** How many default files in a row may be held by other processes before the logger gives up. */
+constexpr int maxDefaultFilesTaken = 1000;
 
 bool contains (const std::vector<RealtimeParameterIdentifier>& list, const RealtimeParameterIdentifier& id)
 {
@@ -137,8 +152,10 @@ ConstantLogger::ConstantLogger (TimeSource timeLineToUse, bool writesLogFileToUs
 
 ConstantLogger::~ConstantLogger()
 {
-    // A write in progress finishes its append; queued jobs are dropped. The thread must not
-    // outlive the members it uses, and is never killed (that would take the host down).
+    // The rows that are due are written before the thread ends (it runs what is queued once
+    // more after it was asked to stop). The thread must not outlive the members it uses, and is
+    // never killed (that would take the host down).
+    checkDue();
     writer.stopThread (-1);
 
     if (defaultFileNumber > 0)
@@ -148,8 +165,8 @@ ConstantLogger::~ConstantLogger()
 //==================================================================================================
 juce::File ConstantLogger::getDefaultFile() const
 {
-    const auto fileName = juce::String (fileBaseName)
-                          + (defaultFileNumber > 1 ? " " + juce::String (defaultFileNumber) : juce::String()) + fileExtension;
+    const int number = defaultFileNumber.load();
+    const auto fileName = juce::String (fileBaseName) + (number > 1 ? " " + juce::String (number) : juce::String()) + fileExtension;
     const auto folder = juce::SystemStats::getEnvironmentVariable (defaultFolderVariable, {});
 
     if (folder.isNotEmpty() && juce::File::isAbsolutePath (folder))
@@ -323,6 +340,12 @@ ConstantLogger::WriteStatus ConstantLogger::getWriteStatus() const
     return status;
 }
 
+void ConstantLogger::setStatusListener (std::function<void (const WriteStatus&)> listener)
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    statusListener = std::move (listener);
+}
+
 //==================================================================================================
 std::vector<ConstantLogger::Column> ConstantLogger::listColumns (const std::vector<RealtimeParameterIdentifier>& excluded) const
 {
@@ -475,6 +498,8 @@ void ConstantLogger::WriterThread::run()
 
         wait ((int) std::ceil (nextCheck - now));
     }
+
+    owner.runQueuedJobs(); // what the owner queued before it asked the thread to stop
 }
 
 bool ConstantLogger::waitUntilWritten (int timeoutMs) const
@@ -543,12 +568,7 @@ void ConstantLogger::writeDueRows()
         now = clock;
     }
 
-    // The batches of this write, in order: rows and whether a segment begins with them.
-    struct Batch
-    {
-        TimeRange rows;
-        bool startsSegment;
-    };
+    // The batches of this write, in order.
     std::vector<Batch> batches;
     Time next = last;
     bool headerDue = headerTaken;
@@ -610,22 +630,8 @@ void ConstantLogger::writeDueRows()
     {
         try
         {
-            juce::String text;
-
-            for (const auto& batch : batches)
-            {
-                if (batch.startsSegment)
-                    text << formatDateLine (now()) << lineEnd << profileLine << lineEnd;
-
-                GenerateConfiguration configuration;
-                configuration.range = batch.rows;
-                configuration.intervalInSeconds = interval;
-                configuration.writeHeader = batch.startsSegment;
-                configuration.separator = ";";
-                text << generateRows (configuration, columns) << lineEnd;
-            }
-
-            result = appendWhole (target, text);
+            result = appendDueRows (target, [&] (bool startsNewFile)
+                                    { return buildBatchText (batches, startsNewFile, interval, profileLine, now, columns); });
         }
         catch (const std::exception& e)
         {
@@ -664,80 +670,85 @@ void ConstantLogger::writeDueRows()
 
 void ConstantLogger::publishStatus (const juce::Result& result)
 {
-    bool startsFailing = false;
+    bool changed = false;
+    WriteStatus now;
+    std::function<void (const WriteStatus&)> listener;
 
     {
         const std::lock_guard<std::mutex> lock (stateLock);
-        startsFailing = result.failed() && ! status.failing;
+        changed = result.failed() != status.failing;
         status.failing = result.failed();
         status.message = result.getErrorMessage();
+        now = status;
+        listener = statusListener;
     }
 
-    if (startsFailing)
-        std::cerr << "ORVALA constant log: " << result.getErrorMessage().toStdString() << "\n" << std::flush;
+    if (changed && now.failing)
+        std::cerr << "ORVALA constant log: " << now.message.toStdString() << "\n" << std::flush;
+
+    if (changed && listener)
+        listener (now);
 }
 
-juce::Result ConstantLogger::appendWhole (const juce::File& target, const juce::String& text)
+juce::String ConstantLogger::buildBatchText (const std::vector<Batch>& batches, bool startsNewFile, double interval,
+                                             const juce::String& profileLine, const std::function<juce::Time()>& now,
+                                             const std::vector<Column>& columns) const
 {
-    if (target == juce::File())
-        return juce::Result::fail ("No constant log file is set.");
+    juce::String text;
 
-    if (target.isDirectory())
-        return juce::Result::fail ("The constant log file " + target.getFullPathName() + " is a folder.");
-
-    const auto folder = target.getParentDirectory();
-
-    if (! folder.isDirectory())
+    for (size_t i = 0; i < batches.size(); ++i)
     {
-        const auto created = folder.createDirectory();
+        // A new file (or one deleted or replaced since) starts with a segment of its own.
+        const bool startsSegment = batches[i].startsSegment || (i == 0 && startsNewFile);
 
-        if (folder.existsAsFile())
-            return juce::Result::fail ("Could not create the constant log folder " + folder.getFullPathName()
-                                       + ": a file has that name.");
+        if (startsSegment)
+            text << formatDateLine (now()) << lineEnd << profileLine << lineEnd;
 
-        if (created.failed() || ! folder.isDirectory())
-            return juce::Result::fail ("Could not create the constant log folder " + folder.getFullPathName() + ": "
-                                       + (created.failed() ? created.getErrorMessage() : juce::String ("not a folder")));
+        GenerateConfiguration configuration;
+        configuration.range = batches[i].rows;
+        configuration.intervalInSeconds = interval;
+        configuration.writeHeader = startsSegment;
+        configuration.separator = ";";
+        text << generateRows (configuration, columns) << lineEnd;
     }
 
-    // The batch is one write: no buffering, so the write's own error is the one reported.
-    juce::FileOutputStream stream (target, 0);
+    return text;
+}
 
-    if (stream.failedToOpen())
-        return juce::Result::fail ("Could not open the constant log file " + target.getFullPathName() + ": "
-                                   + stream.getStatus().getErrorMessage());
-
-    const auto startPosition = stream.getPosition();
-    const juce::CharPointer_UTF8 utf8 = text.toUTF8();
-    const auto numBytes = utf8.sizeInBytes() - 1;
-
-    bool ok = stream.write (utf8.getAddress(), numBytes);
-    juce::String reason = ok ? juce::String() : stream.getStatus().getErrorMessage();
-    stream.flush();
-
-    // A regular file must hold the whole batch on disk; a short write (a disk that fills up)
-    // sets no error status, so compare the length. Devices report neither length nor sync.
-    std::error_code error;
-
-    if (ok && std::filesystem::is_regular_file (target.getFullPathName().toStdString(), error))
+juce::Result ConstantLogger::appendDueRows (juce::File target, const LogFile::TextBuilder& buildText)
+{
+    for (int taken = 0; taken < maxDefaultFilesTaken; ++taken)
     {
-        if (stream.getStatus().failed())
-            reason = stream.getStatus().getErrorMessage();
-        else if (target.getSize() != startPosition + (juce::int64) numBytes)
-            reason = "the disk may be full";
+        // Only the default file must be owned: a file the user chose is written as chosen.
+        const bool isDefaultFile = defaultFileNumber.load() > 0 && target == getDefaultFile();
+        const auto outcome = logFile.append (target, isDefaultFile, buildText);
 
-        ok = reason.isEmpty();
+        if (outcome.kind == LogFile::Outcome::written)
+            return juce::Result::ok();
+
+        if (outcome.kind == LogFile::Outcome::failed)
+            return juce::Result::fail (outcome.error);
+
+        target = moveToNextDefaultFile (target);
     }
 
-    if (ok)
-        return juce::Result::ok();
+    return juce::Result::fail ("Every constant log file up to " + target.getFullPathName() + " is in use by another program.");
+}
 
-    // Whole appends only: take back what a failed write left behind.
-    stream.setPosition (startPosition);
-    stream.truncate();
+juce::File ConstantLogger::moveToNextDefaultFile (const juce::File& taken)
+{
+    auto& numbers = DefaultFileNumbers::get();
+    const int current = defaultFileNumber.load();
+    defaultFileNumber = numbers.takeAbove (current);
+    numbers.giveBack (current);
+    const auto next = getDefaultFile();
 
-    return juce::Result::fail ("Could not write to the constant log file " + target.getFullPathName() + ": "
-                               + (reason.isNotEmpty() ? reason : juce::String ("the disk may be full")));
+    const std::lock_guard<std::mutex> lock (stateLock);
+
+    if (file == taken)
+        file = next; // else the file was changed meanwhile: the rows go there
+
+    return file;
 }
 
 //==================================================================================================

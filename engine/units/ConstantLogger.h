@@ -2,6 +2,7 @@
 
 #include "engine/base/Restorable.h"
 #include "engine/base/TimeRange.h"
+#include "engine/units/LogFile.h"
 #include "profiles/identifiers/RealtimeParameterIdentifier.h"
 
 #include <juce_events/juce_events.h>
@@ -38,12 +39,15 @@ struct RealtimeParameters;
     Threads: the logger's own thread ("ConstantLogger") runs the due check once a row interval,
     and builds and appends the rows, never the audio or worker thread; it needs no message-thread
     timer, so that a host with no editor open has no timer thread waking it. Every batch is one
-    whole append. A batch that cannot be written (missing or unwritable folder, full disk) is
+    whole append (`LogFile`): lines that another program appends to the same file are never taken
+    back, and a file that is new, or was deleted, replaced or emptied since the last batch, starts
+    with a segment. A batch that cannot be written (missing or unwritable folder, full disk) is
     rolled back and not counted as logged: the next tick writes it again together with the rows
     that came due meanwhile, rebuilt from the units' histories, so nothing measured is lost;
-    the failure is published through `getWriteStatus` and written once to standard error. All
-    other operations may be called from any thread except the audio thread; none of them waits
-    for file input or output. */
+    the failure is published through `getWriteStatus` and the status listener, and written once
+    to standard error. When the logger goes, it first writes the rows that are due. All other
+    operations may be called from any thread except the audio thread; none of them waits for
+    file input or output, but the destructor waits for the last batch. */
 class ConstantLogger : public Restorable
 {
 public:
@@ -126,7 +130,10 @@ public:
         a name of its own for as long as it exists, so that two instances never write into one
         file: the lowest number free in the process when it is built, 1 giving "ConstLog.log"
         and n "ConstLog n.log" ("ConstLog 2.log", ...); the number is free again once the logger
-        is gone. A logger that writes no file takes no number and names "ConstLog.log". */
+        is gone. Other processes count too: a logger holds its default file's advisory lock from
+        its first batch on, and one that finds the file locked by another process moves on to the
+        next number free in its own process whose file is not locked either (its `getFile` then
+        names it). A logger that writes no file takes no number and names "ConstLog.log". */
     juce::File getDefaultFile() const;
 
     /** "ORVALA_CONSTANT_LOG_FOLDER": an absolute folder path that replaces the default folder. */
@@ -200,6 +207,11 @@ public:
 
     WriteStatus getWriteStatus() const;
 
+    /** Called on the logger's thread each time writing starts to fail and each time it works
+        again, with the new status; never while a lock of the logger is held. Set it before the
+        first batch can be written (the engine sets it right after building the logger). */
+    void setStatusListener (std::function<void (const WriteStatus&)> listener);
+
     /** The source of the time line, for the report. */
     const TimeSource& getTimeLine() const noexcept { return timeLine; }
 
@@ -240,6 +252,13 @@ private:
         AbstractDataProvider* provider = nullptr;
     };
 
+    /** The rows of one stretch of the time line, and whether a segment begins with them. */
+    struct Batch
+    {
+        TimeRange rows;
+        bool startsSegment;
+    };
+
     /** The time line's position with the pass values read together with it. */
     struct TimeLineView
     {
@@ -257,13 +276,22 @@ private:
     void runQueuedJobs();
     void writeDueRows();
     void publishStatus (const juce::Result& result);
-    static juce::Result appendWhole (const juce::File& file, const juce::String& text);
+    /** The rows of `batches` as one text; the first starts a segment when `startsNewFile`. */
+    juce::String buildBatchText (const std::vector<Batch>& batches, bool startsNewFile, double interval,
+                                 const juce::String& profileLine, const std::function<juce::Time()>& now,
+                                 const std::vector<Column>& columns) const;
+    /** Appends to `target`, moving on to the next default file while another process holds it. */
+    juce::Result appendDueRows (juce::File target, const LogFile::TextBuilder& buildText);
+    /** After `taken` (the default file) was found locked by another process: takes the next
+        number and makes its file the log file, unless the log file was changed meanwhile;
+        returns the log file. */
+    juce::File moveToNextDefaultFile (const juce::File& taken);
     static int timerIntervalMs (float seconds);
 
     const TimeSource timeLine;
     const bool writesLogFile;
     /** The number of the default file name this logger holds; 0 when it holds none. */
-    const int defaultFileNumber;
+    std::atomic<int> defaultFileNumber;
 
     mutable std::mutex stateLock; // guards everything below that is not atomic; never held during file I/O
     juce::File file;
@@ -276,6 +304,7 @@ private:
     juce::Array<RealtimeParameterIdentifier> disabledProviderIDs;
     std::function<juce::Time()> clock;
     WriteStatus status;
+    std::function<void (const WriteStatus&)> statusListener;
 
     std::atomic<bool> shouldLog { true };
     std::atomic<bool> needsHeader { true };
@@ -288,8 +317,11 @@ private:
     std::atomic<int> dueCheckMs { 0 };
     std::atomic<bool> dueCheckRestarted { false };
 
+    /** The file the logger's thread writes; only that thread uses it. */
+    LogFile logFile;
+
     /** Ticks every `dueCheckMs` with the due check (not while the interval is zero or less) and
-        runs the queued jobs as soon as they come. */
+        runs the queued jobs as soon as they come, the last ones after it was asked to stop. */
     class WriterThread : public juce::Thread
     {
     public:

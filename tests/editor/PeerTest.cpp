@@ -144,6 +144,14 @@ TEST_F (Editor, ShowsEachNewErrorCodeOnce)
     published().errorId.value.store (7);
     pumpMessages (100);
     EXPECT_TRUE (dialogs().empty()) << "unknown codes show nothing";
+
+    // The constant log's failure has a code of its own: it and the 24-hour code are both shown,
+    // the one after the other (a dialog is modal).
+    published().errorId.value.store (1);
+    published().constantLogErrorId.value.store (3);
+    ASSERT_TRUE (pumpUntil ([&] { return titles() == juce::StringArray ("Attention"); }));
+    closeAll();
+    ASSERT_TRUE (pumpUntil ([&] { return titles() == juce::StringArray ("Error"); })) << titles().joinIntoString (", ");
 }
 
 TEST_F (Editor, TruePeakLightIsFaintUpToTheLimitAndLitAbove)

@@ -50,16 +50,23 @@ private:
     std::optional<std::string> previous;
 };
 
+/** Prepares `processor` for 512-sample blocks at 48 kHz, with `head` playing, and switches the
+    measurement on. */
+void startRolling (Audio::PluginProcessor& processor, TestPlayHead& head, bool nonRealtime)
+{
+    head.playing = true;
+    processor.setPlayHead (&head);
+    processor.setNonRealtime (nonRealtime);
+    processor.setRateAndBufferSizeDetails (48000.0, 512);
+    processor.prepareToPlay (48000.0, 512);
+    processor.getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+}
+
 /** Measures `seconds` of a -23 dBFS sine on every channel (-23 LUFS in stereo) and runs the log's
     due check after every second up to `checkUntilSeconds`. */
 void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double seconds, double checkUntilSeconds = 1.0e9)
 {
-    head.playing = true;
-    processor.setPlayHead (&head);
-    processor.setNonRealtime (true);
-    processor.setRateAndBufferSizeDetails (48000.0, 512);
-    processor.prepareToPlay (48000.0, 512);
-    processor.getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+    startRolling (processor, head, true);
 
     const auto tone = orvala::test::sine (48000.0, seconds, 1000.0, -23.0);
     juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), 512);
@@ -77,6 +84,35 @@ void measureTone (Audio::PluginProcessor& processor, TestPlayHead& head, double 
         {
             processor.getEngine().getConstantLogger().checkDue();
             ASSERT_TRUE (processor.getEngine().getConstantLogger().waitUntilWritten (5000));
+        }
+    }
+}
+/** Rolls `seconds` of a -23 dBFS sine through `processor` in real time, as a host's audio thread
+    does: nothing waits for the worker, except that every 40 blocks the test waits until the engine
+    has published their position, so that the worker's ring never overflows. The last
+    `unwaitedBlocks` blocks are handed over without that wait. */
+void rollInRealTime (Audio::PluginProcessor& processor, TestPlayHead& head, double seconds, int unwaitedBlocks)
+{
+    startRolling (processor, head, false);
+
+    const auto tone = orvala::test::sine (48000.0, seconds, 1000.0, -23.0);
+    const int numBlocks = (int) (tone.size() / 512);
+    juce::AudioBuffer<float> buffer (processor.getTotalNumInputChannels(), 512);
+    juce::MidiBuffer midi;
+
+    for (int block = 0; block < numBlocks; ++block)
+    {
+        for (int c = 0; c < buffer.getNumChannels(); ++c)
+            buffer.copyFrom (c, 0, tone.data() + (size_t) block * 512, 512);
+
+        processor.processBlock (buffer, midi);
+        const auto handedOver = head.timeInSamples;
+        head.timeInSamples += 512;
+
+        if (block % 40 == 39 && block < numBlocks - unwaitedBlocks)
+        {
+            const auto& published = processor.getEngine().getRealtimeParameters().hostTime;
+            ASSERT_TRUE (orvala::test::pumpUntil ([&] { return published.value.load().samples >= handedOver; }, 20000));
         }
     }
 }
@@ -243,4 +279,37 @@ TEST (EngineLogAndReport, ColumnsOfChannelsThatAreGoneLeaveTheLog)
     EXPECT_GE (rows, 2) << lines.joinIntoString ("\n");
     EXPECT_TRUE (headers[0].contains (";max. TP [5];"));
     EXPECT_TRUE (headers[headers.size() - 1].endsWith (";max. TP [0];max. TP [1];max. TP")) << headers[headers.size() - 1];
+}
+
+TEST (EngineLogAndReport, AnInstanceThatGoesOrIsReleasedWhileRollingLeavesEveryDueRow)
+{
+    orvala::test::ensureJuceStarted();
+
+    // 10.2 s of transport, the last 0.6 s of it still in the worker's ring as the instance goes;
+    // the rows of 0 s to 9 s are due. Nothing but the logger's own thread runs its due check.
+    for (const bool destroyed : { true, false })
+    {
+        LogFolder logs;
+        TestPlayHead head;
+        auto processor = std::make_unique<Audio::PluginProcessor> (false);
+        rollInRealTime (*processor, head, 10.2, 56);
+
+        if (destroyed)
+            processor.reset();
+        else
+        {
+            processor->releaseResources();
+            ASSERT_TRUE (processor->getEngine().getConstantLogger().waitUntilWritten (5000));
+        }
+
+        juce::StringArray rows;
+        for (const auto& line : juce::StringArray::fromLines (logs.getLog().loadFileAsString()))
+            if (line.startsWith ("00:"))
+                rows.add (line.upToFirstOccurrenceOf (";", false, false));
+
+        juce::StringArray due;
+        for (int second = 0; second < 10; ++second)
+            due.add (ConstantLogger::formatTime (second * 48000, 48000.0));
+        EXPECT_EQ (rows.joinIntoString (" "), due.joinIntoString (" ")) << (destroyed ? "destroyed" : "released");
+    }
 }

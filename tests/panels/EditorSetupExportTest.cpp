@@ -6,6 +6,7 @@
 #include "panels/ReportExport.h"
 #include "profiles/identifiers/ParameterIdentifiers.h"
 #include "ui/toolkit/HideableDialogPanel.h"
+#include "ui/toolkit/InternalDialog.h"
 #include "ui/toolkit/OnePageSectionComponent.h"
 #include "ui/toolkit/ProductConstants.h"
 
@@ -151,4 +152,82 @@ TEST (EditorSetupExport, OpenOverTheEditorAndTheReportCommandsReachTheMailTool)
     const auto copy = cache.get().getChildFile ("ORVALA/Mail").getChildFile (name);
     EXPECT_EQ (readArguments (arguments), (juce::StringArray { "--subject", name, "--attach", copy.getFullPathName() }));
     EXPECT_TRUE (copy.loadFileAsString().startsWith ("****** ORVALA Report ******"));
+}
+
+TEST (EditorSetupExport, AConstantLogThatCannotBeWrittenIsShownUntilWritingWorks)
+{
+    EditorWithPanels f;
+    ASSERT_NE (f.peer, nullptr);
+    auto& logger = f.processor.getEngine().getConstantLogger();
+    const auto& published = f.processor.getEngine().getRealtimeParameters();
+
+    // The log's folder cannot be made: a file has its name.
+    ScratchFolder scratch;
+    const auto folder = scratch.get().getChildFile ("ORVALA");
+    const auto file = folder.getChildFile ("ConstLog.log");
+    const auto block = [&] { folder.deleteRecursively(); ASSERT_TRUE (folder.replaceWithText ("a file where the folder belongs")); };
+    block();
+    logger.setFile (file);
+
+    auto* exportPanel = f.openPanel (UIKeys::showReportMenu);
+    ASSERT_NE (exportPanel, nullptr);
+    exportPanel->menuItemClicked ("CONSTANT LOG");
+    auto* statusRow = exportPanel->getPageContentRoot().findSectionRecursive ("CONSTANT LOG/*/STATUS/Content");
+    ASSERT_NE (statusRow, nullptr);
+    ASSERT_EQ (statusRow->getChildren().size(), 1);
+    auto* status = dynamic_cast<juce::Label*> (statusRow->getChildren()[0]->getComponent());
+    ASSERT_NE (status, nullptr);
+    EXPECT_EQ (status->getText(), "OK");
+
+    const auto errorDialogs = [&] {
+        std::vector<Dialog::InternalDialog*> found;
+        std::function<void (juce::Component&)> visit = [&] (juce::Component& c) {
+            if (auto* panel = dynamic_cast<HideableDialogPanel*> (&c); panel != nullptr && panel->getTitleLabel().getText() == "Error")
+                if (auto* dialog = dynamic_cast<Dialog::InternalDialog*> (panel->getContent()))
+                    found.push_back (dialog);
+            for (auto* child : c.getChildren())
+                visit (*child);
+        };
+        visit (*f.editor);
+        return found;
+    };
+
+    // Each roll ends with a release, after which the logger writes the rows that are due.
+    TestPlayHead head;
+    measureTone (f.processor, head, 3.0);
+    ASSERT_TRUE (pumpUntil ([&] { return errorDialogs().size() == 1; }, 10000));
+    const juce::String message (errorDialogs()[0]->getMessage());
+    EXPECT_TRUE (message.startsWith ("The constant log cannot be written.")) << message;
+    ASSERT_TRUE (pumpUntil ([&] { return status->getText() != "OK"; }, 5000));
+    EXPECT_EQ (status->getText(), "Could not create the constant log folder ORVALA: a file has that name.");
+    EXPECT_EQ (status->getTooltip(), logger.getWriteStatus().message);
+    EXPECT_EQ (status->findColour (juce::Label::textColourId), Palette::panelWarning);
+    renderToPng (*f.editor, "failing-dialog");
+    errorDialogs()[0]->getButton (0)->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return errorDialogs().empty(); }, 5000));
+    const auto page = renderToPng (*f.editor, "failing-page");
+    const auto statusArea = f.editor->getLocalArea (status, status->getLocalBounds());
+    EXPECT_GT (countPixels (page, statusArea, Palette::panelWarning, 40), 20) << "the reason, in the warning colour";
+
+    // Failing on: no second dialog.
+    measureTone (f.processor, head, 2.0);
+    ASSERT_TRUE (logger.waitUntilWritten (5000));
+    pumpMessages (100);
+    EXPECT_TRUE (errorDialogs().empty());
+    EXPECT_EQ (published.constantLogErrorId.value.load(), Audio::EngineErrors::constantLogFailed);
+
+    // Repaired: the rows held meanwhile are written, and the page says so.
+    folder.deleteFile();
+    logger.checkDue();
+    ASSERT_TRUE (logger.waitUntilWritten (5000));
+    EXPECT_FALSE (logger.getWriteStatus().failing) << logger.getWriteStatus().message;
+    EXPECT_TRUE (pumpUntil ([&] { return status->getText() == "OK"; }, 5000)) << status->getText();
+    EXPECT_EQ (status->findColour (juce::Label::textColourId), Palette::panelText);
+    EXPECT_EQ (published.constantLogErrorId.value.load(), Audio::EngineErrors::none);
+    EXPECT_TRUE (file.loadFileAsString().contains ("\r\n00:00:03:000;144000;"));
+
+    // Failing again: shown again.
+    block();
+    measureTone (f.processor, head, 2.0);
+    EXPECT_TRUE (pumpUntil ([&] { return errorDialogs().size() == 1; }, 10000));
 }

@@ -169,6 +169,8 @@ inline const juce::Colour closeButton { 0xff94a1ae };
 inline const juce::Colour dialogText { 0xff8f95a3 };
 inline const juce::Colour panelText { 0xff8f95a3 };
 inline const juce::Colour panelTextBright { 0xffb9bcc5 };
+/** A panel's text that reports a failure (the constant log that cannot be written). */
+inline const juce::Colour panelWarning { 0xffe8794f };
 inline const juce::Colour panelForeground { 0xff8f95a3 };
 inline const juce::Colour panelBackground { 0xff171b21 };
 inline const juce::Colour accent { 0xffadff2f };

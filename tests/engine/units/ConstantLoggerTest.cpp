@@ -1,12 +1,17 @@
 #include "engine/units/ConstantLogger.h"
 #include "LogTestSupport.h"
+#include "panels/DesktopToolStandIns.h"
 #include "profiles/identifiers/ParameterIdentifiers.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <set>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -209,15 +214,19 @@ TEST (ConstantLogger, ARepairedFolderGetsTheWholeSegment)
     const auto file = blocker.getChildFile ("ConstLog.log");
 
     LoggerFixture f;
+    std::vector<bool> reported; // the listener's calls: once as writing starts to fail, once as it works again
+    f.logger.setStatusListener ([&reported] (const ConstantLogger::WriteStatus& status) { reported.push_back (status.failing); });
     f.logger.setFile (file);
     f.tick (0);
     f.tick (96000);
+    f.tick (120000);
     EXPECT_TRUE (f.logger.getWriteStatus().failing);
 
     blocker.deleteFile();
     f.tick (144000);
 
     EXPECT_FALSE (f.logger.getWriteStatus().failing);
+    EXPECT_EQ (reported, (std::vector<bool> { true, false }));
     EXPECT_EQ (readBytes (file), "date: 7 Mar 2025 3:04:05pm\r\nprofile: EBU R128 ('20)\r\n"
                                  "Time [HH::MM::SS::MS];Time [Samples];IL;max. M\r\n"
                                  "00:00:00:000;0;-23.4;-\r\n00:00:01:000;48000;-23.0;-18.3\r\n");
@@ -461,4 +470,220 @@ TEST (ConstantLogger, AnotherSetOfColumnsStartsASegment)
                      "date: 7 Mar 2025 3:04:05pm\r\nprofile: EBU R128 ('20)\r\nTime [HH::MM::SS::MS];Time [Samples];IL;max. S\r\n"
                      "00:00:04:000;192000;-3.0;-3.0\r\n");
     EXPECT_EQ (f.logger.getProviderIdentifiers().size(), 3u) << "IL, LRA (switched off) and max. S";
+}
+
+//==================================================================================================
+namespace
+{
+/** A value in every row of the first `seconds` at 48 kHz: -20.0 at 0 s, -21.0 at 1 s, ... */
+std::map<std::int64_t, double> everySecond (int seconds)
+{
+    std::map<std::int64_t, double> values;
+    for (int second = 0; second < seconds; ++second)
+        values[second * 48000] = -20.0 - second;
+    return values;
+}
+
+/** A logger with one column "IL" that has a value in every row of the first 1000 s. */
+struct OneColumnLogger
+{
+    explicit OneColumnLogger (const juce::File& file)
+    {
+        logger.setClock ([] { return afternoon; });
+        logger.registerProvider (Ids::integratedLoudness(), std::make_unique<FixedColumn> ("IL", everySecond (1000)));
+        logger.setNote ("profile: P");
+        if (file != juce::File())
+            logger.setFile (file);
+    }
+
+    void tick (std::int64_t samples)
+    {
+        timeLine.setPosition (Time (samples, 48000.0));
+        logger.checkDue();
+        ASSERT_TRUE (logger.waitUntilWritten (5000));
+    }
+
+    ManualTimeLine timeLine;
+    ConstantLogger logger { timeLine.source() };
+};
+
+const std::string segmentStart = "date: 7 Mar 2025 3:04:05pm\r\nprofile: P\r\nTime [HH::MM::SS::MS];Time [Samples];IL\r\n";
+
+std::string rowOf (int second)
+{
+    return (juce::String (ConstantLogger::formatTime (second * 48000, 48000.0)) + ";" + juce::String (second * 48000) + ";"
+            + ConstantLogger::formatOneDecimal (-20.0 - second) + "\r\n").toStdString();
+}
+
+bool waitForFile (const juce::File& file, juce::ChildProcess& child)
+{
+    for (int i = 0; i < 60000 && ! file.exists(); ++i)
+    {
+        if (! child.isRunning())
+            return file.exists();
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    return file.exists();
+}
+
+const char* const childRoleVariable = "ORVALA_TEST_LOG_CHILD";
+} // namespace
+
+TEST (ConstantLogger, ADefaultFileBelongsToOneProcessAtATime)
+{
+    const auto folder = juce::File (juce::SystemStats::getEnvironmentVariable (ConstantLogger::defaultFolderVariable, {}));
+
+    if (std::getenv (childRoleVariable) != nullptr)
+    {
+        // The other process: logs into its default file, says so, and holds it until told to go.
+        OneColumnLogger child ({});
+        child.logger.setFile (child.logger.getDefaultFile());
+        child.tick (0);
+        child.tick (96000);
+        ASSERT_TRUE (folder.getChildFile ("child-ready").replaceWithText ("ready"));
+        for (int i = 0; i < 120000 && ! folder.getChildFile ("parent-done").exists(); ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        return;
+    }
+
+    ScratchFolder scratch;
+    const ScopedEnvironment logFolder (ConstantLogger::defaultFolderVariable, scratch.get().getFullPathName());
+    juce::ChildProcess child;
+    {
+        const ScopedEnvironment role (childRoleVariable, "1");
+        ASSERT_TRUE (child.start (juce::StringArray { juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName(),
+                                                      "--gtest_filter=ConstantLogger.ADefaultFileBelongsToOneProcessAtATime" }));
+    }
+    ASSERT_TRUE (waitForFile (scratch.get().getChildFile ("child-ready"), child)) << child.readAllProcessOutput();
+
+    // This process's first logger takes number 1 in the process, finds "ConstLog.log" held by the
+    // other process, and moves on.
+    const auto first = scratch.get().getChildFile ("ConstLog.log");
+    const auto second = scratch.get().getChildFile ("ConstLog 2.log");
+    {
+        OneColumnLogger parent ({});
+        parent.logger.setFile (parent.logger.getDefaultFile());
+        parent.tick (0);
+        parent.tick (144000);
+        EXPECT_EQ (parent.logger.getFile().getFullPathName(), second.getFullPathName());
+        EXPECT_EQ (parent.logger.getDefaultFile().getFullPathName(), second.getFullPathName());
+        EXPECT_FALSE (parent.logger.getWriteStatus().failing);
+    }
+    EXPECT_EQ (readBytes (first), segmentStart + rowOf (0) + rowOf (1)) << "the other process's rows alone";
+    EXPECT_EQ (readBytes (second), segmentStart + rowOf (0) + rowOf (1) + rowOf (2));
+
+    ASSERT_TRUE (scratch.get().getChildFile ("parent-done").replaceWithText ("done"));
+    ASSERT_TRUE (child.waitForProcessToFinish (60000));
+    const auto output = child.readAllProcessOutput();
+    EXPECT_EQ (child.getExitCode(), 0u) << output;
+    EXPECT_TRUE (output.contains ("[  PASSED  ] 1 test")) << output;
+
+    // With the other process gone, its file is free again.
+    OneColumnLogger later ({});
+    later.logger.setFile (later.logger.getDefaultFile());
+    later.tick (0);
+    later.tick (48000);
+    EXPECT_EQ (later.logger.getFile().getFullPathName(), first.getFullPathName());
+    EXPECT_EQ (readBytes (first), segmentStart + rowOf (0) + rowOf (1) + segmentStart + rowOf (0));
+}
+
+TEST (ConstantLogger, AnotherWritersLinesAreNeverTakenBack)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.get().getChildFile ("ConstLog.log");
+    OneColumnLogger f (file);
+
+    // Another program appends lines to the same file, as fast as it can, while the logger writes
+    // 200 batches.
+    std::atomic<bool> stop { false };
+    int otherLines = 0;
+    std::thread other ([&] {
+        while (! stop.load())
+        {
+            const auto line = "other " + std::to_string (otherLines) + "\r\n";
+            const int fd = ::open (file.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+            if (fd >= 0 && ::write (fd, line.data(), line.size()) == (ssize_t) line.size())
+                ++otherLines;
+            if (fd >= 0)
+                ::close (fd);
+        }
+    });
+    for (int second = 0; second <= 200; ++second)
+        f.tick (second * 48000);
+    stop = true;
+    other.join();
+
+    EXPECT_FALSE (f.logger.getWriteStatus().failing) << f.logger.getWriteStatus().message;
+    const auto lines = juce::StringArray::fromLines (juce::String (readBytes (file)));
+    std::multiset<juce::String> found (lines.begin(), lines.end());
+    for (int n = 0; n < otherLines; ++n)
+        ASSERT_EQ (found.count ("other " + juce::String (n)), 1u) << "line " << n << " of " << otherLines;
+    for (int second = 0; second < 200; ++second)
+        ASSERT_EQ (found.count (juce::String (rowOf (second)).trimEnd()), 1u) << "row " << second;
+    EXPECT_EQ (found.count ("date: 7 Mar 2025 3:04:05pm"), 1u);
+}
+
+TEST (ConstantLogger, ACutShortWriteIsTakenBackAndWrittenWhole)
+{
+    ScratchFolder scratch;
+    const auto file = scratch.get().getChildFile ("ConstLog.log");
+    ASSERT_TRUE (file.replaceWithText ("other line\r\n"));
+    OneColumnLogger f (file);
+    f.tick (0);
+
+    // A file size limit cuts the batch short after 20 bytes, as a full disk would.
+    struct rlimit previous {};
+    ASSERT_EQ (::getrlimit (RLIMIT_FSIZE, &previous), 0);
+    const auto previousSignal = std::signal (SIGXFSZ, SIG_IGN);
+    struct rlimit limit = previous;
+    limit.rlim_cur = (rlim_t) file.getSize() + 20;
+    ASSERT_EQ (::setrlimit (RLIMIT_FSIZE, &limit), 0);
+    f.tick (96000);
+    ::setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousSignal);
+
+    EXPECT_TRUE (f.logger.getWriteStatus().failing);
+    EXPECT_TRUE (f.logger.getWriteStatus().message.contains (file.getFullPathName())) << f.logger.getWriteStatus().message;
+    EXPECT_EQ (readBytes (file), "other line\r\n") << "its own 20 bytes taken back, no more";
+
+    f.tick (144000);
+    EXPECT_FALSE (f.logger.getWriteStatus().failing);
+    EXPECT_EQ (readBytes (file), "other line\r\n" + segmentStart + rowOf (0) + rowOf (1) + rowOf (2));
+}
+
+TEST (ConstantLogger, AFileDeletedReplacedOrEmptiedStartsWithItsThreeLines)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File&)> change;
+        std::string expected; // after the rows of 0 s and 1 s, then the change, then the row of 2 s
+    };
+
+    const Case cases[] = {
+        { "deleted", [] (const juce::File& file) { file.deleteFile(); }, segmentStart + rowOf (2) },
+        { "replaced",
+          [] (const juce::File& file) {
+              const auto other = file.getSiblingFile ("other.txt");
+              other.replaceWithText ("another file\r\n");
+              ASSERT_TRUE (other.moveFileTo (file));
+          },
+          "another file\r\n" + segmentStart + rowOf (2) },
+        { "emptied", [] (const juce::File& file) { ASSERT_TRUE (file.replaceWithText ({})); }, segmentStart + rowOf (2) },
+        { "left alone", [] (const juce::File&) {}, segmentStart + rowOf (0) + rowOf (1) + rowOf (2) },
+    };
+
+    for (const auto& c : cases)
+    {
+        ScratchFolder scratch;
+        const auto file = scratch.get().getChildFile ("ConstLog.log");
+        OneColumnLogger f (file);
+        f.tick (0);
+        f.tick (96000);
+        ASSERT_EQ (readBytes (file), segmentStart + rowOf (0) + rowOf (1)) << c.what;
+
+        c.change (file);
+        f.tick (144000);
+        EXPECT_EQ (readBytes (file), c.expected) << c.what;
+    }
 }
