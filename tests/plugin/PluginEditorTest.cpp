@@ -3,9 +3,9 @@
 // then quits cleanly when asked as from a terminal. Each editor is found on the X server and must
 // show its own surface. Needs a display (Xvfb).
 
-#include "X11Windows.h"
 #include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
+#include "support/X11Windows.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,7 +21,7 @@ namespace
 using namespace orvala::test;
 
 /** The editor's background and its head bar. */
-constexpr std::uint32_t editorBackground = 0x1b2028, headBar = 0x171b21;
+const juce::Colour editorBackground { 0xff1b2028 }, headBar { 0xff171b21 };
 /** The smallest editor: the main panel, the history and the true-peak panel. */
 constexpr int minimumWidth = 600, minimumHeight = 500;
 
@@ -29,25 +29,17 @@ constexpr int minimumWidth = 600, minimumHeight = 500;
     editor's background, and its head bar across the upper part. */
 bool showsEditor (unsigned long window, const juce::String& name)
 {
-    int width = 0, height = 0;
-    const auto pixels = readWindowPixels (window, width, height);
-    if (pixels.empty())
+    const auto image = readWindowImage (window);
+    if (! image.isValid())
         return false;
-
-    juce::Image image (juce::Image::RGB, width, height, false);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | pixels[(size_t) (y * width + x)])));
     writePng (image, name);
 
     // The head bar is a row of the upper part (hosts may put a title or a banner above it).
+    const int width = image.getWidth(), height = image.getHeight();
     bool headBarSeen = false;
     for (int y = 0; y < height / 3 && ! headBarSeen; ++y)
-    {
-        const std::vector<std::uint32_t> row (pixels.begin() + width * y, pixels.begin() + width * (y + 1));
-        headBarSeen = countPixelsNear (row, headBar) > width / 2;
-    }
-    return headBarSeen && countPixelsNear (pixels, editorBackground) > width * height / 5;
+        headBarSeen = countPixels (image, { 0, y, width, 1 }, headBar, 6) > width / 2;
+    return headBarSeen && countPixels (image, image.getBounds(), editorBackground, 6) > width * height / 5;
 }
 
 /** Whether the window of another process shows the editor within `seconds` (it paints when its

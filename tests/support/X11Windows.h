@@ -1,8 +1,9 @@
 #pragma once
 
-// What the plug-in tests ask the X server about windows that other code (a hosted plug-in, the
-// Standalone, jalv) put on the screen: find them by title and read back what they show. Kept
-// apart from JUCE's headers: Xlib's macros clash with JUCE's names.
+// What the tests ask the X server about windows on the screen, their own or those that other code
+// (a hosted plug-in, the Standalone, jalv, an OpenGL context) put there: find them by title, list
+// their child windows and read back what they show, which for a window that OpenGL draws is not in
+// a component's snapshot. Kept apart from JUCE's headers: Xlib's macros clash with JUCE's names.
 
 #include <cstdint>
 #include <string>
@@ -22,11 +23,11 @@ struct XWindow
     empty without a display. */
 std::vector<XWindow> findWindowsTitled (const std::string& title);
 
+/** The window with its mapped descendants; only the id when it cannot be read. */
+XWindow describeWindow (unsigned long window);
+
 /** The pixels the window shows now (children included), as 0xRRGGBB row by row; empty when
     it cannot be read. */
 std::vector<std::uint32_t> readWindowPixels (unsigned long window, int& width, int& height);
-
-/** The number of pixels within `tolerance` (per channel) of `rgb`. */
-int countPixelsNear (const std::vector<std::uint32_t>& pixels, std::uint32_t rgb, int tolerance = 6);
 
 } // namespace orvala::test

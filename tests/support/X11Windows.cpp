@@ -120,6 +120,14 @@ std::vector<XWindow> findWindowsTitled (const std::string& title)
     return found;
 }
 
+XWindow describeWindow (unsigned long window)
+{
+    auto display = openDisplay();
+    if (display == nullptr)
+        return XWindow { window };
+    return describe (display.get(), window);
+}
+
 std::vector<std::uint32_t> readWindowPixels (unsigned long window, int& width, int& height)
 {
     std::vector<std::uint32_t> pixels;
@@ -143,20 +151,6 @@ std::vector<std::uint32_t> readWindowPixels (unsigned long window, int& width, i
             pixels.push_back ((std::uint32_t) XGetPixel (image, x, y) & 0xffffffu);
     XDestroyImage (image);
     return pixels;
-}
-
-int countPixelsNear (const std::vector<std::uint32_t>& pixels, std::uint32_t rgb, int tolerance)
-{
-    const auto channel = [] (std::uint32_t c, int shift) { return (int) ((c >> shift) & 0xffu); };
-    int n = 0;
-    for (const auto p : pixels)
-    {
-        bool near = true;
-        for (const int shift : { 0, 8, 16 })
-            near = near && std::abs (channel (p, shift) - channel (rgb, shift)) <= tolerance;
-        n += near ? 1 : 0;
-    }
-    return n;
 }
 
 } // namespace orvala::test
