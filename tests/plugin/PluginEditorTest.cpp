@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -55,6 +56,25 @@ bool showsEditorWithin (unsigned long window, const juce::String& name, int seco
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (250));
     }
+}
+
+/** The window of the plug-in editor's OpenGL context inside the host's `window`: a window of the
+    editor's size that the plug-in's connection to the X server made inside one of its own
+    windows (its editor's); 0 when there is none. */
+unsigned long contextWindowIn (unsigned long window)
+{
+    std::function<unsigned long (const XWindow&)> search = [&] (const XWindow& w) -> unsigned long {
+        for (const auto& child : w.children)
+        {
+            if (! madeBySameConnection (w.id, window) && madeBySameConnection (child.id, w.id) && child.width >= minimumWidth
+                && child.height >= minimumHeight)
+                return child.id;
+            if (const auto found = search (child))
+                return found;
+        }
+        return 0;
+    };
+    return search (describeWindow (window));
 }
 
 /** The largest child window of `window` (depth first), for hosts that put the editor inside. */
@@ -189,12 +209,28 @@ TEST_P (PluginEditor, OpensThroughJuceHostingClasses)
         EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() >= minimumWidth && editor->getHeight() >= minimumHeight; }, 10000))
             << editor->getWidth() << " x " << editor->getHeight();
         ASSERT_NE (editor->getPeer(), nullptr);
+        // The plug-in reads ORVALA_EDITOR_RENDERER in this process; tests/plugin/CMakeLists.txt
+        // runs these tests once more with each forced choice.
+        const auto renderer = juce::SystemStats::getEnvironmentVariable ("ORVALA_EDITOR_RENDERER", {});
+        const auto imageName = GetParam().name + (renderer.isEmpty() ? juce::String() : "-" + renderer);
         // The plug-in paints its first frames from its own timers: on a busy machine that takes a while.
         const auto window = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
         EXPECT_TRUE (pumpUntil ([&] {
             pumpMessages (200);
-            return showsEditor (window, GetParam().name);
+            return showsEditor (window, imageName);
         }, 20000));
+        if (renderer == "opengl")
+        {
+            EXPECT_TRUE (pumpUntil ([&] {
+                pumpMessages (100);
+                const auto context = contextWindowIn (window);
+                return context != 0 && showsEditor (context, imageName + "-context");
+            }, 20000)) << "no OpenGL context's window shows the editor";
+        }
+        else if (renderer == "software")
+        {
+            EXPECT_EQ (contextWindowIn (window), 0u) << "an OpenGL context's window, though the software renderer is chosen";
+        }
         editor.reset();
     }
     plugin->releaseResources();

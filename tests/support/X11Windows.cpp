@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
@@ -124,8 +125,28 @@ XWindow describeWindow (unsigned long window)
 {
     auto display = openDisplay();
     if (display == nullptr)
-        return XWindow { window };
+    {
+        XWindow unread;
+        unread.id = window;
+        return unread;
+    }
     return describe (display.get(), window);
+}
+
+bool madeBySameConnection (unsigned long a, unsigned long b)
+{
+    // Every connection to a server has the same mask; the bits outside it are the connection's base.
+    static const unsigned long mask = [] {
+        unsigned long m = 0;
+        if (auto* connection = xcb_connect (nullptr, nullptr))
+        {
+            if (xcb_connection_has_error (connection) == 0)
+                m = xcb_get_setup (connection)->resource_id_mask;
+            xcb_disconnect (connection);
+        }
+        return m;
+    }();
+    return mask != 0 && (a & ~mask) == (b & ~mask);
 }
 
 std::vector<std::uint32_t> readWindowPixels (unsigned long window, int& width, int& height)

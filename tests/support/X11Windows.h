@@ -26,6 +26,10 @@ std::vector<XWindow> findWindowsTitled (const std::string& title);
 /** The window with its mapped descendants; only the id when it cannot be read. */
 XWindow describeWindow (unsigned long window);
 
+/** Whether two windows (or other resources) were made by the same connection to the X server:
+    the one X client, as each connection's resource ids share a base of their own. */
+bool madeBySameConnection (unsigned long a, unsigned long b);
+
 /** The pixels the window shows now (children included), as 0xRRGGBB row by row; empty when
     it cannot be read. */
 std::vector<std::uint32_t> readWindowPixels (unsigned long window, int& width, int& height);
