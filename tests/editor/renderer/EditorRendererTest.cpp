@@ -8,6 +8,8 @@
 #include "editor/Peer.h"
 #include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
+#include "support/Signals.h"
+#include "support/TestPlayHead.h"
 #include "support/X11Windows.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,16 @@ unsigned long nativeWindowOf (juce::Component& c)
     return ::testing::AssertionFailure() << same << " of " << flat << " flat points as the editor draws them; unlike at" << misses;
 }
 
+/** The number of pixels in which two images of one size differ. */
+int countPixelsUnlikeImage (const juce::Image& a, const juce::Image& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += a.getPixelAt (x, y) != pixelAt (b, { x, y }) ? 1 : 0;
+    return count;
+}
+
 /** An editor put into a host's component on the screen, as a plug-in host's wrapper does. */
 struct HostedEditor : ::testing::Test
 {
@@ -60,6 +72,7 @@ struct HostedEditor : ::testing::Test
     {
         editor.reset();
         window.reset();
+        processor.releaseResources();
         pumpMessages (20);
     }
 
@@ -74,17 +87,44 @@ struct HostedEditor : ::testing::Test
 
     EditorOpenGLContext& openGL() { return editor->getOpenGLContext(); }
 
+    /** Measures 20 s of a -20 dBFS stereo tone, fed offline: every view then shows a value. */
+    void measureTone()
+    {
+        constexpr double fs = 48000.0;
+        constexpr int blockSize = 512;
+        head.playing = true;
+        processor.setPlayHead (&head);
+        processor.setNonRealtime (true);
+        processor.setRateAndBufferSizeDetails (fs, blockSize);
+        processor.prepareToPlay (fs, blockSize);
+        processor.getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
+        const auto tone = sine (fs, 20.0, 1000.0, -20.0);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        for (std::size_t done = 0; done + blockSize <= tone.size(); done += blockSize)
+        {
+            for (int c = 0; c < 2; ++c)
+                buffer.copyFrom (c, 0, tone.data() + done, blockSize);
+            processor.processBlock (buffer, midi);
+            head.timeInSamples += blockSize;
+        }
+    }
+
     /** The windows the X server has inside the host's window: an OpenGL context's. */
     std::vector<XWindow> childWindows() { return describeWindow (nativeWindowOf (host)).children; }
 
-    /** Waits until `window` shows the editor; writes what it shows as `<Test>-<name>.png`. */
+    /** Waits until the editor has settled (its rendering the same for a quarter of a second: the
+        history's threads have delivered) and `window` shows it as it renders itself; writes what
+        the window shows as `<Test>-<name>.png`. */
     void expectWindowShowsEditor (unsigned long window, const juce::String& name)
     {
-        const auto own = render (*editor);
-        juce::Image shown;
+        juce::Image shown, own;
         const bool shows = pumpUntil ([&] {
+            auto before = render (*editor);
+            pumpMessages (250);
+            own = render (*editor);
             shown = readWindowImage (window);
-            return (bool) showsEditor (shown, own);
+            return countPixelsUnlikeImage (before, own) == 0 && showsEditor (shown, own);
         }, 20000);
         writePng (shown, name);
         EXPECT_TRUE (shows) << showsEditor (shown, own).message();
@@ -114,6 +154,7 @@ struct HostedEditor : ::testing::Test
         expectWindowShowsEditor (nativeWindowOf (host), "software");
     }
 
+    TestPlayHead head;
     Audio::PluginProcessor processor { false };
     juce::Component host;
     std::unique_ptr<ScopedDesktopWindow> window;
@@ -190,11 +231,12 @@ using ForcedOpenGL = HostedEditor;
 TEST_F (ForcedOpenGL, AttachesToTheHostsComponentPaintsAndFollowsItsParent)
 {
     ASSERT_EQ (EditorOpenGLContext::environmentChoice(), Choice::openGL) << "run with ORVALA_EDITOR_RENDERER=opengl";
+    measureTone();
     open();
     ASSERT_TRUE (pumpUntil ([&] { return openGL().isAttached() && openGL().getRendererName().isNotEmpty(); }, 20000))
         << openGL().describe();
-    // Kept even when the renderer is a software one: the switch forces it.
-    pumpMessages (50);
+    // Kept even when the renderer is a software one: the switch forces it. The bars, curves and
+    // read-outs of the measured tone look as the software renderer draws them.
     expectPaintsOnTheContext();
     EXPECT_TRUE (openGL().describe().startsWith ("OpenGL (" + openGL().getRendererName())) << openGL().describe();
 
