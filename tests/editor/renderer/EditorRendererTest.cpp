@@ -98,16 +98,7 @@ struct HostedEditor : ::testing::Test
         processor.setRateAndBufferSizeDetails (fs, blockSize);
         processor.prepareToPlay (fs, blockSize);
         processor.getEngine().getState().setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
-        const auto tone = sine (fs, 20.0, 1000.0, -20.0);
-        juce::AudioBuffer<float> buffer (2, blockSize);
-        juce::MidiBuffer midi;
-        for (std::size_t done = 0; done + blockSize <= tone.size(); done += blockSize)
-        {
-            for (int c = 0; c < 2; ++c)
-                buffer.copyFrom (c, 0, tone.data() + done, blockSize);
-            processor.processBlock (buffer, midi);
-            head.timeInSamples += blockSize;
-        }
+        feedStereo (processor, head, sine (fs, 20.0, 1000.0, -20.0), blockSize);
     }
 
     /** The windows the X server has inside the host's window: an OpenGL context's. */
