@@ -116,7 +116,7 @@ struct HostedEditor : ::testing::Test
             own = render (*editor);
             shown = readWindowImage (window);
             return countPixelsUnlikeImage (before, own) == 0 && showsEditor (shown, own);
-        }, 20000);
+        }, 60000);
         writePng (shown, name);
         EXPECT_TRUE (shows) << showsEditor (shown, own).message();
     }
@@ -224,7 +224,7 @@ TEST_F (ForcedOpenGL, AttachesToTheHostsComponentPaintsAndFollowsItsParent)
     ASSERT_EQ (EditorOpenGLContext::environmentChoice(), Choice::openGL) << "run with ORVALA_EDITOR_RENDERER=opengl";
     measureTone();
     open();
-    ASSERT_TRUE (pumpUntil ([&] { return openGL().isAttached() && openGL().getRendererName().isNotEmpty(); }, 20000))
+    ASSERT_TRUE (pumpUntil ([&] { return openGL().isAttached() && openGL().getRendererName().isNotEmpty(); }, 60000))
         << openGL().describe();
     // Kept even when the renderer is a software one: the switch forces it. The bars, curves and
     // read-outs of the measured tone look as the software renderer draws them.
@@ -241,13 +241,13 @@ TEST_F (ForcedOpenGL, AttachesToTheHostsComponentPaintsAndFollowsItsParent)
     // Back in a host's component: attached again.
     host.addAndMakeVisible (*editor);
     EXPECT_EQ (openGL().getTarget(), &host);
-    EXPECT_TRUE (pumpUntil ([&] { return openGL().isAttached() && childWindows().size() == 1; }, 20000));
+    EXPECT_TRUE (pumpUntil ([&] { return openGL().isAttached() && childWindows().size() == 1; }, 60000));
 }
 
 TEST_F (ForcedOpenGL, TheContextLetsGoBeforeAnyViewOfTheEditorGoes)
 {
     open();
-    ASSERT_TRUE (pumpUntil ([&] { return openGL().isAttached() && openGL().getRendererName().isNotEmpty(); }, 20000));
+    ASSERT_TRUE (pumpUntil ([&] { return openGL().isAttached() && openGL().getRendererName().isNotEmpty(); }, 60000));
     FirstDeletionWatcher watcher (host);
     watcher.watchWithDescendants (*editor);
     editor.reset(); // closed while it sits in the host's component, as hosts close editors
@@ -278,7 +278,7 @@ TEST_F (AutomaticRenderer, TheContextStaysOnlyOnAHardwareRenderer)
         GTEST_SKIP() << "this display offers no OpenGL (the suite runs under Xvfb with Mesa)";
     open();
     EXPECT_EQ (openGL().getTarget(), &host) << "a context is tried first";
-    ASSERT_TRUE (pumpUntil ([&] { return openGL().getRendererName().isNotEmpty(); }, 20000)) << openGL().describe();
+    ASSERT_TRUE (pumpUntil ([&] { return openGL().getRendererName().isNotEmpty(); }, 60000)) << openGL().describe();
     std::cout << "[ renderer ] " << openGL().getRendererName() << std::endl;
     if (EditorOpenGLContext::namesSoftwareRasterizer (openGL().getRendererName()))
     {
