@@ -100,14 +100,13 @@ Peer::~Peer()
 {
     removeMouseListener (tooltipWindow.get());
     engine.getIOManager().removeListener (this);
+    // Before any view goes: the context's thread paints them.
+    openGLContext.detach();
     overlayManager.closeAllOverlays();
     timeViewController.reset();
     historyMouseActivity.reset();
     // The views go before the controllers that style them (which hold them weakly).
     layoutRoot.getContentRoot()->deleteAllChildSections();
-#if ORVALA_EDITOR_OPENGL
-    openGLContext.detach();
-#endif
     // The last editor takes the shared look-and-feel with it; nothing may keep it as the default.
     if (lookAndFeel.getReferenceCount() == 1 && &juce::LookAndFeel::getDefaultLookAndFeel() == &lookAndFeel.get())
         juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
@@ -438,20 +437,7 @@ void Peer::paint (juce::Graphics& g)
 
 void Peer::parentHierarchyChanged()
 {
-#if ORVALA_EDITOR_OPENGL
-    auto* parent = getParentComponent();
-    if (parent == nullptr)
-    {
-        openGLContext.detach();
-        return;
-    }
-    if (openGLContext.getTargetComponent() == parent)
-        return;
-    if (auto* peer = getPeer())
-        peer->setCurrentRenderingEngine (0);
-    openGLContext.detach();
-    openGLContext.attachTo (*parent);
-#endif
+    openGLContext.followParent (*this);
 }
 
 void reportMissingProfileValue (const char* what) noexcept

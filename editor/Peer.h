@@ -3,6 +3,7 @@
 #include "editor/CachedValuePool.h"
 #include "editor/ColorThemeManager.h"
 #include "editor/CommandTarget.h"
+#include "editor/EditorOpenGLContext.h"
 #include "editor/EmbeddedWindowSizeNotifier.h"
 #include "editor/ErrorCodeHandler.h"
 #include "editor/ResizersAndConstrainer.h"
@@ -15,10 +16,6 @@
 #include "ui/toolkit/RepaintAreaOptimizer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
-
-#if ORVALA_EDITOR_OPENGL
- #include <juce_opengl/juce_opengl.h>
-#endif
 
 #include <functional>
 #include <memory>
@@ -122,6 +119,9 @@ public:
     LayeredTimeLineView& getHistoryOverview() noexcept { return *overview; }
     /** The controller of the clock read-out; null until the main view is built. */
     TimeViewController* getTimeViewController() noexcept { return timeViewController.get(); }
+
+    /** The OpenGL context attached to the host's component, and what paints the editor. */
+    EditorOpenGLContext& getOpenGLContext() noexcept { return openGLContext; }
 
     /** The tooltip window that every open editor shares. */
     juce::TooltipWindow* getTooltipWindow() const noexcept { return tooltipWindow.get(); }
@@ -232,9 +232,7 @@ private:
     std::unique_ptr<ErrorCodeHandler> errorCodeHandler;
     std::shared_ptr<juce::TooltipWindow> tooltipWindow;
     std::unique_ptr<EmbeddedWindowSizeNotifier> embeddedWindowSize; ///< in a plug-in host's window only
-#if ORVALA_EDITOR_OPENGL
-    juce::OpenGLContext openGLContext;
-#endif
+    EditorOpenGLContext openGLContext;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (Peer)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Peer)

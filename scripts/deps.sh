@@ -18,6 +18,8 @@ build_packages=(
 test_packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth libxtst-dev
+    # OpenGL under Xvfb: the GLX vendor library and Mesa's software rasterizers (llvmpipe).
+    libglx-mesa0 libgl1-mesa-dri
     clang libclang-rt-14-dev
     espeak-ng ffmpeg
     jalv jackd2

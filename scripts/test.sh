@@ -24,13 +24,14 @@ echo "== TSan: the tests that run threads"
 tsan_targets=(orvala_tests_dsp_framework orvala_tests_dsp_metering orvala_tests_engine_base orvala_tests_engine
               orvala_tests_engine_offline orvala_tests_engine_units orvala_tests_profiles orvala_tests_ui_toolkit_base
               orvala_tests_ui_events orvala_tests_ui_toolkit orvala_tests_ui_views orvala_tests_ui_history
-              orvala_tests_ui_controllers orvala_tests_panels orvala_tests_editor orvala_tests_plugin_entry)
+              orvala_tests_ui_controllers orvala_tests_panels orvala_tests_editor orvala_tests_editor_renderer
+              orvala_tests_plugin_entry)
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVALA_SANITIZE=thread \
     -DORVALA_BUILD_PLUGIN=OFF -DORVALA_BUILD_BENCH=OFF -DORVALA_WERROR=ON
 cmake --build build-tsan --target "${tsan_targets[@]}" -- -j"$jobs"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" "${xvfb[@]}" \
     ctest --test-dir build-tsan --output-on-failure -j"$jobs" --timeout 1800 \
-    -R 'Threaded|LayerRepaintAreas|ScrollImage|ControllersWindow|VectorTableTest|ChannelLayout|ConstantLogger|ReportGenerator|LogDataProviders|EngineLogAndReport|ProfileManager|FileFeeder|SessionFile|FileMeasuringThread|FileMeterComponent|XdgDesktopServices|AudioSetupPage|EditorSetupExport|ConnectionChanges|FlushMeasures|NonFiniteAndHuge|TwentyFourHourLimit|EveryOfferedLayout|ResetWhileTheTransportRolls|RealTimeBlocksShorterThanPrepared|BlockHandOff|HistoryPanel|EditorEndToEnd|PluginMessageThreadSlack|HostFacingEditor'
+    -R 'Threaded|LayerRepaintAreas|ScrollImage|ControllersWindow|VectorTableTest|ChannelLayout|ConstantLogger|ReportGenerator|LogDataProviders|EngineLogAndReport|ProfileManager|FileFeeder|SessionFile|FileMeasuringThread|FileMeterComponent|XdgDesktopServices|AudioSetupPage|EditorSetupExport|ConnectionChanges|FlushMeasures|NonFiniteAndHuge|TwentyFourHourLimit|EveryOfferedLayout|ResetWhileTheTransportRolls|RealTimeBlocksShorterThanPrepared|BlockHandOff|HistoryPanel|EditorEndToEnd|PluginMessageThreadSlack|HostFacingEditor|ForcedOpenGL|AutomaticRenderer'
 
 echo "== Fuzzing the readers of stored bytes (bounded)"
 scripts/fuzz.sh "${ORVALA_FUZZ_SECONDS:-20}"

@@ -1,8 +1,12 @@
-// The editor open at 1280 x 800 with the software renderer while the processor measures a stereo
-// 48 kHz programme fed in real time (blocks of 512 samples from a thread of its own, paced by the
-// clock, as an audio device would). Prints the message thread's CPU share over the run (all of
-// its work: polling, layout, painting), the whole process's share and the time each painted frame
-// took.
+// The editor open at 1280 x 800 while the processor measures a stereo 48 kHz programme fed in real
+// time (blocks of 512 samples from a thread of its own, paced by the clock, as an audio device
+// would). Prints what paints the editor (JUCE's software renderer or an OpenGL context, and why),
+// the message thread's CPU share over the run (all of its work: polling, layout, painting), the
+// whole process's share and the time each painted frame took. With an OpenGL context the frames
+// are painted on the context's thread: it prints that thread's share instead.
+//
+// ORVALA_EDITOR_RENDERER=opengl or =software forces the renderer (as for the plug-in); unset, the
+// editor chooses as in a host.
 //
 // Usage: xvfb-run -a -s "-screen 0 1280x1024x24" orvala_bench_editor [seconds, default 30] [lead-in, default 2]
 // The lead-in (seconds of programme before the measured stretch) lets a run measure a later
@@ -29,6 +33,7 @@
 #include <string>
 #include <thread>
 #include <typeinfo>
+#include <unistd.h>
 #include <vector>
 
 namespace juce
@@ -52,6 +57,23 @@ double cpuSeconds (clockid_t clock)
 }
 
 double threadCpuSeconds() { return cpuSeconds (CLOCK_THREAD_CPUTIME_ID); }
+
+/** The CPU seconds of this process's threads whose names start with `name` (from /proc). */
+double namedThreadsCpuSeconds (const juce::String& name)
+{
+    double seconds = 0.0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (! task.getChildFile ("comm").loadFileAsString().trim().startsWith (name))
+            continue;
+        // The fields after the command's closing parenthesis; utime and stime are the 12th and 13th.
+        const auto stat = task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false);
+        const auto fields = juce::StringArray::fromTokens (stat, " ", {});
+        if (fields.size() > 12)
+            seconds += (fields[11].getDoubleValue() + fields[12].getDoubleValue()) / (double) sysconf (_SC_CLK_TCK);
+    }
+    return seconds;
+}
 
 /** Counts repainted rectangles by the innermost visible view that holds each one whole. */
 struct RepaintTally
@@ -152,6 +174,11 @@ struct TimedFrame : juce::Component
     ~TimedFrame() override { setLookAndFeel (nullptr); }
     void paintOverChildren (juce::Graphics&) override
     {
+        if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+        {
+            ++contextFrames; // the OpenGL context's thread, which times nothing here
+            return;
+        }
         frames.push_back (std::chrono::duration<double, std::milli> (Clock::now() - stamp.start).count());
         cpuFrames.push_back ((threadCpuSeconds() - stamp.cpuStart) * 1000.0);
         pixels.push_back (stamp.pixels);
@@ -162,6 +189,7 @@ struct TimedFrame : juce::Component
     std::vector<double> cpuFrames;
     std::vector<double> frames;
     std::vector<double> pixels;
+    std::atomic<int> contextFrames { 0 };
 };
 
 /** A programme-like stereo signal: a 1 kHz tone whose level moves between -35 and -15 dBFS. */
@@ -239,10 +267,18 @@ int main (int argc, char** argv)
             }
         });
 
+        // What paints the editor is settled once a context has named its renderer.
+        orvala::test::pumpUntil ([&] { return editor->getOpenGLContext().hasChosen(); }, 20000);
         orvala::test::pumpMessages ((int) (leadIn * 1000.0)); // the first layout and full paint
         frame.frames.clear();
         frame.cpuFrames.clear();
         frame.pixels.clear();
+        frame.contextFrames = 0;
+        // The context's thread, and the threads Mesa's llvmpipe rasterizes on.
+        const char* const contextThread = "OpenGL Renderer";
+        const char* const rasterizerThreads = "llvmpipe";
+        const double contextStart = namedThreadsCpuSeconds (contextThread);
+        const double rasterizerStart = namedThreadsCpuSeconds (rasterizerThreads);
         const double cpuStart = threadCpuSeconds();
         const double processStart = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
         const auto wallStart = Clock::now();
@@ -255,6 +291,10 @@ int main (int argc, char** argv)
         const double cpu = threadCpuSeconds() - cpuStart;
         const double process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - processStart;
         const double wall = std::chrono::duration<double> (Clock::now() - wallStart).count();
+        const double contextCpu = namedThreadsCpuSeconds (contextThread) - contextStart;
+        const double rasterizerCpu = namedThreadsCpuSeconds (rasterizerThreads) - rasterizerStart;
+        const int contextFrames = frame.contextFrames.load();
+        const bool onContext = editor->getOpenGLContext().isAttached();
 
         running.store (false);
         audio.join();
@@ -269,14 +309,27 @@ int main (int argc, char** argv)
         const auto& f = frame.frames;
         const auto& c = frame.cpuFrames;
         std::printf ("editor 1280 x 800, live-paced stereo 48 kHz, %.0f s\n", wall);
+        std::printf ("renderer: %s\n", editor->getOpenGLContext().describe().toRawUTF8());
         std::printf ("message thread CPU: %.2f s of %.2f s = %.1f %% of one core (goal: at most 5 %%)\n", cpu, wall, 100.0 * cpu / wall);
         std::printf ("whole process CPU (with the audio, worker and history threads): %.1f %% of one core\n", 100.0 * process / wall);
-        std::printf ("frames painted: %zu (%.1f per second), repainted area per frame: mean %.0f px, 95th %.0f px of %d\n", f.size(),
-                     (double) f.size() / wall, mean (frame.pixels), percentile (frame.pixels, 0.95), 1280 * 800);
-        std::printf ("paint time per frame (CPU of the message thread): mean %.2f ms, median %.2f ms, 95th %.2f ms, max %.2f ms (goal: 95th at most 6 ms)\n",
-                     mean (c), percentile (c, 0.5), percentile (c, 0.95), percentile (c, 1.0));
-        std::printf ("paint time per frame (wall clock, includes waiting for a core): mean %.2f ms, median %.2f ms, 95th %.2f ms, max %.2f ms\n",
-                     mean (f), percentile (f, 0.5), percentile (f, 0.95), percentile (f, 1.0));
+        if (onContext)
+        {
+            std::printf ("OpenGL context's thread CPU: %.1f %% of one core; Mesa's llvmpipe threads: %.1f %%\n",
+                         100.0 * contextCpu / wall, 100.0 * rasterizerCpu / wall);
+            std::printf ("frames painted on the context's thread: %d (%.1f per second), %.2f ms of its CPU and %.2f ms of "
+                         "llvmpipe's per frame (the whole window is drawn again each frame)\n",
+                         contextFrames, (double) contextFrames / wall, contextFrames > 0 ? 1000.0 * contextCpu / contextFrames : 0.0,
+                         contextFrames > 0 ? 1000.0 * rasterizerCpu / contextFrames : 0.0);
+        }
+        else
+        {
+            std::printf ("frames painted: %zu (%.1f per second), repainted area per frame: mean %.0f px, 95th %.0f px of %d\n", f.size(),
+                         (double) f.size() / wall, mean (frame.pixels), percentile (frame.pixels, 0.95), 1280 * 800);
+            std::printf ("paint time per frame (CPU of the message thread): mean %.2f ms, median %.2f ms, 95th %.2f ms, max %.2f ms (goal: 95th at most 6 ms)\n",
+                         mean (c), percentile (c, 0.5), percentile (c, 0.95), percentile (c, 1.0));
+            std::printf ("paint time per frame (wall clock, includes waiting for a core): mean %.2f ms, median %.2f ms, 95th %.2f ms, max %.2f ms\n",
+                         mean (f), percentile (f, 0.5), percentile (f, 0.95), percentile (f, 1.0));
+        }
         if (! tally.byView.empty())
             tally.print (wall);
         editor->setLookAndFeel (nullptr);

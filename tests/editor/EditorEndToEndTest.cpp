@@ -26,16 +26,7 @@ using Bar = StandardBarMeterView::ViewableIDs;
 
 void feedTone (Audio::PluginProcessor& processor, TestPlayHead& head, double seconds)
 {
-    const auto tone = sine (fs, seconds, 1000.0, -23.0);
-    juce::AudioBuffer<float> buffer (2, blockSize);
-    juce::MidiBuffer midi;
-    for (std::size_t done = 0; done + blockSize <= tone.size(); done += blockSize)
-    {
-        for (int c = 0; c < 2; ++c)
-            buffer.copyFrom (c, 0, tone.data() + done, blockSize);
-        processor.processBlock (buffer, midi);
-        head.timeInSamples += blockSize;
-    }
+    feedStereo (processor, head, sine (fs, seconds, 1000.0, -23.0), blockSize);
 }
 
 BarMeterCollection* collectionIn (Peer& editor, const juce::String& path)

@@ -3,15 +3,16 @@
 // then quits cleanly when asked as from a terminal. Each editor is found on the X server and must
 // show its own surface. Needs a display (Xvfb).
 
-#include "X11Windows.h"
 #include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
+#include "support/X11Windows.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <chrono>
 #include <csignal>
+#include <functional>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,7 +22,7 @@ namespace
 using namespace orvala::test;
 
 /** The editor's background and its head bar. */
-constexpr std::uint32_t editorBackground = 0x1b2028, headBar = 0x171b21;
+const juce::Colour editorBackground { 0xff1b2028 }, headBar { 0xff171b21 };
 /** The smallest editor: the main panel, the history and the true-peak panel. */
 constexpr int minimumWidth = 600, minimumHeight = 500;
 
@@ -29,25 +30,17 @@ constexpr int minimumWidth = 600, minimumHeight = 500;
     editor's background, and its head bar across the upper part. */
 bool showsEditor (unsigned long window, const juce::String& name)
 {
-    int width = 0, height = 0;
-    const auto pixels = readWindowPixels (window, width, height);
-    if (pixels.empty())
+    const auto image = readWindowImage (window);
+    if (! image.isValid())
         return false;
-
-    juce::Image image (juce::Image::RGB, width, height, false);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) (0xff000000u | pixels[(size_t) (y * width + x)])));
     writePng (image, name);
 
     // The head bar is a row of the upper part (hosts may put a title or a banner above it).
+    const int width = image.getWidth(), height = image.getHeight();
     bool headBarSeen = false;
     for (int y = 0; y < height / 3 && ! headBarSeen; ++y)
-    {
-        const std::vector<std::uint32_t> row (pixels.begin() + width * y, pixels.begin() + width * (y + 1));
-        headBarSeen = countPixelsNear (row, headBar) > width / 2;
-    }
-    return headBarSeen && countPixelsNear (pixels, editorBackground) > width * height / 5;
+        headBarSeen = countPixels (image, { 0, y, width, 1 }, headBar, 6) > width / 2;
+    return headBarSeen && countPixels (image, image.getBounds(), editorBackground, 6) > width * height / 5;
 }
 
 /** Whether the window of another process shows the editor within `seconds` (it paints when its
@@ -63,6 +56,25 @@ bool showsEditorWithin (unsigned long window, const juce::String& name, int seco
             return false;
         std::this_thread::sleep_for (std::chrono::milliseconds (250));
     }
+}
+
+/** The window of the plug-in editor's OpenGL context inside the host's `window`: a window of the
+    editor's size that the plug-in's connection to the X server made inside one of its own
+    windows (its editor's); 0 when there is none. */
+unsigned long contextWindowIn (unsigned long window)
+{
+    std::function<unsigned long (const XWindow&)> search = [&] (const XWindow& w) -> unsigned long {
+        for (const auto& child : w.children)
+        {
+            if (! madeBySameConnection (w.id, window) && madeBySameConnection (child.id, w.id) && child.width >= minimumWidth
+                && child.height >= minimumHeight)
+                return child.id;
+            if (const auto found = search (child))
+                return found;
+        }
+        return 0;
+    };
+    return search (describeWindow (window));
 }
 
 /** The largest child window of `window` (depth first), for hosts that put the editor inside. */
@@ -197,12 +209,28 @@ TEST_P (PluginEditor, OpensThroughJuceHostingClasses)
         EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() >= minimumWidth && editor->getHeight() >= minimumHeight; }, 10000))
             << editor->getWidth() << " x " << editor->getHeight();
         ASSERT_NE (editor->getPeer(), nullptr);
+        // The plug-in reads ORVALA_EDITOR_RENDERER in this process; tests/plugin/CMakeLists.txt
+        // runs these tests once more with each forced choice.
+        const auto renderer = juce::SystemStats::getEnvironmentVariable ("ORVALA_EDITOR_RENDERER", {});
+        const auto imageName = GetParam().name + (renderer.isEmpty() ? juce::String() : "-" + renderer);
         // The plug-in paints its first frames from its own timers: on a busy machine that takes a while.
         const auto window = (unsigned long) (juce::pointer_sized_uint) editor->getPeer()->getNativeHandle();
         EXPECT_TRUE (pumpUntil ([&] {
             pumpMessages (200);
-            return showsEditor (window, GetParam().name);
+            return showsEditor (window, imageName);
         }, 20000));
+        if (renderer == "opengl")
+        {
+            EXPECT_TRUE (pumpUntil ([&] {
+                pumpMessages (100);
+                const auto context = contextWindowIn (window);
+                return context != 0 && showsEditor (context, imageName + "-context");
+            }, 20000)) << "no OpenGL context's window shows the editor";
+        }
+        else if (renderer == "software")
+        {
+            EXPECT_EQ (contextWindowIn (window), 0u) << "an OpenGL context's window, though the software renderer is chosen";
+        }
         editor.reset();
     }
     plugin->releaseResources();

@@ -1,5 +1,7 @@
 #include "support/GuiTestSupport.h"
 
+#include "support/X11Windows.h"
+
 #include <OrvalaBinaryData.h>
 
 #include <cstdlib>
@@ -320,6 +322,20 @@ void MouseDriver::doubleClick (juce::Point<int> position)
 juce::Component* MouseDriver::componentAt (juce::Point<int> position) const
 {
     return root.getComponentAt (position);
+}
+
+juce::Image readWindowImage (unsigned long window)
+{
+    int width = 0, height = 0;
+    const auto pixels = readWindowPixels (window, width, height);
+    if (pixels.empty())
+        return {};
+    juce::Image image (juce::Image::ARGB, width, height, false);
+    const juce::Image::BitmapData data (image, juce::Image::BitmapData::writeOnly);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            data.setPixelColour (x, y, juce::Colour ((juce::uint32) (0xff000000u | pixels[(size_t) (y * width + x)])));
+    return image;
 }
 
 bool pressKey (const juce::KeyPress& key, juce::Component* fallback)

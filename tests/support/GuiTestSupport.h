@@ -154,6 +154,12 @@ private:
     int heldButton = 0;
 };
 
+/** What an X window shows now (its child windows included), read back from the X server as an
+    opaque ARGB image; invalid when it cannot be read. For windows that JUCE's software renderer
+    does not paint, such as an OpenGL context's, which are not in a component's snapshot. Any
+    thread. */
+juce::Image readWindowImage (unsigned long window);
+
 /** Sends a key press to the component that has the keyboard focus (or to `fallback` when none
     has); returns whether some component used it. Message thread. */
 bool pressKey (const juce::KeyPress& key, juce::Component* fallback = nullptr);

@@ -1,6 +1,8 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <vector>
 
 namespace orvala::test
 {
@@ -25,5 +27,20 @@ public:
     bool playing = false;
     juce::int64 timeInSamples = 0;
 };
+
+/** Feeds `signal` into both channels of a stereo processor in blocks of `blockSize` (a last
+    partial block is left out), moving `head` on by each block. The caller's thread. */
+inline void feedStereo (juce::AudioProcessor& processor, TestPlayHead& head, const std::vector<float>& signal, int blockSize)
+{
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    for (std::size_t done = 0; done + (std::size_t) blockSize <= signal.size(); done += (std::size_t) blockSize)
+    {
+        for (int c = 0; c < 2; ++c)
+            buffer.copyFrom (c, 0, signal.data() + done, blockSize);
+        processor.processBlock (buffer, midi);
+        head.timeInSamples += blockSize;
+    }
+}
 
 } // namespace orvala::test

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <memory>
@@ -120,6 +121,34 @@ std::vector<XWindow> findWindowsTitled (const std::string& title)
     return found;
 }
 
+XWindow describeWindow (unsigned long window)
+{
+    auto display = openDisplay();
+    if (display == nullptr)
+    {
+        XWindow unread;
+        unread.id = window;
+        return unread;
+    }
+    return describe (display.get(), window);
+}
+
+bool madeBySameConnection (unsigned long a, unsigned long b)
+{
+    // Every connection to a server has the same mask; the bits outside it are the connection's base.
+    static const unsigned long mask = [] {
+        unsigned long m = 0;
+        if (auto* connection = xcb_connect (nullptr, nullptr))
+        {
+            if (xcb_connection_has_error (connection) == 0)
+                m = xcb_get_setup (connection)->resource_id_mask;
+            xcb_disconnect (connection);
+        }
+        return m;
+    }();
+    return mask != 0 && (a & ~mask) == (b & ~mask);
+}
+
 std::vector<std::uint32_t> readWindowPixels (unsigned long window, int& width, int& height)
 {
     std::vector<std::uint32_t> pixels;
@@ -143,20 +172,6 @@ std::vector<std::uint32_t> readWindowPixels (unsigned long window, int& width, i
             pixels.push_back ((std::uint32_t) XGetPixel (image, x, y) & 0xffffffu);
     XDestroyImage (image);
     return pixels;
-}
-
-int countPixelsNear (const std::vector<std::uint32_t>& pixels, std::uint32_t rgb, int tolerance)
-{
-    const auto channel = [] (std::uint32_t c, int shift) { return (int) ((c >> shift) & 0xffu); };
-    int n = 0;
-    for (const auto p : pixels)
-    {
-        bool near = true;
-        for (const int shift : { 0, 8, 16 })
-            near = near && std::abs (channel (p, shift) - channel (rgb, shift)) <= tolerance;
-        n += near ? 1 : 0;
-    }
-    return n;
 }
 
 } // namespace orvala::test
