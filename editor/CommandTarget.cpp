@@ -152,6 +152,7 @@ bool CommandTarget::resetWithConfirmation()
     Dialog::Config config { resetTitle, resetMessage,
                             { { "Reset", [engineTree] { toggle (engineTree, Audio::EngineKeys::resetAllSignal); }, false },
                               { "Cancel", {}, true } } };
-    host.getOverlayManager().showDialog (Dialog::createUIDialog (config), true, {});
+    // A key can ask while another dialog is open: the question follows that one.
+    host.getOverlayManager().showDialogInTurn (config);
     return true;
 }

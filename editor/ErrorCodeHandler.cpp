@@ -14,11 +14,6 @@ ErrorCodeHandler::ErrorCodeHandler (const Audio::RealtimeParameters& published, 
             *code, [this] (const RealtimeParameter<std::int32_t>& p) { handle (p.value.load()); }, true, 1000 / pollIntervalMs);
 }
 
-ErrorCodeHandler::~ErrorCodeHandler()
-{
-    stopTimer();
-}
-
 void ErrorCodeHandler::handle (std::int32_t code)
 {
     Dialog::Config config;
@@ -38,25 +33,5 @@ void ErrorCodeHandler::handle (std::int32_t code)
             return;
     }
     config.options.push_back ({ "OK", {}, true });
-    waiting.push_back (std::move (config));
-    showWaitingDialogs();
-}
-
-void ErrorCodeHandler::timerCallback()
-{
-    showWaitingDialogs();
-}
-
-void ErrorCodeHandler::showWaitingDialogs()
-{
-    while (! waiting.empty())
-    {
-        if (! overlays.showDialog (Dialog::createUIDialog (waiting.front()), true, {}))
-        {
-            startTimer (pollIntervalMs); // a modal dialog is open: once it has gone
-            return;
-        }
-        waiting.pop_front();
-    }
-    stopTimer();
+    overlays.showDialogInTurn (config);
 }

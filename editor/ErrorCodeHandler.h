@@ -6,7 +6,6 @@
 #include "ui/toolkit/OverlayManager.h"
 
 #include <cstdint>
-#include <deque>
 
 /** Shows the engine's error codes as dialogs: polls the published "errorId" and the constant
     log's error code every 20 ms (once right after construction) and, for each new code, shows
@@ -15,25 +14,20 @@
     "OK" (also Escape), modal over the main panel. A code that stays set is shown once, so a log
     that cannot be written is shown once each time writing starts to fail; 0 and unknown codes
     show nothing. The two codes are published apart, so the one does not hide the other: a
-    dialog that another modal dialog keeps from showing waits until that one has gone.
-    Message thread; the published values and the overlay manager outlive it. */
-class ErrorCodeHandler : private juce::Timer
+    dialog that another modal dialog keeps from showing waits until that one has gone
+    (`OverlayManager::showDialogInTurn`). Message thread; the published values and the overlay
+    manager outlive it. */
+class ErrorCodeHandler
 {
 public:
     ErrorCodeHandler (const Audio::RealtimeParameters& published, OverlayManager& overlays);
-    ~ErrorCodeHandler() override;
 
     /** Shows the dialog of `code`, if it has one. */
     void handle (std::int32_t code);
 
 private:
-    void timerCallback() override;
-    void showWaitingDialogs();
-
     OverlayManager& overlays;
     RealtimeParameterChangeListener<std::int32_t> listener;
-    /** Dialogs not shown yet, oldest first. */
-    std::deque<Dialog::Config> waiting;
 
     JUCE_DECLARE_NON_COPYABLE (ErrorCodeHandler)
 };

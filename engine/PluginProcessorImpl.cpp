@@ -916,13 +916,14 @@ void PluginProcessor::Impl::measureUnits (RealtimeParameters::MeasurementState s
     auto& rp = realtimeParameters;
 
     if (state == RealtimeParameters::idle)
-    {
         truePeakUnit.process (measured);
+
+    // The true-peak filters hear the audio around what they measure.
+    if (state != RealtimeParameters::measuring)
+    {
+        truePeakWithHistoryUnit.passUnmeasured (measured);
         return;
     }
-
-    if (state != RealtimeParameters::measuring)
-        return;
 
     timeLine.update();
     const auto now = timeLine.getCurrentTime();

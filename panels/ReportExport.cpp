@@ -8,13 +8,15 @@ namespace ReportExport
 
 namespace
 {
-/** An "Error" dialog with an "OK" button (also the Escape key), when the host is still there. */
+/** An "Error" dialog with an "OK" button (also the Escape key), when the host is still there;
+    after the modal dialog that may be open when the answer of a save dialog or of the mail
+    program comes. */
 void showError (const juce::WeakReference<PanelHost>& host, const juce::String& message)
 {
     if (host == nullptr)
         return;
     Dialog::Config config { "Error", message.toStdString(), { { "OK", {}, true } } };
-    host->getOverlayManager().showDialog (Dialog::createUIDialog (config), true, {});
+    host->getOverlayManager().showDialogInTurn (config);
 }
 
 /** Writes the report into `file`. False when there is nothing to report yet, or when it cannot

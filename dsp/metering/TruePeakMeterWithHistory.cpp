@@ -130,6 +130,10 @@ void TruePeakMeterWithHistory::onPrepare (const ParameterMap& parameters)
     blockBuffer = MultiChannel<Vector<float>> (channelLayout, Specification<Vector<float>> (n));
     blockTimeGrid = BlockTimeGrid (rate, n, 0.0);
     blockPeaks.setChannelLayout (channelLayout, 0.0f);
+    openBlockPeaks.assign ((std::size_t) channelLayout.getNumChannels(), -std::numeric_limits<float>::infinity());
+    openBlockHasPeaks = false;
+    measuredOfOpenBlock = 0;
+    inputPaused = false;
 
     layout = &channelLayout;
     internalBlockSize = n;
@@ -150,6 +154,10 @@ void TruePeakMeterWithHistory::onReset()
     // Block 0 starts at time 0 again, so the next block is block 0: a measurement that restarts at
     // time 0 must not write its history at the block indices of the previous one.
     nextBlockIndex = 0;
+    measuredOfOpenBlock = 0;
+    std::fill (openBlockPeaks.begin(), openBlockPeaks.end(), -std::numeric_limits<float>::infinity());
+    openBlockHasPeaks = false;
+    inputPaused = false;
     overHistory.clear();
     truePeaksOfLatestBlock.reset();
     truePeakOversOfLatestBlock.reset();
@@ -185,6 +193,9 @@ FlaggedResult TruePeakMeterWithHistory::onRuntimeParameterChange (const std::str
         double remainder = 0.0;
         const int index = grid.getBlockIndexAndRemainder (x, remainder);
 
+        // What a pause measured of the open block is kept, as a block of its own.
+        closeOpenBlock();
+        inputPaused = false;
         blockTimeGrid = grid;
         startTimeOfNextInputInSamples = t;
         warmUpSamplesLeft = delaySamplesLeft = latency;
@@ -238,18 +249,51 @@ void TruePeakMeterWithHistory::feedWarmUp (const MultiChannel<Vector<float>>& se
 
 void TruePeakMeterWithHistory::measureBlock()
 {
-    if (inputBuffer.readInPlace (internalBlockSize, *layout, blockInPlace))
+    // The rest of the open block: a whole internal block unless a pause measured part of it.
+    const int n = internalBlockSize - measuredOfOpenBlock;
+
+    if (inputBuffer.readInPlace (n, *layout, blockInPlace))
     {
-        truePeakMeter.processOrThrow (blockInPlace, blockPeaks);
+        measurePiece (blockInPlace);
     }
     else
     {
-        inputBuffer.read (blockBuffer);
-        truePeakMeter.processOrThrow (blockBuffer, blockPeaks);
+        auto section = blockBuffer.getSection (0, n);
+        inputBuffer.read (section);
+        measurePiece (section);
     }
+}
 
-    const int numChannels = blockPeaks.getNumChannels();
-    const auto& values = blockPeaks.getValues();
+void TruePeakMeterWithHistory::measurePiece (const MultiChannel<Vector<float>>& piece)
+{
+    for (int done = 0; done < piece.getNumSamples();)
+    {
+        const int n = std::min (internalBlockSize - measuredOfOpenBlock, piece.getNumSamples() - done);
+        truePeakMeter.processOrThrow (piece.getSection (done, n), blockPeaks);
+
+        const auto& values = blockPeaks.getValues();
+        for (std::size_t c = 0; c < values.size() && c < openBlockPeaks.size(); ++c)
+            openBlockPeaks[c] = std::max (openBlockPeaks[c], values[c]);
+        openBlockHasPeaks = true;
+        measuredOfOpenBlock += n;
+        done += n;
+
+        if (measuredOfOpenBlock >= internalBlockSize)
+            finishBlock();
+    }
+}
+
+void TruePeakMeterWithHistory::closeOpenBlock()
+{
+    if (openBlockHasPeaks)
+        finishBlock();
+    measuredOfOpenBlock = 0;
+}
+
+void TruePeakMeterWithHistory::finishBlock()
+{
+    const int numChannels = (int) openBlockPeaks.size();
+    const auto& values = openBlockPeaks;
 
     if (! truePeaksOfLatestBlock.hasValue())
         truePeaksOfLatestBlock = TruePeaks();
@@ -276,6 +320,20 @@ void TruePeakMeterWithHistory::measureBlock()
     else if (overHistory.getCursor() != overHistory.end() && overHistory.getCursor()->timeIndex == nextBlockIndex)
         overHistory.erase();
 
+    foldIntoMaxima (values);
+
+    if (nextBlockIndex < INT_MAX)
+        ++nextBlockIndex;
+
+    measuredOfOpenBlock = 0;
+    std::fill (openBlockPeaks.begin(), openBlockPeaks.end(), -std::numeric_limits<float>::infinity());
+    openBlockHasPeaks = false;
+}
+
+void TruePeakMeterWithHistory::foldIntoMaxima (const std::vector<float>& values)
+{
+    const int numChannels = (int) values.size();
+
     if (! maxTruePeaks.hasValue())
     {
         TruePeaks initial ((std::size_t) numChannels);
@@ -287,13 +345,80 @@ void TruePeakMeterWithHistory::measureBlock()
     for (int c = 0; c < numChannels && c < (int) maxima.size(); ++c)
         if (values[(std::size_t) c] > maxima[(std::size_t) c].valueInDBTP)
             maxima[(std::size_t) c].valueInDBTP = values[(std::size_t) c];
+}
 
-    if (nextBlockIndex < INT_MAX)
-        ++nextBlockIndex;
+int TruePeakMeterWithHistory::getLatency() const
+{
+    return layout != nullptr ? truePeakMeter.getLatency() : 0;
+}
+
+void TruePeakMeterWithHistory::pauseInput (const MultiChannel<Vector<float>>& following)
+{
+    if (layout == nullptr || firstInputPending || inputPaused)
+        return;
+
+    inputPaused = true;
+
+    // Dropping or priming after a (re)start: nothing is held, nothing passed the filters.
+    if (samplesToSkip > 0 || warmUpSamplesLeft > 0 || delaySamplesLeft > 0)
+        return;
+
+    if (const int held = inputBuffer.getNumAvailable(); held > 0)
+    {
+        auto section = blockBuffer.getSection (0, held);
+        inputBuffer.read (section);
+        measurePiece (section);
+    }
+
+    // The outputs of the last L input samples need the L samples after them.
+    const int latency = truePeakMeter.getLatency();
+    const int given = std::clamp (following.getNumSamples(), 0, latency);
+    if (given > 0)
+        measurePiece (following.getSection (0, given));
+    if (given < latency)
+    {
+        auto silence = blockBuffer.getSection (0, latency - given);
+        silence.fill (0.0f);
+        measurePiece (silence);
+    }
+
+    if (openBlockHasPeaks)
+        foldIntoMaxima (openBlockPeaks);
+}
+
+void TruePeakMeterWithHistory::resumeInput (const MultiChannel<Vector<float>>& preceding)
+{
+    const bool wasPaused = inputPaused;
+    inputPaused = false;
+
+    if (layout == nullptr || firstInputPending || samplesToSkip > 0)
+        return;
+
+    double remainder = 0.0;
+    const int index = blockTimeGrid.getBlockIndexAndRemainder ((double) startTimeOfNextInputInSamples, remainder);
+
+    // A pause measured the open block up to the next input; a priming's held input counts as
+    // measured. The results go on from that input's own time.
+    if (index != nextBlockIndex || ! wasPaused)
+        closeOpenBlock();
+    inputBuffer.reset (0);
+    nextBlockIndex = index;
+    measuredOfOpenBlock = std::clamp ((std::int32_t) remainder, 0, internalBlockSize - 1);
+
+    const int latency = truePeakMeter.getLatency();
+    truePeakMeter.reset();
+    const int given = std::clamp (preceding.getNumSamples(), 0, latency);
+    if (given > 0)
+        feedWarmUp (preceding.getSection (preceding.getNumSamples() - given, given));
+    warmUpSamplesLeft = latency;
+    delaySamplesLeft = 0;
 }
 
 void TruePeakMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& input, NoInputOrOutput_t&)
 {
+    if (inputPaused)
+        resumeInput (input.getSection (0, 0));
+
     firstInputPending = false;
     inputSinceFlush = true;
 
@@ -308,7 +433,7 @@ void TruePeakMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& inp
     if (rest > 0)
         inputBuffer.write (input.getSection (s + w + d, rest));
 
-    while (inputBuffer.hasAtLeast (internalBlockSize))
+    while (inputBuffer.hasAtLeast (internalBlockSize - measuredOfOpenBlock))
         measureBlock();
 
     startTimeOfNextInputInSamples += n;
@@ -319,19 +444,30 @@ void TruePeakMeterWithHistory::doProcess (const MultiChannel<Vector<float>>& inp
 
 void TruePeakMeterWithHistory::flush()
 {
-    if (layout == nullptr || ! inputSinceFlush || samplesToSkip > 0 || warmUpSamplesLeft > 0)
+    if (layout == nullptr)
         return;
+
+    // Paused, or priming after a restart: what the open block measured is all there is.
+    if (! inputSinceFlush || samplesToSkip > 0 || warmUpSamplesLeft > 0 || inputPaused)
+    {
+        closeOpenBlock();
+        return;
+    }
 
     // The outputs of a block lag its input by the latency L: the last L input samples, and those
     // waiting in the buffer, reach a measured block only with the blocks that follow them.
     const int latency = truePeakMeter.getLatency();
+    const long long measured = measuredOfOpenBlock;
     long long silence = 0;
     if (delaySamplesLeft > 0)
-        silence = delaySamplesLeft < latency ? delaySamplesLeft + internalBlockSize : 0;
+        silence = delaySamplesLeft < latency ? delaySamplesLeft + internalBlockSize - measured : 0;
     else if (const int buffered = inputBuffer.getNumAvailable(); buffered + latency > 0)
-        silence = ((long long) buffered + latency + internalBlockSize - 1) / internalBlockSize * internalBlockSize - buffered;
+        silence = ((long long) buffered + latency + measured + internalBlockSize - 1) / internalBlockSize * internalBlockSize - buffered - measured;
     if (silence == 0)
+    {
+        closeOpenBlock();
         return;
+    }
 
     MultiChannel<Vector<float>> zeros (*layout, Specification<Vector<float>> ((int) std::min<long long> (silence, maxInputBlockSize)));
     NoInputOrOutput_t none;

@@ -28,7 +28,9 @@ namespace tulmar::Metering
     Time line: the grid is anchored once per reset, by the first announced start time that differs
     from the expected one (0 after a reset): block 0 then starts at that time plus the latency L.
     After every (re)start the input up to the next grid boundary is dropped, 2 x L samples prime the
-    cleared filters, and the next complete internal block is measured for that grid block. A block
+    cleared filters, and the next complete internal block is measured for that grid block. A pause
+    of the input at the expected time (pauseInput, resumeInput) drops nothing: the samples before
+    it are measured with the audio that followed them, those after it with the audio before them. A block
     that is measured again replaces its history entry, or erases it when it has no overs any more.
 
     Parameters (all required): "sampleRate" (float, Hz), "maxInputBlockSize" (unsigned int),
@@ -110,6 +112,31 @@ public:
 
     const BlockHistory& getBlockHistory() const noexcept { return blockHistory; }
 
+    /** The latency L of the filters, in input samples (0 before the first preparation). */
+    int getLatency() const;
+
+    /** The input pauses after the last sample given, while the audio goes on (a measurement that
+        stops): measures now what the open internal block holds, with `following` (the audio that
+        came after the last input; its first L samples, fewer completed with silence) as the
+        filters' look-ahead, so that the last input samples are measured as they sounded. The
+        block stays open for resumeInput; its true peaks so far count in the maxima at once. Does
+        nothing before the first input, again before resumeInput, or while a (re)start still
+        drops or primes (nothing is held then). */
+    void pauseInput (const MultiChannel<Vector<float>>& following);
+
+    /** The next input comes at the expected time after a pause or right after the priming of a
+        (re)start: the filters start afresh from `preceding` (the audio just before that input;
+        its last L samples, fewer completed with silence in front), so that no sample from before
+        the pause meets one after it in a filter, and the results from that input on are measured
+        into its grid block. Input held and not measured by pauseInput (a priming's) is dropped.
+        Does nothing before the first input or while a restart still drops input up to a grid
+        boundary (its own priming follows). Input without it after pauseInput resumes with
+        silence. Throws std::invalid_argument like getCurrentLatency. */
+    void resumeInput (const MultiChannel<Vector<float>>& preceding);
+
+    /** Between pauseInput and the next input or realignment. */
+    bool isInputPaused() const noexcept { return inputPaused; }
+
     /** Measures everything input so far as if the stream ended here: silence is fed until every
         input sample has passed the filters into a measured internal block (the last, partial
         block included), and the outputs and history take those blocks in. Input that a restart
@@ -149,6 +176,12 @@ protected:
 private:
     void feedWarmUp (const MultiChannel<Vector<float>>& section);
     void measureBlock();
+    /** Measures `piece` into the open block and those after it, finishing each that fills. */
+    void measurePiece (const MultiChannel<Vector<float>>& piece);
+    void finishBlock();
+    void foldIntoMaxima (const std::vector<float>& values);
+    /** Finishes the open block with what it measured so far, when it measured anything. */
+    void closeOpenBlock();
     any timeRangeInSeconds (const optional<Range<int>>& range) const;
 
     MultiChannelRingBuffer inputBuffer;
@@ -163,6 +196,12 @@ private:
     std::int32_t samplesToSkip = 0;
     std::int32_t warmUpSamplesLeft = 0;
     std::int32_t delaySamplesLeft = 0;
+    /** Of the open block (nextBlockIndex), the samples measured already, or before the input
+        that a resumeInput took (those count as measured); its true peaks so far. */
+    std::int32_t measuredOfOpenBlock = 0;
+    std::vector<float> openBlockPeaks;
+    bool openBlockHasPeaks = false;
+    bool inputPaused = false;
     float truePeakThresholdInDb = 0.0f;
     OverHistory overHistory;
     BlockHistory blockHistory { overHistory, blockTimeGrid };
@@ -180,8 +219,8 @@ private:
 //==================================================================================================
 /** The saved state of a true-peak meter with history, framed as "TpMtrWHs" version 1: the four
     stored parameters, the grid offset, the time line counters, the over history and the three
-    latest-value vectors. Not saved: the samples waiting in the ring buffer, the filter histories
-    and the history's modified ranges. Lives for one save or restore. */
+    latest-value vectors. Not saved: the samples waiting in the ring buffer, the filter histories,
+    the part of the open block that a pause measured and the history's modified ranges. Lives for one save or restore. */
 class TruePeakMeterWithHistory::StateSnapshot : public BinaryData::Object
 {
 public:

@@ -1,10 +1,12 @@
 #include "engine/units/TruePeakMeasuringWithHistoryUnit.h"
 
 #include "dsp/framework/Keys.h"
+#include "dsp/metering/MeasurableSamples.h"
 #include "dsp/metering/MeteringKeys.h"
 #include "engine/units/UnitSupport.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -19,6 +21,9 @@ using UnitSupport::auxOutputOr;
 using TruePeaks = std::vector<tulmar::Metering::TruePeakMeterWithHistory::TruePeak>;
 
 constexpr float lowestFloat = -std::numeric_limits<float>::max();
+
+/** Room for the neighbours of the measured audio: at least the meter's latency (12 samples). */
+constexpr int neighbourCapacity = 16;
 
 // Keys read or set for every block, made once.
 const std::string startTimeKey (FrameworkKeys::startTimeOfNextInputInSamples);
@@ -119,6 +124,11 @@ bool TruePeakMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
         primingBuffer.setSize (std::max (0, numChannels), roundedUp);
 
     primingBuffer.clear();
+    for (auto* neighbours : { &followingAudio, &precedingAudio })
+        neighbours->setSize (std::max (0, numChannels), neighbourCapacity);
+    neighbourPointers.assign (static_cast<std::size_t> (std::max (0, numChannels)), nullptr);
+    numFollowing = numPreceding = 0;
+    pauseDue = false;
     sampleCache.resize (numChannels, blockLength);
     channelPointers.assign (static_cast<std::size_t> (std::max (0, numChannels)), nullptr);
 
@@ -172,8 +182,9 @@ void TruePeakMeasuringWithHistoryUnit::feedSilence (int numSamples, std::int64_t
 
     const auto pieceLength = std::max (1, description.maxBlockSize);
 
-    for (int offset = 0; offset < numSamples; offset += pieceLength)
-        onProcess ({ &primingBuffer, offset, std::min (pieceLength, numSamples - offset) });
+    if (auto* meter = getInstance())
+        for (int offset = 0; offset < numSamples; offset += pieceLength)
+            measure (*meter, { &primingBuffer, offset, std::min (pieceLength, numSamples - offset) });
 }
 
 int TruePeakMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
@@ -183,42 +194,146 @@ int TruePeakMeasuringWithHistoryUnit::onProcess (const ProcessingBlock& block)
     if (meter == nullptr || block.buffer == nullptr || block.numSamples <= 0)
         return block.numSamples;
 
-    const auto fs = static_cast<double> (description.sampleRate);
     const bool prime = takePriming();
 
     try
     {
-        if (prime)
-        {
-            // Silence up to time 0 anchors the meter's grid at the start of the time line; silence
-            // up to the first block's time fills the meter's latency before it.
-            const auto c = getCurrentTime().value_or (Time { 0, fs }).samples;
-            feedSilence (meter->getCurrentLatency (0), 0, fs);
-            feedSilence (meter->getCurrentLatency (c), c, fs);
-        }
+        startOrResume (*meter, prime);
 
-        const auto numChannels = description.getNumChannels();
-
-        if (block.buffer->getNumChannels() < numChannels)
+        if (block.buffer->getNumChannels() < description.getNumChannels())
             return block.numSamples; // the meter measures exactly the prepared channels
 
-        for (int c = 0; c < numChannels; ++c)
-            channelPointers[static_cast<std::size_t> (c)] = const_cast<float*> (block.buffer->getReadPointer (c, block.startSample));
-
-        const auto& layout = tulmar::MultiChannelLayout::getGenericLayout (static_cast<unsigned int> (numChannels));
-        inputView.referTo (layout, block.numSamples, channelPointers.data(), false);
-        sampleCache.write (block);
-
-        tulmar::NoInputOrOutput_t noOutput;
-        meter->processOrThrow (inputView, noOutput);
-        takeResults (*meter, block.numSamples);
+        measure (*meter, block);
     }
     catch (const std::exception& e)
     {
         UnitSupport::reportError (e.what());
     }
 
+    // The audio that follows belongs to this block's filters; what preceded it is used up.
+    pauseDue = true;
+    numFollowing = numPreceding = 0;
     return block.numSamples;
+}
+
+void TruePeakMeasuringWithHistoryUnit::startOrResume (Meter& meter, bool prime)
+{
+    const auto fs = static_cast<double> (description.sampleRate);
+
+    if (prime)
+    {
+        // Silence up to time 0 anchors the meter's grid at the start of the time line; silence
+        // up to the first block's time fills the meter's latency before it. When the audio that
+        // came before the first block is known, the filters start from it instead of silence.
+        const auto c = getCurrentTime().value_or (Time { 0, fs }).samples;
+        feedSilence (meter.getCurrentLatency (0), 0, fs);
+        feedSilence (meter.getCurrentLatency (c), c, fs);
+
+        if (numPreceding > 0)
+            meter.resumeInput (viewOf (precedingAudio, numPreceding));
+        return;
+    }
+
+    // A pause shorter than the filters' look-ahead ends it with what there was.
+    if (pauseDue && numFollowing > 0)
+        pauseMeter (meter);
+
+    // The time line went on where it paused: the block continues the measured audio.
+    if (meter.isInputPaused())
+        meter.resumeInput (viewOf (precedingAudio, numPreceding));
+}
+
+void TruePeakMeasuringWithHistoryUnit::measure (Meter& meter, const ProcessingBlock& block)
+{
+    const auto numChannels = description.getNumChannels();
+
+    for (int c = 0; c < numChannels; ++c)
+        channelPointers[static_cast<std::size_t> (c)] = const_cast<float*> (block.buffer->getReadPointer (c, block.startSample));
+
+    const auto& layout = tulmar::MultiChannelLayout::getGenericLayout (static_cast<unsigned int> (numChannels));
+    inputView.referTo (layout, block.numSamples, channelPointers.data(), false);
+    sampleCache.write (block);
+
+    tulmar::NoInputOrOutput_t noOutput;
+    meter.processOrThrow (inputView, noOutput);
+    takeResults (meter, block.numSamples);
+}
+
+void TruePeakMeasuringWithHistoryUnit::passUnmeasured (const ProcessingBlock& block)
+{
+    this->runAsOwner ([&] { takeUnmeasured (block); });
+}
+
+void TruePeakMeasuringWithHistoryUnit::takeUnmeasured (const ProcessingBlock& block)
+{
+    auto* meter = getInstance();
+    const int numChannels = description.getNumChannels();
+
+    if (meter == nullptr || block.buffer == nullptr || block.numSamples <= 0 || block.buffer->getNumChannels() < numChannels
+        || followingAudio.getNumChannels() != numChannels)
+        return;
+
+    const int latency = std::min (meter->getLatency(), neighbourCapacity);
+
+    if (pauseDue)
+    {
+        const int n = std::min (latency - numFollowing, block.numSamples);
+        copyMeasurable (block, 0, n, followingAudio, numFollowing);
+        numFollowing += n;
+
+        if (numFollowing >= latency)
+            pauseMeter (*meter);
+    }
+
+    // The latest `latency` samples, the older ones moved to the front.
+    const int kept = std::min (latency, block.numSamples);
+    const int older = std::min (numPreceding, latency - kept);
+    for (int c = 0; c < numChannels; ++c)
+        std::memmove (precedingAudio.getWritePointer (c), precedingAudio.getReadPointer (c, numPreceding - older), sizeof (float) * (std::size_t) older);
+    copyMeasurable (block, block.numSamples - kept, kept, precedingAudio, older);
+    numPreceding = older + kept;
+}
+
+void TruePeakMeasuringWithHistoryUnit::copyMeasurable (const ProcessingBlock& block, int from, int numSamples,
+                                                        juce::AudioBuffer<float>& target, int at)
+{
+    if (numSamples <= 0)
+        return;
+
+    for (int c = 0; c < target.getNumChannels(); ++c)
+    {
+        target.copyFrom (c, at, *block.buffer, c, block.startSample + from, numSamples);
+        tulmar::Metering::MeasurableSamples::makeMeasurable (target.getWritePointer (c, at), numSamples);
+    }
+}
+
+void TruePeakMeasuringWithHistoryUnit::pauseMeter (Meter& meter)
+{
+    pauseDue = false;
+
+    try
+    {
+        meter.pauseInput (viewOf (followingAudio, numFollowing));
+        takeResults (meter, static_cast<int> (internalBlockTime.load().samples));
+    }
+    catch (const std::exception& e)
+    {
+        UnitSupport::reportError (e.what());
+    }
+
+    numFollowing = 0;
+}
+
+const tulmar::MultiChannel<Vector<float>>& TruePeakMeasuringWithHistoryUnit::viewOf (juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    const auto numChannels = buffer.getNumChannels();
+
+    for (int c = 0; c < numChannels; ++c)
+        neighbourPointers[static_cast<std::size_t> (c)] = buffer.getWritePointer (c);
+
+    neighbourView.referTo (tulmar::MultiChannelLayout::getGenericLayout (static_cast<unsigned int> (numChannels)), numSamples,
+                           neighbourPointers.data(), false);
+    return neighbourView;
 }
 
 void TruePeakMeasuringWithHistoryUnit::flush()
@@ -261,6 +376,7 @@ void TruePeakMeasuringWithHistoryUnit::takeResults (Meter& meter, int numSamples
 void TruePeakMeasuringWithHistoryUnit::discardMeasurement()
 {
     forgetCurrentTime();
+    pauseDue = false;
 
     // No over of the discarded measurement survives the reset.
     clearHistory();

@@ -63,6 +63,14 @@ public:
     /** Length of one internal block of the meter (0.1 s). Any thread. */
     Time getInternalBlockTime() const { return internalBlockTime.load(); }
 
+    /** A block of the host's audio that is not measured (nothing measured yet, or the measurement
+        paused): right after measured audio its first samples complete the filters' look-ahead of
+        the last measured ones, and its last samples are kept as the filters' look-behind for the
+        next measured block, so that a measurement that starts or goes on while the audio runs
+        measures it as it sounded, not as if it started from or stopped into silence. Where
+        `process` runs; allocates nothing. */
+    void passUnmeasured (const ProcessingBlock& block);
+
     /** The end of a stream: measures the input that the meter still holds, up to its last sample
         (the last, partial internal block included), and publishes it like a block. Where
         `process` runs, after the last block. */
@@ -88,6 +96,15 @@ protected:
 
 private:
     void feedSilence (int numSamples, std::int64_t endTime, double sampleRate);
+    /** Measures one block (real, or a priming's silence) into the cache, the meter and the results. */
+    void measure (Meter& meter, const ProcessingBlock& block);
+    /** Before a measured block: the priming of a new measurement, or the end of a pause. */
+    void startOrResume (Meter& meter, bool prime);
+    void takeUnmeasured (const ProcessingBlock& block);
+    /** Appends `numSamples` of `block` from `from` on to `target` at `at`, made measurable. */
+    void copyMeasurable (const ProcessingBlock& block, int from, int numSamples, juce::AudioBuffer<float>& target, int at);
+    void pauseMeter (Meter& meter);
+    const tulmar::MultiChannel<Vector<float>>& viewOf (juce::AudioBuffer<float>& buffer, int numSamples);
     /** Takes in what the meter measured over the last `numSamples` of input: the history
         mirrors, the published values and the modified ranges. */
     void takeResults (Meter& meter, int numSamples);
@@ -101,6 +118,14 @@ private:
     HistoryCopy<TruePeakOver> overListCopy;
 
     juce::AudioBuffer<float> primingBuffer;
+
+    /** The unmeasured audio right after the last measured block (its first L samples), while the
+        meter waits for them to pause; and the latest unmeasured audio (its last L samples). */
+    juce::AudioBuffer<float> followingAudio, precedingAudio;
+    int numFollowing = 0, numPreceding = 0;
+    bool pauseDue = false;
+    std::vector<float*> neighbourPointers;
+    tulmar::MultiChannel<Vector<float>> neighbourView;
     std::vector<float*> channelPointers;
     tulmar::MultiChannel<Vector<float>> inputView;
 

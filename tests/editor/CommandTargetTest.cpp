@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "engine/base/TimeLineKeys.h"
+#include "support/GuiTestSupport.h"
 #include "ui/toolkit/ProductConstants.h"
 
 namespace
@@ -209,6 +210,28 @@ TEST_F (Commands, ResetAsksWhileMeasuredDataExist)
     EXPECT_EQ (resets.count, 1);
     confirm ("Reset");
     EXPECT_EQ (resets.count, 2);
+}
+
+TEST_F (Commands, AResetKeyedWhileAnotherDialogIsOpenAsksAfterIt)
+{
+    // The keys reach the commands past an open dialog: an error dialog shows, and "R" asks for a
+    // reset; the question follows the error dialog instead of being dropped.
+    orvala::test::ScopedDesktopWindow window (*editor);
+    ChangeCounter resets (engineTree(), Keys::resetAllSignal);
+    published().measurementState.value.store (Audio::RealtimeParameters::paused);
+    published().errorId.value.store (1);
+    const auto title = [this] { const auto shown = dialogs(); return shown.size() == 1 ? shown[0]->getTitleLabel().getText() : juce::String(); };
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return title() == "Attention"; }));
+
+    ASSERT_NE (editor->getPeer(), nullptr);
+    editor->getPeer()->handleKeyPress (juce::KeyPress ('r'));
+    orvala::test::pumpMessages (30);
+    EXPECT_EQ (title(), "Attention");
+
+    find<juce::TextButton> (*dialogs()[0], "OK")->triggerClick();
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return title() == "Warning"; }, 2000)) << title();
+    find<juce::TextButton> (*dialogs()[0], "Reset")->triggerClick();
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return resets.count == 1; }, 2000));
 }
 
 TEST_F (Commands, ButtonsFollowTheTickedAndDisabledStates)

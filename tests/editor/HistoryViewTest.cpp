@@ -14,6 +14,7 @@
 #include "HistoryProbes.h"
 #include "ui/history/TimeBasedValueLayer.h"
 #include "ui/history/TimeInvariantValueLayer.h"
+#include "ui/history/GridLayer.h"
 #include "ui/toolkit/ProductConstants.h"
 #include "ui/views/StandardBarMeterView.h"
 
@@ -338,3 +339,27 @@ TEST_F (HistoryPanel, AProfileLackingItsLimitsStillOpensTheWholeEditorAndTheMark
         << threshold (false) << " " << threshold (true);
 }
 } // namespace
+
+TEST_F (HistoryPanel, TheSmallestEditorCutsNoTimeLabelAtTheHistorysEdges)
+{
+    // As a host opens it: at its smallest size, whose history is narrow enough that 10 s of it
+    // hold only three labels, with the lines of 0 s and 10 s close to its edges.
+    editor = std::make_unique<Peer> (*processor);
+    ScopedDesktopWindow window (*editor);
+    pumpMessages (60);
+    feed (10.3, -20.0);
+    auto& history = editor->getHistoryView();
+    auto& labels = dynamic_cast<GridLayer&> (layer (HistoryLayerKeys::gridTimeLabelsOnly));
+    ASSERT_LT (history.getWidth(), 400);
+
+    for (const bool relative : { false, true })
+    {
+        editor->getSettings().setProperty ("showRelativeTime", relative, nullptr);
+        ASSERT_TRUE (pumpUntil ([&] { return (bool) labels.getValue (GridLayer::ViewableIDs::placeGridLabelLeftOffLine, false) == relative; }, 2000));
+        renderToPng (history, relative ? "relative" : "absolute");
+        const auto placed = labels.placeTimeLabels();
+        EXPECT_GE (placed.size(), 2u) << "relative " << relative;
+        for (const auto& label : placed)
+            EXPECT_TRUE (labels.getLocalBounds().toFloat().contains (label.area)) << label.label << " at " << label.area.toString();
+    }
+}

@@ -1295,3 +1295,76 @@ TEST_F (PluginProcessorTest, EveryOfferedLayoutMeasuresEveryChannelAndItsDialogu
 }
 
 } // namespace
+
+TEST_F (PluginProcessorTest, AToneGoingOnAcrossAStopAndAStartReadsItsOwnTruePeak)
+{
+    // As a live source (jack_simple_client's table of 200 at 0.2: 240 Hz left, 720 Hz right)
+    // heard with lock to host: the transport starts with the tone already there, stops, and
+    // starts again where it stopped, while the tone goes on. The meter hears no step at the
+    // start nor where the two ends of the pause meet.
+    const auto table = [] (juce::int64 i, int step) { return (float) (0.2 * std::sin (2.0 * orvala::test::pi * (double) ((i * step) % 200) / 200.0)); };
+    const float tonePeak = 20.0f * std::log10 (0.2f);
+
+    for (const int startPhase : { 0, 25, 50, 75 })
+        for (const int pausedSamples : { 0, 4850, 4900, 48000 })
+        {
+            SCOPED_TRACE (juce::String (startPhase) + ", paused " + juce::String (pausedSamples));
+            Engine engine;
+            engine.prepare();
+            juce::int64 phase = startPhase;
+            const auto play = [&] (int samples)
+            {
+                juce::AudioBuffer<float> audio (2, samples);
+                for (int i = 0; i < samples; ++i)
+                {
+                    audio.setSample (0, i, table (phase + i, 1));
+                    audio.setSample (1, i, table (phase + i, 3));
+                }
+                phase += samples;
+                engine.feed (audio);
+            };
+
+            play (9600);
+            engine.playHead.playing = true;
+            play (96000);
+            if (pausedSamples > 0)
+            {
+                engine.playHead.playing = false;
+                play (pausedSamples);
+                engine.playHead.playing = true;
+                play (48000);
+            }
+
+            auto& rp = engine.parameters();
+            ASSERT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring);
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_NEAR (rp.maxTruePeaks[channel].value.load(), tonePeak, 0.05f) << "channel " << channel;
+        }
+}
+
+TEST_F (PluginProcessorTest, WhilePausedTheValuesStayAndThePeakProgrammeDisplaysFallBack)
+{
+    Engine engine;
+    engine.prepare();
+    engine.playHead.playing = true;
+    engine.feedSine (3.0, -14.0);
+    auto& rp = engine.parameters();
+    const auto kept = [&rp] {
+        return std::vector<float> { rp.momentary.value.load(), rp.shortTerm.value.load(), rp.integrated.value.load(),
+                                    rp.momentaryMax.value.load(), rp.maxTruePeaks[0].value.load(), rp.overallMaxTruePeak.value.load() };
+    };
+    const auto before = kept();
+    ASSERT_NEAR (rp.truePeaksPPM[0].value.load(), -14.0f, 0.2f);
+    ASSERT_NEAR (rp.momentaryPPMValue.value.load(), rp.momentary.value.load(), 0.2f);
+
+    // The transport stops while the tone goes on.
+    engine.playHead.playing = false;
+    engine.feedSine (1.0, -14.0);
+    EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::paused);
+    EXPECT_EQ (kept(), before);
+    EXPECT_LT (rp.momentaryPPMValue.value.load(), rp.momentary.value.load() - 20.0f);
+    EXPECT_LT (rp.shortTermPPMValue.value.load(), rp.shortTerm.value.load() - 20.0f);
+    EXPECT_LT (rp.truePeaksPPM[0].value.load(), -30.0f);
+    engine.feedSine (2.0, -14.0);
+    EXPECT_LT (rp.truePeaksHoldPPM[0].value.load(), -30.0f) << "the hold lasts two seconds at most";
+}

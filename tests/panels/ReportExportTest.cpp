@@ -151,10 +151,20 @@ TEST (ReportExport, MailGoesFromThePrivateFolderAndFailuresShowTheErrorDialog)
     EXPECT_EQ (host.dialogText(), "Error: Could not open email client.");
     EXPECT_TRUE (host.answerDialog ("OK"));
 
+    // The mail program answers while another dialog is open (the constant log's error, say): its
+    // message follows that one instead of being lost.
+    host.overlays.showDialog (Dialog::createUIDialog ({ "Error", "The constant log cannot be written.", { { "OK", {}, true } } }), true);
+    ReportExport::sendViaMail (host);
+    pumpMessages (20);
+    EXPECT_EQ (host.dialogText(), "Error: The constant log cannot be written.");
+    host.dialog()->getButton (0)->triggerClick();
+    EXPECT_TRUE (pumpUntil ([&] { return host.dialogText() == "Error: Could not open email client."; }, 2000)) << host.dialogText();
+    EXPECT_TRUE (host.answerDialog ("OK"));
+
     // No private folder: told, and the mail program is not asked.
     host.desktop.mailFolder = juce::File();
     ReportExport::sendViaMail (host);
-    EXPECT_EQ (host.desktop.mails.size(), 2u);
+    EXPECT_EQ (host.desktop.mails.size(), 3u);
     ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }, 2000));
     EXPECT_TRUE (host.dialogText().startsWith ("Error: Could not write the report")) << host.dialogText();
 }

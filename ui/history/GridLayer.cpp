@@ -338,7 +338,6 @@ void GridLayer::paintView (juce::Graphics& g)
     const bool hideTimeLabels = flag (ViewableIDs::hideTimeLabels);
     const bool hideScaleLabels = flag (ViewableIDs::hideScaleLabels);
     const bool hideGrid = flag (ViewableIDs::hideGrid);
-    const bool labelsLeftOfLine = flag (ViewableIDs::placeGridLabelLeftOffLine);
     const float k = 1.0f / displayScale();
     const int w = getWidth(), h = getHeight();
     const float fontHeight = labelFont.getHeight();
@@ -398,20 +397,68 @@ void GridLayer::paintView (juce::Graphics& g)
     }
 
     if (! hideTimeLabels)
+        for (const auto& placed : placeTimeLabels())
+            if (const auto found = timeLabelImages.find (placed.label); found != timeLabelImages.end())
+                blit (found->second, placed.area.getX(), placed.area.getY());
+}
+
+std::vector<GridLayer::PlacedLabel> GridLayer::placeTimeLabels() const
+{
+    std::vector<PlacedLabel> placed;
+
+    if (flag (ViewableIDs::hideTimeLabels))
+        return placed;
+
+    const bool leftOfLine = flag (ViewableIDs::placeGridLabelLeftOffLine);
+    const float k = 1.0f / displayScale();
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto gap = (float) labelGap;
+
+    struct Candidate
     {
-        for (const auto& line : timeLines)
-        {
-            const auto found = timeLabelImages.find (line.label);
+        PlacedLabel preferred;
+        juce::Rectangle<float> otherSide;
+        bool fits;
+    };
+    std::vector<Candidate> candidates;
 
-            if (line.kind == Line::unlabelled || found == timeLabelImages.end())
-                continue;
+    for (const auto& line : timeLines)
+    {
+        const auto found = timeLabelImages.find (line.label);
 
-            // Beside the line's whole-pixel column, so that the image is copied, not resampled.
-            const auto& image = found->second;
-            const auto column = (float) LayeredTimeLineView::roundToPixel (line.position);
-            const float x = labelsLeftOfLine ? column - (float) labelGap - (float) image.getWidth() * k
-                                             : column + (float) labelGap;
-            blit (image, x, (float) h - (float) image.getHeight() * k);
-        }
+        if (line.kind == Line::unlabelled || found == timeLabelImages.end())
+            continue;
+
+        // Beside the line's whole-pixel column, so that the image is copied, not resampled.
+        const auto& image = found->second;
+        const auto column = (float) LayeredTimeLineView::roundToPixel (line.position);
+        const auto width = (float) image.getWidth() * k, height = (float) image.getHeight() * k;
+        const juce::Rectangle<float> left (column - gap - width, h - height, width, height);
+        const juce::Rectangle<float> right (column + gap, h - height, width, height);
+        const auto& preferred = leftOfLine ? left : right;
+        candidates.push_back ({ { line.label, preferred }, leftOfLine ? right : left,
+                                preferred.getX() >= 0.0f && preferred.getRight() <= w });
     }
+
+    // A label moved to the other side of its line must not cover another.
+    const auto clearOfTheOthers = [&] (juce::Rectangle<float> area, std::size_t self)
+    {
+        const auto covers = [&] (juce::Rectangle<float> other) { return area.expanded (gap, 0.0f).intersects (other); };
+        for (std::size_t i = 0; i < candidates.size(); ++i)
+            if (i != self && candidates[i].fits && covers (candidates[i].preferred.area))
+                return false;
+        return std::none_of (placed.begin(), placed.end(), [&] (const PlacedLabel& p) { return covers (p.area); });
+    };
+
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+    {
+        const auto& c = candidates[i];
+
+        if (c.fits)
+            placed.push_back (c.preferred);
+        else if (c.otherSide.getX() >= 0.0f && c.otherSide.getRight() <= w && clearOfTheOthers (c.otherSide, i))
+            placed.push_back ({ c.preferred.label, c.otherSide });
+    }
+
+    return placed;
 }

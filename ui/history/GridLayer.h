@@ -64,6 +64,19 @@ public:
     /** Clears both label caches and rebuilds the level and the time lines. */
     void invalidateCache();
 
+    /** A time label as it is drawn: its text and the area it covers in the layer. */
+    struct PlacedLabel
+    {
+        std::string label;
+        juce::Rectangle<float> area;
+    };
+
+    /** The time labels that are drawn, in time order. Each sits beside its line on the side that
+        "placeGridLabelLeftOffLine" chooses; one that the layer's edge would cut goes to the other
+        side of its line when it fits there clear of the other labels, and is left out when not.
+        Empty while "hideTimeLabels" is set. */
+    std::vector<PlacedLabel> placeTimeLabels() const;
+
     const std::vector<Line>& getTimeLines() const noexcept { return timeLines; }
     const std::vector<Line>& getLevelLines() const noexcept { return levelLines; }
     int getTimeLabelWidth() const noexcept { return timeLabelWidth; }

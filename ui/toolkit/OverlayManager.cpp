@@ -6,6 +6,9 @@ using tulmar::OverlayPlacer;
 
 namespace
 {
+/** How often dialogs waiting their turn look whether the modal overlay has gone. */
+constexpr int waitingPollMs = 20;
+
 bool neverDismiss (const juce::MouseEvent*, const juce::KeyPress*)
 {
     return false;
@@ -19,6 +22,8 @@ OverlayManager::OverlayManager (Host& h)
 
 OverlayManager::~OverlayManager()
 {
+    stopTimer();
+    waiting.clear();
     closeAllOverlays();
     masterReference.clear();
 }
@@ -86,6 +91,31 @@ bool OverlayManager::showDialog (std::unique_ptr<HideableDialogPanel> panel, boo
 
     overlays.push_back (std::move (record));
     return true;
+}
+
+void OverlayManager::showDialogInTurn (const Dialog::Config& config)
+{
+    waiting.push_back (config);
+    showWaitingDialogs();
+}
+
+void OverlayManager::timerCallback()
+{
+    showWaitingDialogs();
+}
+
+void OverlayManager::showWaitingDialogs()
+{
+    while (! waiting.empty())
+    {
+        if (! showDialog (Dialog::createUIDialog (waiting.front()), true, {}))
+        {
+            startTimer (waitingPollMs); // a modal overlay is open: once it has gone
+            return;
+        }
+        waiting.pop_front();
+    }
+    stopTimer();
 }
 
 bool OverlayManager::showOverlay (std::unique_ptr<juce::Component>& overlay)

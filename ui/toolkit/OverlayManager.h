@@ -1,8 +1,10 @@
 #pragma once
 
+#include "ui/toolkit/Dialog.h"
 #include "ui/toolkit/HideableDialogPanel.h"
 #include "ui/toolkit/OverlayPlacer.h"
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,7 +24,7 @@
         };
         editor.overlays.showDialog (Dialog::createUIDialog (config), true, {});
     @endcode */
-class OverlayManager
+class OverlayManager : private juce::Timer
 {
 public:
     /** What the manager needs of the editor: the component it shows overlays over and the area
@@ -36,12 +38,18 @@ public:
     };
 
     explicit OverlayManager (Host& host);
-    ~OverlayManager();
+    ~OverlayManager() override;
 
     /** Shows a panel over the main panel. Refused (false, and the panel is destroyed) while the
         top-most live overlay is modal. The first panel, or one over a single other overlay, gets
         a shadow at its sides. `onClose` runs after the panel's close request has dismissed it. */
     bool showDialog (std::unique_ptr<HideableDialogPanel> panel, bool modal, std::function<void()> onClose = {});
+
+    /** Shows a modal message dialog (`Dialog::createUIDialog`) now, or, while a modal overlay is
+        open, as soon as that one and the dialogs asked for in turn before this one have gone:
+        what the user must read or answer is not lost, and no modal loop waits for it. Waiting
+        dialogs outlive closeAllOverlays and go with the manager. */
+    void showDialogInTurn (const Dialog::Config& config);
 
     /** Shows a non-modal overlay over the whole editor; refused like showDialog, but a refused
         overlay stays with the caller. */
@@ -62,12 +70,16 @@ private:
         tulmar::OverlayPlacer::Options options;
     };
 
+    void timerCallback() override;
+    void showWaitingDialogs();
     void prune();
     bool isBlockedByModal() const;
     static bool isLive (const OverlayRecord& record);
 
     Host& host;
     std::vector<std::unique_ptr<OverlayRecord>> overlays;
+    /** Dialogs asked for in turn and not shown yet, oldest first. */
+    std::deque<Dialog::Config> waiting;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (OverlayManager)
     JUCE_DECLARE_NON_COPYABLE (OverlayManager)

@@ -48,7 +48,7 @@ struct Fixture
 
     /** Feeds the samples of time line positions [time, time + count) as host blocks, announcing
         each block's time. Sample i of `signal` lies at position i; positions outside it are silent. */
-    void feed (const std::vector<std::vector<float>>& signal, long long time, int count)
+    void feed (const std::vector<std::vector<float>>& signal, long long time, int count, long long audioShift = 0)
     {
         for (int done = 0; done < count;)
         {
@@ -59,7 +59,7 @@ struct Fixture
             {
                 for (int i = 0; i < n; ++i)
                 {
-                    const long long position = time + done + i;
+                    const long long position = time + done + i + audioShift;
                     if (position >= 0 && position < (long long) signal[c].size())
                         block[c][(std::size_t) i] = signal[c][(std::size_t) position];
                 }
@@ -323,4 +323,88 @@ TEST (TruePeakMeterWithHistory, FlushMeasuresTheLastSamples)
     primed.feed (orvala::test::replicate (std::vector<float> (10, 0.5f), 2), -latency, latency);
     primed.meter.flush();
     EXPECT_FALSE (primed.meter.checkAuxOutput (Meter::getMaxTruePeakOutput()).isOk());
+}
+
+TEST (TruePeakMeterWithHistory, APauseJoinsNoAudioAndLosesNothingAroundIt)
+{
+    // Audio that goes on while the time line stands still for `paused` samples at `at`: a
+    // 240 Hz tone at 0.2, whose two ends would meet with a step, and perhaps a click. Whatever the
+    // time line measures is measured as the audio sounded, as a meter that heard all of it does.
+    struct Case
+    {
+        const char* name;
+        int at;
+        int paused;
+        int click; // audio position of a 0.9 click; -1 for none
+        bool clickMeasured;
+    };
+    const int mid = blockLength + 2345;
+    const Case cases[] = {
+        { "mid-block", mid, 101, -1, false },
+        { "at a block boundary", 2 * blockLength + latency, 103, -1, false },
+        { "within the look-ahead of a boundary", 2 * blockLength + latency - 5, 99, -1, false },
+        { "a click in the last sample before the pause", mid, 101, mid - 1, true },
+        { "a click in the first sample after it", mid, 101, mid + 101, true },
+        { "a click while paused", mid, 101, mid + 50, false },
+    };
+
+    const auto maximumOf = [] (Fixture& f) { return f.meter.getAuxOutputValue (Meter::getMaxTruePeakOutput()); };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto tone = orvala::test::sine (48000.0, 0.5, 240.0, 20.0 * std::log10 (0.2));
+        Fixture heardAll;
+        heardAll.feed (orvala::test::replicate (tone, 2), -latency, 4 * blockLength + latency);
+        const float toneMaximum = maximumOf (heardAll)[0].valueInDBTP;
+        ASSERT_NEAR (toneMaximum, -13.98f, 0.05f);
+
+        if (c.click >= 0)
+            tone[(std::size_t) c.click] = 0.9f;
+        const auto audio = orvala::test::replicate (tone, 2);
+        Fixture clickHeard;
+        clickHeard.feed (audio, -latency, 4 * blockLength + latency);
+        const float expected = c.clickMeasured ? maximumOf (clickHeard)[0].valueInDBTP : toneMaximum;
+
+        std::vector<float*> pointers;
+        const auto view = [&audio, &pointers] (long long from, int count)
+        {
+            pointers = { const_cast<float*> (audio[0].data() + from), const_cast<float*> (audio[1].data() + from) };
+            MultiChannel<Vector<float>> buffer;
+            buffer.referTo (MultiChannelLayout::getGenericLayout (2), count, pointers.data(), false);
+            return buffer;
+        };
+
+        Fixture f;
+        f.feed (audio, -latency, c.at + latency);
+        f.meter.pauseInput (view (c.at, latency));
+        f.meter.resumeInput (view (c.at + c.paused - latency, latency));
+        f.feed (audio, c.at, 4 * blockLength - c.at, c.paused);
+
+        for (const auto& peak : maximumOf (f))
+            EXPECT_NEAR (peak.valueInDBTP, expected, 0.01f) << "channel " << peak.channel;
+
+        // The grid goes on as if the time line had not stopped: four whole blocks.
+        EXPECT_EQ (f.meter.getCurrentLatency (4 * blockLength), heardAll.meter.getCurrentLatency (4 * blockLength));
+        EXPECT_EQ (f.meter.getBlockHistory().size(), heardAll.meter.getBlockHistory().size());
+    }
+}
+
+TEST (TruePeakMeterWithHistory, AJumpAfterAPauseKeepsWhatThePauseMeasured)
+{
+    Fixture f;
+    auto tone = std::vector<float> ((std::size_t) (4 * blockLength), 0.0f);
+    tone[(std::size_t) (blockLength + 100)] = 0.9f; // just before the pause, in block 1
+    const auto audio = orvala::test::replicate (tone, 2);
+    f.feed (audio, -latency, blockLength + 101 + latency);
+    MultiChannel<Vector<float>> silence (MultiChannelLayout::getGenericLayout (2), Specification<Vector<float>> (latency));
+    f.meter.pauseInput (silence);
+    EXPECT_TRUE (f.meter.isInputPaused());
+    EXPECT_NEAR (f.meter.getAuxOutputValue (Meter::getMaxTruePeakOutput())[0].valueInDBTP, -0.9f, 0.3f) << "counted at once";
+
+    // The time line goes on elsewhere: the block is kept as it was measured.
+    f.feed (audio, 3 * blockLength + 7, blockLength);
+    EXPECT_FALSE (f.meter.isInputPaused());
+    EXPECT_EQ (f.historyIndices().front(), 1);
+    EXPECT_NEAR (f.meter.getAuxOutputValue (Meter::getMaxTruePeakOutput())[0].valueInDBTP, -0.9f, 0.3f);
 }

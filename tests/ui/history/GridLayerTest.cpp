@@ -179,3 +179,49 @@ TEST (GridLayer, RangesWithoutAScaleDrawNoTimeLines)
         EXPECT_TRUE (g.grid().getTimeLines().empty());
     }
 }
+
+TEST (GridLayer, LabelsThatAnEdgeWouldCutMoveToTheOtherSideOfTheirLineOrGo)
+{
+    // 355 pixels (the history of the smallest editor) showing 10 s: labels every 5 s; 414 pixels:
+    // every 2.5 s, closer than two labels side by side.
+    struct Case
+    {
+        const char* name;
+        int width;
+        double start;
+        bool leftOfLine;
+        std::vector<std::pair<std::string, bool>> drawn; // label, right of its line
+    };
+    const Case cases[] = {
+        { "right of the lines, 0 s outside the left edge and 10 s at the right", 355, 0.3, false,
+          { { "00:00:05", true }, { "00:00:10", false } } },
+        { "left of the lines, 0 s inside the left edge", 355, -0.3, true,
+          { { "00:00:00", true }, { "00:00:05", false } } },
+        { "left of the lines, no room beside 0 s", 414, -0.3, true,
+          { { "00:00:02", false }, { "00:00:05", false }, { "00:00:07", false } } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Grid g (c.width, seconds (c.start, c.start + 10.0));
+        g.grid().setValue (GridLayer::ViewableIDs::hideGrid, true);
+        g.grid().setValue (GridLayer::ViewableIDs::placeGridLabelLeftOffLine, c.leftOfLine);
+        const auto image = renderToPng (g.holder.view, juce::String (c.width) + "-" + juce::String (c.start) + (c.leftOfLine ? "-left" : "-right"));
+
+        std::vector<std::pair<std::string, bool>> drawn;
+        for (const auto& placed : g.grid().placeTimeLabels())
+        {
+            EXPECT_GE (placed.area.getX(), 0.0f) << c.name << ": " << placed.label;
+            EXPECT_LE (placed.area.getRight(), (float) c.width) << c.name << ": " << placed.label;
+            EXPECT_GT (countPixelsUnlike (image, placed.area.getSmallestIntegerContainer(), black), 20) << c.name << ": " << placed.label;
+            for (const auto& line : g.labelled())
+                if (line.label == placed.label)
+                    drawn.push_back ({ placed.label, placed.area.getX() > line.position });
+        }
+        EXPECT_EQ (drawn, c.drawn) << c.name;
+
+        // Nothing is drawn in the outermost columns of the label strip: no label is cut there.
+        for (const int x : { 0, c.width - 1 })
+            EXPECT_EQ (countPixelsUnlike (image, { x, 186, 1, 14 }, black), 0) << c.name << ": column " << x;
+    }
+}

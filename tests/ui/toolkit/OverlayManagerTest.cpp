@@ -65,6 +65,46 @@ TEST (OverlayManager, AModalDialogRefusesEverythingUntilItHasGone)
     EXPECT_EQ (progress, nullptr);
 }
 
+TEST (OverlayManager, DialogsAskedForInTurnFollowTheModalOneInOrder)
+{
+    const auto messages = [] (juce::Component& editor) {
+        juce::StringArray shown;
+        for (auto* container : editor.getChildren())
+            for (auto* child : container->getChildren())
+                if (auto* panel = dynamic_cast<HideableDialogPanel*> (child))
+                    if (auto* dialog = dynamic_cast<Dialog::InternalDialog*> (panel->getContent()))
+                        shown.add (juce::String (dialog->getMessage()));
+        return shown;
+    };
+    const auto answer = [] (juce::Component& editor) {
+        for (auto* container : editor.getChildren())
+            for (auto* child : container->getChildren())
+                if (auto* panel = dynamic_cast<HideableDialogPanel*> (child))
+                    if (auto* dialog = dynamic_cast<Dialog::InternalDialog*> (panel->getContent()))
+                        return dialog->getButton (0)->triggerClick();
+    };
+
+    Editor editor;
+    EXPECT_TRUE (editor.overlays.showDialog (Dialog::createUIDialog ({ "Warning", "first", { { "OK", {}, true } } }), true));
+    editor.overlays.showDialogInTurn ({ "Error", "second", { { "OK", {}, true } } });
+    editor.overlays.showDialogInTurn ({ "Error", "third", { { "OK", {}, true } } });
+    pumpMessages (20);
+    EXPECT_EQ (messages (editor), juce::StringArray ("first"));
+
+    answer (editor);
+    EXPECT_TRUE (pumpUntil ([&] { return messages (editor) == juce::StringArray ("second"); })) << messages (editor).joinIntoString (", ");
+
+    // Closing everything takes the one on screen, not those waiting.
+    editor.overlays.closeAllOverlays();
+    EXPECT_TRUE (pumpUntil ([&] { return messages (editor) == juce::StringArray ("third"); })) << messages (editor).joinIntoString (", ");
+
+    // With nothing modal open, at once.
+    answer (editor);
+    ASSERT_TRUE (pumpUntil ([&] { return messages (editor).isEmpty(); }));
+    editor.overlays.showDialogInTurn ({ "Error", "fourth", {} });
+    EXPECT_EQ (messages (editor), juce::StringArray ("fourth"));
+}
+
 TEST (OverlayManager, AModalDialogCanStillGoOverAPanel)
 {
     Editor editor;
