@@ -45,6 +45,8 @@ struct ProviderLog
     std::atomic<int> fills { 0 };
     std::atomic<int> abortedFills { 0 };
     std::atomic<int> completeFills { 0 };
+    /** Records handed out, over all fills. */
+    std::atomic<int> records { 0 };
     std::atomic<std::int64_t> lastStep { -1 };
     std::atomic<bool> changed { false };
     /** While set, fills hand out nothing. */
@@ -98,6 +100,7 @@ public:
                 std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
 
             out.push_back (r);
+            ++log->records;
         }
 
         ++log->completeFills;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace orvala::test;
 using Point = TimeBasedValueLayer::Point;
 
@@ -66,15 +68,18 @@ TEST (LayerUpdaterThreaded, AsksItsProviderEveryIntervalOnlyWhileVisible)
 
 TEST (LayerUpdaterThreaded, AForcedUpdateStopsARunningFillAndRunsAFullPass)
 {
-    // 40 points at 10 ms each: a fill takes 0.4 s.
-    SlowCurve c (40, 10);
-    ASSERT_TRUE (pumpUntil ([&] { return c.log->fills >= 1; }, 2000));
-    pumpMessages (50);
+    // 100 points at 10 ms each: a fill takes a second, and is stopped when it has a few.
+    SlowCurve c (100, 10);
+    ASSERT_TRUE (pumpUntil ([&] { return c.log->records >= 3; }));
 
-    // Any change hook forces an update: here a new range.
+    // Any change hook forces an update: here a new range. The part the stopped fill had made is
+    // never shown: the layer has no points until the full pass brings all of them.
     c.holder.view.setValue (LayeredTimeLineView::ViewableIDs::timeRange, toVar (rangeAt (0, 96000)));
-    EXPECT_TRUE (pumpUntil ([&] { return c.log->abortedFills >= 1; }, 1000)) << "the running fill stopped early";
-    EXPECT_TRUE (waitForRecords ([&c] { return c.layer().getPoints(); }, 40)) << "a full pass followed";
+    std::set<std::size_t> shownCounts;
+    const auto shown = [&] { const auto n = c.layer().getPoints().size(); shownCounts.insert (n); return n; };
+    EXPECT_TRUE (pumpUntil ([&] { shown(); return c.log->abortedFills >= 1; })) << "the running fill stopped early";
+    EXPECT_TRUE (pumpUntil ([&] { return shown() == 100; })) << "a full pass followed";
+    EXPECT_EQ (shownCounts, (std::set<std::size_t> { 0, 100 }));
     EXPECT_GE (c.log->completeFills.load(), 1);
 }
 
