@@ -202,7 +202,7 @@ TEST_F (Commands, ResetAsksWhileMeasuredDataExist)
         ASSERT_NE (button, nullptr) << option;
         EXPECT_EQ (button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)), option == "Cancel");
         button->triggerClick();
-        orvala::test::pumpUntil ([&] { return dialogs().empty(); }, 2000);
+        orvala::test::pumpUntil ([&] { return dialogs().empty(); });
     };
 
     confirm ("Cancel"); // Escape clicks this one

@@ -114,8 +114,11 @@ TEST_F (HistoryPanel, CurvesSitWhereTheScalePutsTheirLevelsAndTheButtonsSwitchTh
     const auto quietLevelLate = [&] { return curvePoint (shortTerm, 15.0, -25.0); };
     juce::Image image;
     const auto render = [&] { image = renderToPng (history, "history"); return image; };
-    EXPECT_TRUE (pumpUntil ([&] { render(); return drawnAt (image, quiet()) && drawnAt (image, loud()); }, 5000))
-        << quiet().toString() << " " << loud().toString();
+    // The short-term curve in the loudness colours over the grey momentary one: each layer's
+    // thread delivers its curve in its own time, the momentary one may come first.
+    const auto shortTermShown = [&] { return pixelAt (image, loud()).getSaturation() > 0.25f; };
+    EXPECT_TRUE (pumpUntil ([&] { render(); return drawnAt (image, quiet()) && drawnAt (image, loud()) && shortTermShown(); }))
+        << quiet().toString() << " " << loud().toString() << " " << pixelAt (image, loud()).toDisplayString (true);
     EXPECT_FALSE (drawnAt (image, loudLevelEarly())) << "nothing at -17 in the quiet part";
     EXPECT_FALSE (drawnAt (image, quietLevelLate())) << "nothing at -25 in the loud part";
     const auto shortTermColour = pixelAt (image, loud());
@@ -124,31 +127,31 @@ TEST_F (HistoryPanel, CurvesSitWhereTheScalePutsTheirLevelsAndTheButtonsSwitchTh
     auto* range = dynamic_cast<StandardBarMeterView*> (section ("*/LoudnessRangeView").getComponent());
     ASSERT_NE (range, nullptr);
     using Bar = StandardBarMeterView::ViewableIDs;
-    EXPECT_TRUE (pumpUntil ([&] { return range->hasValue (Bar::barMax) && (double) range->getValue (Bar::barMax) - (double) range->getValue (Bar::barMin) > 4.0; }, 2000))
+    EXPECT_TRUE (pumpUntil ([&] { return range->hasValue (Bar::barMax) && (double) range->getValue (Bar::barMax) - (double) range->getValue (Bar::barMin) > 4.0; }))
         << range->getValue (Bar::barMin).toString() << " .. " << range->getValue (Bar::barMax).toString();
 
     // Off with "S", the momentary curve (darker, desaturated) still shows the level; off with "M"
     // too, nothing does; on again, the short-term curve is back.
     button ("S").triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return ! shortTerm.isVisible(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! shortTerm.isVisible(); }));
     EXPECT_FALSE (button ("S").getToggleState());
     render();
     EXPECT_TRUE (drawnAt (image, loud()));
     EXPECT_FALSE (coloursClose (pixelAt (image, loud()), shortTermColour, 24));
 
     button ("M").triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return ! layer (HistoryLayerKeys::momentary).isVisible(); }, 2000));
-    EXPECT_TRUE (pumpUntil ([&] { render(); return ! drawnAt (image, loud()); }, 2000)) << "no curve left";
+    EXPECT_TRUE (pumpUntil ([&] { return ! layer (HistoryLayerKeys::momentary).isVisible(); }));
+    EXPECT_TRUE (pumpUntil ([&] { render(); return ! drawnAt (image, loud()); })) << "no curve left";
 
     button ("S").triggerClick();
     button ("M").triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { render(); return shortTerm.isVisible() && coloursClose (pixelAt (image, loud()), shortTermColour, 24); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { render(); return shortTerm.isVisible() && coloursClose (pixelAt (image, loud()), shortTermColour, 24); }));
     EXPECT_TRUE (button ("S").getToggleState());
 
     // The overview's curves leave a pixel free at the top and at the bottom.
     auto& overview = editor->getHistoryOverview();
     editor->getCachedValuePool().showOverviewLayerMomentaryLoudness = true;
-    pumpUntil ([&] { return layer (HistoryLayerKeys::momentary, true).isVisible(); }, 2000);
+    pumpUntil ([&] { return layer (HistoryLayerKeys::momentary, true).isVisible(); });
     for (const auto& key : { HistoryLayerKeys::shorterm, HistoryLayerKeys::momentary })
         EXPECT_EQ (layer (key, true).getBounds(), juce::Rectangle<int> (0, 1, overview.getWidth(), overview.getHeight() - 2)) << key.toString();
     EXPECT_EQ (layer (HistoryLayerKeys::truepeak).getBounds(), juce::Rectangle<int> (0, 0, history.getWidth(), 16));
@@ -166,21 +169,21 @@ TEST_F (HistoryPanel, CurvesSitWhereTheScalePutsTheirLevelsAndTheButtonsSwitchTh
         const auto range = shortTerm.getTimeRange();
         return range.start.sampleRate > 0.0 ? (double) (range.end.samples - range.start.samples) / range.start.sampleRate : 0.0;
     };
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (shownSeconds() - 10.0) < 0.5; }, 2000)) << shownSeconds();
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (shownSeconds() - 10.0) < 0.5; })) << shownSeconds();
 
     // Resting on "TP" highlights the true-peak layer; on "F", nothing.
     MouseDriver mouse (*editor);
     auto& truePeak = layer (HistoryLayerKeys::truepeak);
     mouse.moveTo (editor->getLocalPoint (&button ("TP"), button ("TP").getLocalBounds().getCentre()));
-    EXPECT_TRUE (pumpUntil ([&] { return truePeak.getHighlightState() == Layer::HighlightState::highlighted; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return truePeak.getHighlightState() == Layer::HighlightState::highlighted; }));
     mouse.moveTo (editor->getLocalPoint (&button ("F"), button ("F").getLocalBounds().getCentre()));
-    EXPECT_TRUE (pumpUntil ([&] { return truePeak.getHighlightState() == Layer::HighlightState::normal; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return truePeak.getHighlightState() == Layer::HighlightState::normal; }));
     EXPECT_EQ (shortTerm.getHighlightState(), Layer::HighlightState::normal);
 
     // The inspection cursor shows while the mouse is over the history.
     EXPECT_FALSE (layer (HistoryLayerKeys::inspection).isVisible());
     mouse.moveTo (editor->getLocalPoint (&history, history.getLocalBounds().getCentre()));
-    EXPECT_TRUE (pumpUntil ([&] { return layer (HistoryLayerKeys::inspection).isVisible(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return layer (HistoryLayerKeys::inspection).isVisible(); }));
 }
 
 TEST_F (HistoryPanel, ARebuildLeavesOneSetOfLayersButtonsAndComboBoxes)
@@ -257,7 +260,7 @@ TEST_F (HistoryPanel, AProfileLackingItsLimitsStillOpensTheWholeEditorAndTheMark
 
     maximum.value = -2.0f;
     profile.addValue (maximum);
-    EXPECT_TRUE (pumpUntil ([&] { return threshold (false) == -2.0f && threshold (true) == -2.0f; }, 2000))
+    EXPECT_TRUE (pumpUntil ([&] { return threshold (false) == -2.0f && threshold (true) == -2.0f; }))
         << threshold (false) << " " << threshold (true);
 }
 } // namespace

@@ -92,7 +92,7 @@ TEST (EngineLogAndReport, PluginLogsAndReportsWhatItMeasured)
     engine.getConstantLogger().setClock ([] { return juce::Time (2025, 2, 7, 15, 4, 5, 0, true); });
 
     // The profile handlers run on the message thread: the log's profile line and the checker.
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return engine.getReportGenerator().getChecker() != nullptr; }, 2000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return engine.getReportGenerator().getChecker() != nullptr; }));
     measureTone (processor, head, 5.0);
     processor.releaseResources();
 

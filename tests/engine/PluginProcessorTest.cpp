@@ -213,7 +213,7 @@ TEST_F (PluginProcessorTest, AProcessorNobodyWatchesFromTheStartPollsNoProfilesA
         EXPECT_EQ (probe.profileManager.getPollIntervalMs() > 0, watched);
         EXPECT_EQ (probe.worker.isRelaxed(), ! watched);
         // Either way the active profile is reported once: the log names it.
-        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return probe.constantLogger.getNote().startsWith ("profile: "); }, 2000));
+        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return probe.constantLogger.getNote().startsWith ("profile: "); }));
     }
 }
 
@@ -302,14 +302,14 @@ TEST_F (PluginProcessorTest, TransportDrivesTheMeasurementState)
     engine.playHead.playing = true;
     engine.feedSine (0.02);
     EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring) << "measuring in the starting block";
-    EXPECT_TRUE (pumpUntil ([&] { return (bool) engine.impl().engineState["shouldMeasure"]; }, 1000))
+    EXPECT_TRUE (pumpUntil ([&] { return (bool) engine.impl().engineState["shouldMeasure"]; }))
         << "the worker's decision reaches the settings tree on the message thread";
     engine.feedSine (1.0);
 
     engine.playHead.playing = false;
     engine.feedSine (0.02);
     EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::paused);
-    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) engine.impl().engineState["shouldMeasure"]; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) engine.impl().engineState["shouldMeasure"]; }));
     EXPECT_GT (rp.totalAggregatedTimeInSeconds.value.load(), 1.0);
 }
 
@@ -506,13 +506,13 @@ TEST_F (PluginProcessorTest, RealTimeBlocksShorterThanPreparedAreAllMeasured)
     engine.blockSize = 1024;
     engine.playHead.playing = true;
     engine.feedSine (1024 / 48000.0); // the first block's reset may take its time
-    ASSERT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() == 1; }));
     for (int round = 0; round < 30; ++round) // 3 s, at about the pace of the audio
     {
         engine.feedSine (0.1);
         juce::Thread::sleep (100);
     }
-    EXPECT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() * 1024 >= 3 * 48000; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() * 1024 >= 3 * 48000; }));
     EXPECT_EQ (engine.impl().worker.getNumDroppedBlocks(), 0u);
     EXPECT_NEAR (engine.parameters().integrated.value.load(), -23.0f, 0.1f);
     EXPECT_NEAR (engine.parameters().momentary.value.load(), -23.0f, 0.1f);
@@ -541,7 +541,7 @@ TEST_F (PluginProcessorTest, ProfileSwitchResetsOnlyWhenTheUnitsPropertiesDiffer
     engine.impl().clockInMs = [&] { return now.load(); };
     engine.prepare();
     auto& impl = engine.impl();
-    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: ITU-R BS.1770-4"; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: ITU-R BS.1770-4"; }));
     EXPECT_NE (impl.reportGenerator.getChecker(), nullptr);
 
     now += 10000; // no blocks for long: a reset would run at once
@@ -549,12 +549,12 @@ TEST_F (PluginProcessorTest, ProfileSwitchResetsOnlyWhenTheUnitsPropertiesDiffer
     const bool signal = rp.hasBeenResetSignal.value;
     const auto* checker = impl.reportGenerator.getChecker();
     impl.profileManager.activeProfileId = "EBU R128 ('11)"; // the same gates as the first profile
-    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: EBU R128 ('11)"; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: EBU R128 ('11)"; }));
     EXPECT_EQ (rp.hasBeenResetSignal.value.load(), signal) << "equal algorithm properties: no reset";
     EXPECT_NE (impl.reportGenerator.getChecker(), checker) << "the report judges against the new profile";
 
     impl.profileManager.activeProfileId = "AGCOM 219/09/CSP"; // another relative gate
-    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: AGCOM 219/09/CSP"; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: AGCOM 219/09/CSP"; }));
     EXPECT_NE (rp.hasBeenResetSignal.value.load(), signal);
     EXPECT_EQ ((int) impl.integratedMomentaryUnit.getProperties()["relativeGatingThresholdInLU"], -8);
 }

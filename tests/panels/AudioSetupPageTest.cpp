@@ -231,7 +231,7 @@ TEST (AudioSetupPage, StripsAreMadeAnewOnlyWhenTheChannelCountChanges)
     // A change reported from another thread arrives on the message thread.
     std::thread other ([&] { f.io().setLayout (juce::AudioChannelSet::stereo(), juce::sendNotification); });
     other.join();
-    EXPECT_TRUE (pumpUntil ([&] { return f.numStrips() == 2; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return f.numStrips() == 2; }));
 }
 
 TEST (AudioSetupPage, InputGainIsTheEngineSetting)
@@ -303,13 +303,13 @@ TEST (AudioDevicePropertyComboBoxSyncronizer, ListsWhatTheDeviceOffersAndAsksWhi
     choose (rateBox, 1);
     ASSERT_TRUE (host.answerDialog ("OK"));
     EXPECT_EQ (devices.getAudioDeviceSetup().sampleRate, 44100.0);
-    EXPECT_TRUE (pumpUntil ([&] { return rateBox.getText() == "44100 Hz"; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return rateBox.getText() == "44100 Hz"; }));
 
     // Another device type at once, even while measuring; every box follows.
     choose (typeBox, 2);
     EXPECT_EQ (host.dialog(), nullptr);
     EXPECT_EQ (devices.getCurrentAudioDeviceType(), "Odd");
-    ASSERT_TRUE (pumpUntil ([&] { return sizes->getItemValues() == juce::Array<juce::var> { 96, 192 }; }, 2000))
+    ASSERT_TRUE (pumpUntil ([&] { return sizes->getItemValues() == juce::Array<juce::var> { 96, 192 }; }))
         << "no power of two: all sizes";
     EXPECT_EQ (itemTexts (inputBox), juce::StringArray { "In O" });
 }
@@ -364,7 +364,7 @@ TEST (AudioDevicePropertyComboBoxSyncronizer, ASetupWithoutInputsGetsTheDefaultD
         setup.useDefaultInputChannels = false;
         ASSERT_TRUE (devices.setAudioDeviceSetup (setup, true).isEmpty());
         ASSERT_EQ (inputsOf (devices), 0);
-        EXPECT_TRUE (pumpUntil ([&] { return inputsOf (devices) == 2; }, 2000));
+        EXPECT_TRUE (pumpUntil ([&] { return inputsOf (devices) == 2; }));
     }
 
     // A default device without inputs is opened once, not on every refill nor on every rebuild.

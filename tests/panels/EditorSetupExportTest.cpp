@@ -44,7 +44,7 @@ struct EditorWithPanels
     {
         uiTree().setProperty (key, true, nullptr);
         OnePageSectionComponent* content = nullptr;
-        pumpUntil ([&] { return (content = shownPanel()) != nullptr; }, 5000);
+        pumpUntil ([&] { return (content = shownPanel()) != nullptr; });
         return content;
     }
 
@@ -120,7 +120,7 @@ TEST (EditorSetupExport, OpenOverTheEditorAndTheReportCommandsReachTheMailTool)
     EXPECT_TRUE (f.peer->getColorThemeManager().getCurrentTheme() == theme5);
     // The bar meters' colours follow, and so does the colour-scale editor in the page below.
     auto& loudnessColours = f.peer->getCachedValuePool().barMeterLoudnessColorDescription;
-    EXPECT_TRUE (pumpUntil ([&] { return loudnessColours.get().colours == theme5.colours; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return loudnessColours.get().colours == theme5.colours; }));
     pumpMessages (50);
     // A look does not move a measurement limit.
     EXPECT_EQ (activeTruePeakLimit(), limitBefore);
@@ -129,7 +129,7 @@ TEST (EditorSetupExport, OpenOverTheEditorAndTheReportCommandsReachTheMailTool)
     auto* setupDialog = setup->findParentComponentOfClass<HideableDialogPanel>();
     ASSERT_NE (setupDialog, nullptr);
     setupDialog->requestClose();
-    ASSERT_TRUE (pumpUntil ([&] { return f.shownPanel() == nullptr; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return f.shownPanel() == nullptr; }));
 
     auto* exportPanel = f.openPanel (UIKeys::showReportMenu);
     ASSERT_NE (exportPanel, nullptr);
@@ -147,7 +147,7 @@ TEST (EditorSetupExport, OpenOverTheEditorAndTheReportCommandsReachTheMailTool)
     const auto name = ReportExport::createFileName (juce::Time::getCurrentTime());
     ASSERT_TRUE (f.peer->getCommandManager().invokeDirectly (CommandIDs::mailReport, false));
     const auto arguments = tools.get().getChildFile ("xdg-email.args");
-    ASSERT_TRUE (pumpUntil ([&] { return readArguments (arguments).size() == 4; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return readArguments (arguments).size() == 4; }));
     const auto copy = cache.get().getChildFile ("ORVALA/Mail").getChildFile (name);
     EXPECT_EQ (readArguments (arguments), (juce::StringArray { "--subject", name, "--attach", copy.getFullPathName() }));
     EXPECT_TRUE (copy.loadFileAsString().startsWith ("****** ORVALA Report ******"));

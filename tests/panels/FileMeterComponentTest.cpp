@@ -285,8 +285,10 @@ TEST (FileMeterComponent, ARightClickAnywhereInTheHistoryOpensTheWindowsMenu)
     {
         mouse.press (c.position, c.button);
         mouse.release();
-        orvala::test::pumpMessages (100);
-        EXPECT_EQ (openMenus() > 0, c.opensMenu) << c.where;
+        if (c.opensMenu)
+            EXPECT_TRUE (orvala::test::pumpUntil ([&] { return openMenus() > 0; })) << c.where;
+        else
+            EXPECT_TRUE (orvala::test::pumpWhile ([&] { return openMenus() == 0; }, 100)) << c.where;
         juce::PopupMenu::dismissAllActiveMenus();
         EXPECT_TRUE (orvala::test::pumpUntil ([&] { return openMenus() == 0; })) << c.where;
     }

@@ -112,7 +112,7 @@ TEST (PanelImages, ThemeMenuShowsEachThemesColours)
     };
     // Drawn as soon as it shows: without a focused window (Xvfb has no window manager) the menu
     // closes itself soon after.
-    ASSERT_TRUE (pumpUntil ([&] { return findMenu() != nullptr; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return findMenu() != nullptr; }));
     const auto image = renderToPng (*findMenu());
 
     // One row per theme, each drawing its first colour at its left end (darkened, so only the hue

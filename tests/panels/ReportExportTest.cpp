@@ -53,7 +53,7 @@ juce::TextButton* buttonNamed (juce::Component& root, const juce::String& name)
 
 bool answered (std::optional<bool>& result)
 {
-    return pumpUntil ([&] { return result.has_value(); }, 10000);
+    return pumpUntil ([&] { return result.has_value(); });
 }
 } // namespace
 
@@ -116,7 +116,7 @@ TEST (ReportExport, SavedThroughTheExportPanelAndOpened)
     // A folder that cannot take it: the reason in an "Error" dialog, nothing opened.
     host.desktop.saveAnswer = folder.get().getChildFile ("gone").getChildFile ("report.txt");
     save->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }));
     EXPECT_TRUE (host.dialogText().startsWith ("Error: Could not write the report.")) << host.dialogText();
     EXPECT_EQ (host.desktop.opened.size(), 1u);
     host.commands.setFirstCommandTarget (nullptr);
@@ -147,7 +147,7 @@ TEST (ReportExport, MailGoesFromThePrivateFolderAndFailuresShowTheErrorDialog)
     host.desktop.mailReached = false;
     ReportExport::sendViaMail (host);
     EXPECT_TRUE (folder.get().getChildFile (name).loadFileAsString().startsWith ("****** ORVALA Report ******"));
-    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }));
     EXPECT_EQ (host.dialogText(), "Error: Could not open email client.");
     EXPECT_TRUE (host.answerDialog ("OK"));
 
@@ -155,7 +155,7 @@ TEST (ReportExport, MailGoesFromThePrivateFolderAndFailuresShowTheErrorDialog)
     host.desktop.mailFolder = juce::File();
     ReportExport::sendViaMail (host);
     EXPECT_EQ (host.desktop.mails.size(), 2u);
-    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }));
     EXPECT_TRUE (host.dialogText().startsWith ("Error: Could not write the report")) << host.dialogText();
 }
 
@@ -220,7 +220,7 @@ TEST (XdgDesktopServices, WithoutAMailToolTheReportCommandShowsTheErrorDialog)
     host.measureTone (3.0);
 
     ReportExport::sendViaMail (host);
-    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }));
     EXPECT_EQ (host.dialogText(), "Error: Could not open email client.");
     const auto copy = cache.get().getChildFile ("ORVALA/Mail").getChildFile (ReportExport::createFileName (juce::Time::getCurrentTime()));
     EXPECT_TRUE (copy.existsAsFile()) << "the copy stays";

@@ -1,4 +1,5 @@
 #include "support/GuiTestSupport.h"
+#include "support/MessageLoop.h"
 
 #include <OrvalaBinaryData.h>
 
@@ -200,7 +201,9 @@ ScopedDesktopWindow::ScopedDesktopWindow (juce::Component& c, juce::Point<int> s
     component.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasDropShadow);
     component.setVisible (true);
     component.toFront (false);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // Pointer events reach the window once the server has mapped it.
+    EXPECT_TRUE (pumpUntil ([this] { return isWindowViewable (component.getWindowHandle()); }))
+        << "the window never showed";
 }
 
 ScopedDesktopWindow::~ScopedDesktopWindow()
@@ -220,12 +223,14 @@ juce::ComponentPeer& ScopedDesktopWindow::getPeer() const
 //==============================================================================
 namespace
 {
-/** Runs the message loop until `done` or `timeoutMs` passed. */
-void pumpFor (const std::function<bool()>& done, int timeoutMs)
+/** How long the driver waits for an event that no window of JUCE's is there to receive: the
+    pointer over no window, or over another program's. */
+constexpr int noReceiverMs = 20;
+
+/** Whether a window of JUCE's shows at the screen position, to receive the pointer's events. */
+bool juceWindowAt (juce::Point<int> screen)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    return juce::Desktop::getInstance().findComponentAt (screen) != nullptr;
 }
 
 bool mainButtonDown()
@@ -244,7 +249,13 @@ struct MouseDriver::Events : juce::MouseListener
     void mouseMove (const juce::MouseEvent& e) override { note (e); }
     void mouseEnter (const juce::MouseEvent& e) override { note (e); }
     void mouseExit (const juce::MouseEvent& e) override { note (e); }
-    void mouseDrag (const juce::MouseEvent& e) override { note (e); }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        // The dragged component may have moved itself before this listener is told, which moves
+        // the event's screen position with it; its offset from the press does not move.
+        seen.add (e.source.getLastMouseDownPosition().roundToInt() + e.getOffsetFromDragStart());
+    }
 
     juce::Array<juce::Point<int>> seen;
 };
@@ -269,12 +280,22 @@ void MouseDriver::movePointer (juce::Point<int> position)
     }
     const auto screen = root.localPointToGlobal (position);
     events->seen.clear();
+    const bool moves = lastFakePointerPosition() != screen;
     if (! fakePointerMove (screen.x, screen.y))
     {
         ADD_FAILURE() << "MouseDriver: no display to drive";
         return;
     }
-    pumpFor ([&] { return events->seen.contains (screen); }, 300);
+    if (! moves)
+        return; // the server sends nothing, and JUCE has seen the pointer here
+
+    // Over a window of JUCE's an event arrives at the new position (for a component blocked by
+    // a modal one, from the desktop's poll of the pointer); elsewhere JUCE only sees the pointer
+    // leave its windows.
+    if (juceWindowAt (screen))
+        pumpUntil ([&] { return events->seen.contains (screen); });
+    else
+        pumpUntil ([] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == nullptr; });
 }
 
 void MouseDriver::moveTo (juce::Point<int> position)
@@ -292,17 +313,18 @@ void MouseDriver::press (juce::Point<int> position, juce::ModifierKeys buttons)
     movePointer (position);
     heldButton = buttons.isRightButtonDown() ? 3 : buttons.isMiddleButtonDown() ? 2 : 1;
     fakePointerButton (heldButton, true);
-    pumpFor ([] { return mainButtonDown(); }, 1000);
+    pumpUntil ([] { return mainButtonDown(); }, juceWindowAt (root.localPointToGlobal (position)) ? conditionTimeoutMs : noReceiverMs);
 }
 
 void MouseDriver::release()
 {
     if (heldButton == 0)
         return;
+    // The window that had the press receives the release, wherever the pointer is now.
+    const bool pressSeen = mainButtonDown();
     fakePointerButton (heldButton, false);
     heldButton = 0;
-    pumpFor ([] { return ! mainButtonDown(); }, 1000);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    pumpUntil ([] { return ! mainButtonDown(); }, pressSeen ? conditionTimeoutMs : noReceiverMs);
 }
 
 void MouseDriver::click (juce::Point<int> position)

@@ -29,4 +29,16 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+bool pumpWhile (const std::function<bool()>& condition, int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return false;
+}
+
 } // namespace orvala::test

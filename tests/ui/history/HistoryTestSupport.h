@@ -154,7 +154,7 @@ struct ViewWithLayer
 /** Pumps the message loop until `records()` (message thread) has `count` entries and the
     repaint that follows a swap has been delivered. */
 template <typename Records>
-bool waitForRecords (Records&& records, std::size_t count, int timeoutMs = 3000)
+bool waitForRecords (Records&& records, std::size_t count, int timeoutMs = conditionTimeoutMs)
 {
     const bool arrived = pumpUntil ([&] { return records().size() == count; }, timeoutMs);
     pumpMessages (20);

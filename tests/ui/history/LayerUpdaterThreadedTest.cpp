@@ -52,7 +52,7 @@ TEST (LayerUpdaterThreaded, AsksItsProviderEveryIntervalOnlyWhileVisible)
 
     // A change reported by the provider brings a fill at the next wake.
     c.log->changed = true;
-    EXPECT_TRUE (pumpUntil ([&] { return c.log->fills > fills; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return c.log->fills > fills; }));
     c.log->changed = false;
 
     // Hidden, it does not ask; shown again, it recomputes at once.
@@ -63,7 +63,7 @@ TEST (LayerUpdaterThreaded, AsksItsProviderEveryIntervalOnlyWhileVisible)
     pumpMessages (400);
     EXPECT_EQ (c.log->hasChangedCalls.load(), askedWhileHidden);
     c.holder.view.setLayerVisible ("curve", true);
-    EXPECT_TRUE (pumpUntil ([&] { return c.log->fills > fillsWhileHidden; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return c.log->fills > fillsWhileHidden; }));
 }
 
 TEST (LayerUpdaterThreaded, AForcedUpdateStopsARunningFillAndRunsAFullPass)
@@ -112,7 +112,7 @@ TEST (LayerUpdaterThreaded, DestroyingLayersInTheMiddleOfSlowFillsEndsTheirThrea
         layers.push_back (std::move (layer));
     }
 
-    ASSERT_TRUE (pumpUntil ([&] { return log->fills >= 100; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return log->fills >= 100; }));
     pumpMessages (30);
 
     for (auto& layer : layers)

@@ -213,7 +213,7 @@ TEST (RepaintAreaOptimizer, TimerRepaintsPendingAreasUntilAPaintCoversThem)
 
     o.markArea (bar, { 5, 5, 10, 10 });
     EXPECT_TRUE (r.repaints.empty()); // the timer repaints, not the action
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return r.repaints.size() >= 2; }, 15000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return r.repaints.size() >= 2; }));
     for (const auto& area : r.repaints)
         EXPECT_EQ (area, Rect (5, 5, 10, 10));
 
@@ -237,7 +237,7 @@ TEST (RepaintAreaOptimizer, ComponentTargetRepaintsOnlyInsideItsComponent)
     component.setOpaque (true);
     component.addToDesktop (0);
     component.setVisible (true);
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return ! component.clips.empty(); }, 15000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return ! component.clips.empty(); }));
 
     // The clips of the paints after `action`, once the window is quiet. Windows of other test
     // programs on the same display expose parts of this one at any moment; a clip outside
@@ -254,7 +254,7 @@ TEST (RepaintAreaOptimizer, ComponentTargetRepaintsOnlyInsideItsComponent)
                     break;
             }
             action();
-            orvala::test::pumpUntil ([&] { return ! component.clips.empty(); }, 1000);
+            orvala::test::pumpUntil ([&] { return ! component.clips.empty(); });
             orvala::test::pumpMessages (60);
             const auto& clips = component.clips;
             const bool inside = std::all_of (clips.begin(), clips.end(), [&] (Rect clip) { return expected.contains (clip); });
