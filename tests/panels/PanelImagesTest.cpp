@@ -88,6 +88,7 @@ TEST (PanelImages, ExportPages)
 TEST (PanelImages, ThemeMenuShowsEachThemesColours)
 {
     ProductLook look;
+    ScopedDisplayLock display; // its window and the menu's would cover another test's window
     PanelTestHost host;
     host.setVisible (true);
     host.addToDesktop (0);

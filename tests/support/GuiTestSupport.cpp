@@ -239,12 +239,9 @@ bool mainButtonDown()
 }
 } // namespace
 
-/** Notes the screen position of every mouse event JUCE hands to a component. */
-struct MouseDriver::Events : juce::MouseListener
+/** Notes the screen position of every mouse event it is told of. */
+struct PositionNotes : juce::MouseListener
 {
-    Events() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
-    ~Events() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
-
     void note (const juce::MouseEvent& e) { seen.add (e.getScreenPosition()); }
     void mouseMove (const juce::MouseEvent& e) override { note (e); }
     void mouseEnter (const juce::MouseEvent& e) override { note (e); }
@@ -260,8 +257,46 @@ struct MouseDriver::Events : juce::MouseListener
     juce::Array<juce::Point<int>> seen;
 };
 
+/** The events JUCE handed to the root's components, and those the desktop's listeners heard of
+    anywhere: these include the moves the desktop makes up from its poll of the pointer (every
+    100 ms, and for components blocked by a modal one), which no component has handled. */
+struct MouseDriver::Events
+{
+    explicit Events (juce::Component& r) : root (&r)
+    {
+        r.addMouseListener (&delivered, true);
+        juce::Desktop::getInstance().addGlobalMouseListener (&anywhere);
+    }
+
+    ~Events()
+    {
+        juce::Desktop::getInstance().removeGlobalMouseListener (&anywhere);
+        if (root != nullptr)
+            root->removeMouseListener (&delivered);
+    }
+
+    void clear()
+    {
+        delivered.seen.clear();
+        anywhere.seen.clear();
+    }
+
+    /** Whether JUCE has handled the pointer at `screen`: the root's components when they can
+        receive it, else anything JUCE's desktop reports there. */
+    bool seenAt (juce::Point<int> screen) const
+    {
+        auto* target = juce::Desktop::getInstance().findComponentAt (screen);
+        const bool ours = root != nullptr && target != nullptr && (target == root || root->isParentOf (target))
+                       && ! target->isCurrentlyBlockedByAnotherModalComponent();
+        return (ours ? delivered : anywhere).seen.contains (screen);
+    }
+
+    juce::Component::SafePointer<juce::Component> root;
+    PositionNotes delivered, anywhere;
+};
+
 MouseDriver::MouseDriver (juce::Component& r)
-    : root (r), events (std::make_unique<Events>())
+    : root (r), events (std::make_unique<Events> (r))
 {
 }
 
@@ -279,7 +314,7 @@ void MouseDriver::movePointer (juce::Point<int> position)
         return;
     }
     const auto screen = root.localPointToGlobal (position);
-    events->seen.clear();
+    events->clear();
     const bool moves = lastFakePointerPosition() != screen;
     if (! fakePointerMove (screen.x, screen.y))
     {
@@ -292,10 +327,10 @@ void MouseDriver::movePointer (juce::Point<int> position)
     // Over a window of JUCE's an event arrives at the new position (for a component blocked by
     // a modal one, from the desktop's poll of the pointer); elsewhere JUCE only sees the pointer
     // leave its windows.
-    if (juceWindowAt (screen))
-        pumpUntil ([&] { return events->seen.contains (screen); });
-    else
-        pumpUntil ([] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == nullptr; });
+    const bool handled = juceWindowAt (screen)
+        ? pumpUntil ([&] { return events->seenAt (screen); })
+        : pumpUntil ([] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == nullptr; });
+    EXPECT_TRUE (handled) << "MouseDriver: JUCE never saw the pointer at " << screen.toString();
 }
 
 void MouseDriver::moveTo (juce::Point<int> position)
@@ -313,7 +348,11 @@ void MouseDriver::press (juce::Point<int> position, juce::ModifierKeys buttons)
     movePointer (position);
     heldButton = buttons.isRightButtonDown() ? 3 : buttons.isMiddleButtonDown() ? 2 : 1;
     fakePointerButton (heldButton, true);
-    pumpUntil ([] { return mainButtonDown(); }, juceWindowAt (root.localPointToGlobal (position)) ? conditionTimeoutMs : noReceiverMs);
+    const auto screen = root.localPointToGlobal (position);
+    if (juceWindowAt (screen))
+        EXPECT_TRUE (pumpUntil ([] { return mainButtonDown(); })) << "MouseDriver: JUCE never saw the press at " << screen.toString();
+    else
+        pumpUntil ([] { return mainButtonDown(); }, noReceiverMs);
 }
 
 void MouseDriver::release()
@@ -324,7 +363,10 @@ void MouseDriver::release()
     const bool pressSeen = mainButtonDown();
     fakePointerButton (heldButton, false);
     heldButton = 0;
-    pumpUntil ([] { return ! mainButtonDown(); }, pressSeen ? conditionTimeoutMs : noReceiverMs);
+    if (pressSeen)
+        EXPECT_TRUE (pumpUntil ([] { return ! mainButtonDown(); })) << "MouseDriver: JUCE never saw the release";
+    else
+        pumpUntil ([] { return ! mainButtonDown(); }, noReceiverMs);
 }
 
 void MouseDriver::click (juce::Point<int> position)

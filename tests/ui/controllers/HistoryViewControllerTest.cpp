@@ -221,7 +221,9 @@ TEST (HistoryViewController, TheMenuTogglesLegendAndFollowingAndTheFileWindowSwi
     ASSERT_TRUE (it.next());
     EXPECT_EQ (it.getItem().text, "Disable follow cursor");
 
-    // The right button opens the menu asynchronously, unless switched off.
+    // The right button opens the menu asynchronously, unless switched off. The menu is a window
+    // at the pointer, over whatever another test shows there.
+    ScopedDisplayLock display;
     for (const bool enabled : { true, false })
     {
         h.controller->setMenuEnabled (enabled);

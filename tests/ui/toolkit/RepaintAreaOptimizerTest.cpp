@@ -1,5 +1,6 @@
 #include "ui/toolkit/RepaintAreaOptimizer.h"
 
+#include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -233,6 +234,7 @@ TEST (RepaintAreaOptimizer, ComponentTargetRepaintsOnlyInsideItsComponent)
         void paint (juce::Graphics& g) override { clips.push_back (g.getClipBounds()); }
     } component;
 
+    orvala::test::ScopedDisplayLock display;
     component.setBounds (760, 700, 40, 30); // away from the windows of other tests
     component.setOpaque (true);
     component.addToDesktop (0);
@@ -254,7 +256,10 @@ TEST (RepaintAreaOptimizer, ComponentTargetRepaintsOnlyInsideItsComponent)
                     break;
             }
             action();
-            orvala::test::pumpUntil ([&] { return ! component.clips.empty(); });
+            if (expected.isEmpty())
+                orvala::test::pumpWhile ([&] { return component.clips.empty(); }, 1000); // no paint may come
+            else
+                orvala::test::pumpUntil ([&] { return ! component.clips.empty(); });
             orvala::test::pumpMessages (60);
             const auto& clips = component.clips;
             const bool inside = std::all_of (clips.begin(), clips.end(), [&] (Rect clip) { return expected.contains (clip); });
