@@ -29,6 +29,7 @@ using Audio::PluginProcessor;
 
 using Audio::RealtimeParameters;
 using CS = juce::AudioChannelSet;
+using orvala::test::drainMessages;
 using orvala::test::pumpMessages;
 using orvala::test::pumpUntil;
 using orvala::test::TestPlayHead;
@@ -159,7 +160,7 @@ TEST_F (PluginProcessorTest, InputGainFollowsItsSettingLater)
     for (auto [db, gain] : cases)
     {
         engine.setProperty ("audioInputGainInDB", db);
-        pumpMessages (20);
+        drainMessages();
         EXPECT_NEAR (engine.impl().inputGain.load(), gain, 1e-6f) << db;
     }
 }
@@ -317,7 +318,7 @@ TEST_F (PluginProcessorTest, SystemTimeLineStartingWhilePausedClearsTheSwitch)
 {
     Engine engine;
     engine.setProperty ("timelineGenerationType", "systemTime");
-    pumpMessages (20);
+    drainMessages();
     engine.prepare();
     engine.playHead.playing = true;
     engine.feedSine (0.5);
@@ -402,7 +403,7 @@ TEST_F (PluginProcessorTest, ResetRequestIsDeferredWhileBlocksFlowAndImmediateOt
     engine.impl().clockInMs = [&] { return now.load(); };
     engine.prepare();
     engine.setProperty ("shouldMeasure", true);
-    pumpMessages (20);
+    drainMessages();
     engine.feedSine (0.05);
 
     auto& rp = engine.parameters();
@@ -446,21 +447,21 @@ TEST_F (PluginProcessorTest, ResetWhileTheTransportRollsStartsAfreshOnlyWithLock
         engine.setProperty ("syncToHostMode", c.lockToHost);
         if (! c.lockToHost)
             engine.setProperty ("shouldMeasure", true); // the user starts it
-        pumpMessages (20);
+        drainMessages();
         engine.playHead.playing = true;
         engine.feedSine (2.0, -30.0);
         auto& rp = engine.parameters();
         ASSERT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring);
 
         engine.setProperty ("resetAllSignal", 1); // the Reset command
-        pumpMessages (20);
+        drainMessages();
         ASSERT_EQ (engine.impl().pendingReset.load(), 2);
         engine.feedSine (512.0 / 48000.0, -20.0); // the block that takes the reset
         const auto expected = c.measuresAgain ? RealtimeParameters::measuring : RealtimeParameters::idle;
         EXPECT_EQ (rp.measurementState.value.load(), expected) << "in the reset block";
 
         engine.feedSine (1.0, -20.0);
-        pumpMessages (20);
+        drainMessages();
         engine.feedSine (0.1, -20.0);
         EXPECT_EQ (rp.measurementState.value.load(), expected) << "a second later";
         EXPECT_EQ ((bool) engine.impl().engineState["shouldMeasure"], c.measuresAgain);
@@ -530,7 +531,7 @@ TEST_F (PluginProcessorTest, ResetAllSignalChangesGiveOneResetPerDelivery)
     engine.setProperty ("resetAllSignal", 1);
     engine.setProperty ("resetAllSignal", 2);
     engine.setProperty ("resetAllSignal", 3);
-    pumpMessages (30);
+    drainMessages();
     EXPECT_NE (rp.hasBeenResetSignal.value.load(), signal) << "exactly one reset, so the signal flipped once";
 }
 

@@ -197,9 +197,11 @@ TEST_F (ProfileManagerTest, RestoreRaisesNoEventButOtherListenersSeeTheChange)
     ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; })); // the initial activation
     componentListener.changes.clear();
     manager.restore (stored, juce::dontSendNotification);
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return componentListener.changes == switched; })) // reported by its own timer
+        << componentListener.changes.size();
     orvala::test::pumpMessages (200);
     EXPECT_EQ (switches, 1);
-    EXPECT_EQ (componentListener.changes, switched); // reported by its own timer
+    EXPECT_EQ (componentListener.changes, switched);
 }
 
 TEST_F (ProfileManagerTest, EventsReachSubscribersOnTheMessageThreadAtMostOncePerTick)

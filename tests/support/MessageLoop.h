@@ -21,6 +21,11 @@ constexpr int conditionTimeoutMs = 30000;
     never as the time something takes. */
 void pumpMessages (int milliseconds);
 
+/** Runs the message loop until every message posted before the call has been delivered (JUCE
+    delivers them in order): an asynchronous update triggered so far, such as a value-tree
+    property listener's delivery, has then run. Returns false when that takes conditionTimeoutMs. */
+bool drainMessages();
+
 /** Runs the message loop until `condition` holds or `timeoutMs` passes; returns the condition. */
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs = conditionTimeoutMs);
 

@@ -22,4 +22,12 @@ inline bool waitForPolls (unsigned rateHz)
     return pumpUntil ([&ticks] { return ticks >= 2; });
 }
 
+/** Returns once the listeners registered so far have made their first calls: the first poll of a
+    RealtimeParameterChangeListener registered to fire once (it polls within 1 ms) and the first
+    delivery of a ValueTreePropertyListener. Message thread. */
+inline bool waitForFirstCalls()
+{
+    return waitForPolls (1000) && drainMessages();
+}
+
 } // namespace orvala::test
