@@ -191,10 +191,10 @@ TEST_F (Commands, ResetAsksWhileMeasuredDataExist)
 
     const auto confirm = [&] (const juce::String& option) {
         // The engine answers each reset by clearing its published state: measured data again.
-        orvala::test::pumpMessages (30);
+        orvala::test::drainMessages();
         published().measurementState.value.store (Audio::RealtimeParameters::paused);
         invoke (CommandIDs::resetMeasurement);
-        orvala::test::pumpMessages (30);
+        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return ! dialogs().empty(); }));
         const auto shown = dialogs();
         ASSERT_EQ (shown.size(), 1u);
         EXPECT_EQ (shown[0]->getTitleLabel().getText(), "Warning");

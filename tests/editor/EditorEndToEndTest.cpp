@@ -125,7 +125,13 @@ TEST (EditorEndToEnd, AMinus23LufsToneReadsMinus23InTheReadOutsAndTheBars)
                 << name << " " << bar->getValue (Bar::barMax).toString();
             truePeakBars.push_back (bar);
         }
-        pumpMessages (300);
+        for (auto* slot : { shortTermSlot, momentarySlot })
+        {
+            auto* bar = dynamic_cast<StandardBarMeterView*> (slot->getView (2));
+            ASSERT_NE (bar, nullptr);
+            EXPECT_TRUE (pumpUntil ([&] { return std::abs ((double) bar->getValue (Bar::barMax) + 23.0) < 0.2; }))
+                << slot->getText() << " " << bar->getValue (Bar::barMax).toString();
+        }
 
         const auto image = renderToPng (editor, "editor");
         auto* shortTermBar = dynamic_cast<StandardBarMeterView*> (shortTermSlot->getView (2));

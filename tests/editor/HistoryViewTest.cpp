@@ -227,8 +227,7 @@ TEST_F (HistoryPanel, TheIntegratedLinesColourControllerOutlivesItsLineUntilTheN
     const int before = IntegratedLoudnessLayerColorController::getNumInstances();
     editor->connectionChanged(); // a new line with its controller; the old line goes
     EXPECT_EQ (IntegratedLoudnessLayerColorController::getNumInstances(), before + 1) << "the old controller waits for its deletion";
-    pumpMessages (20);
-    EXPECT_EQ (IntegratedLoudnessLayerColorController::getNumInstances(), before);
+    EXPECT_TRUE (pumpUntil ([&] { return IntegratedLoudnessLayerColorController::getNumInstances() == before; }));
 }
 
 TEST_F (HistoryPanel, AProfileLackingItsLimitsStillOpensTheWholeEditorAndTheMarksFollowItsEdits)

@@ -348,7 +348,7 @@ TEST_F (Editor, EachPanelFlagShowsAndHidesItsOwnPanel)
     }
     // Every property is announced again when the editor shows: still one panel.
     uiTree().sendPropertyChangeMessage (UIKeys::showSetup);
-    pumpMessages (20);
+    orvala::test::drainMessages();
     EXPECT_EQ (shown(), StringArray ("SETUP"));
 
     // Closing a panel from its button clears its flag; the next press opens it again, once.

@@ -42,12 +42,15 @@ TEST (LayerUpdaterThreaded, AsksItsProviderEveryIntervalOnlyWhileVisible)
     SlowCurve c (3, 0);
     ASSERT_TRUE (waitForRecords ([&c] { return c.layer().getPoints(); }, 3));
 
-    // Every 100 ms the thread asks whether anything changed (no change: no fill).
+    // Every 100 ms the thread asks whether anything changed (no change: no fill). A loaded
+    // machine may hold the message loop past the second it was asked to run.
     const int fills = c.log->fills;
     const int asked = c.log->hasChangedCalls;
+    const auto start = juce::Time::getMillisecondCounter();
     pumpMessages (1000);
+    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
     EXPECT_GE (c.log->hasChangedCalls - asked, 5);
-    EXPECT_LE (c.log->hasChangedCalls - asked, 12);
+    EXPECT_LE (c.log->hasChangedCalls - asked, elapsed / 100 + 2) << elapsed << " ms";
     EXPECT_EQ (c.log->fills.load(), fills);
 
     // A change reported by the provider brings a fill at the next wake.
@@ -55,10 +58,17 @@ TEST (LayerUpdaterThreaded, AsksItsProviderEveryIntervalOnlyWhileVisible)
     EXPECT_TRUE (pumpUntil ([&] { return c.log->fills > fills; }));
     c.log->changed = false;
 
-    // Hidden, it does not ask; shown again, it recomputes at once.
+    // Hidden, it does not ask; shown again, it recomputes at once. A question the thread was
+    // about to ask as the layer went may come late on a loaded machine: the count must first
+    // stay still for more than an interval (a thread that goes on asking ends the wait, and
+    // fails below).
     c.holder.view.setLayerVisible ("curve", false);
-    pumpMessages (150);
-    const int askedWhileHidden = c.log->hasChangedCalls;
+    int askedWhileHidden = -1;
+    for (int wait = 0; wait < 20 && askedWhileHidden != c.log->hasChangedCalls; ++wait)
+    {
+        askedWhileHidden = c.log->hasChangedCalls;
+        pumpMessages (150);
+    }
     const int fillsWhileHidden = c.log->fills;
     pumpMessages (400);
     EXPECT_EQ (c.log->hasChangedCalls.load(), askedWhileHidden);
