@@ -356,6 +356,7 @@ TEST (AudioDevicePropertyComboBoxSyncronizer, ASetupWithoutInputsGetsTheDefaultD
         const auto panel = SetupPanelFactory::create (host);
         EXPECT_EQ (inputsOf (devices), 2);
         EXPECT_EQ (devices.getAudioDeviceSetup().inputDeviceName, "In A");
+        EXPECT_TRUE (pumpUntil ([&] { return type->opens >= 2; }));
         pumpMessages (100);
         EXPECT_EQ (type->opens, 2) << "opened once more, by the fall-back";
 

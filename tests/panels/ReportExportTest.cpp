@@ -87,8 +87,9 @@ TEST (ReportExport, SavedThroughTheExportPanelAndOpened)
 
     // Nothing measured: the dialog asks, but there is nothing to write, open or complain about.
     host.desktop.saveAnswer = folder.get().getChildFile ("early.txt");
-    save->triggerClick();
-    pumpMessages (50);
+    save->triggerClick(); // clicks on a later turn of the loop
+    ASSERT_TRUE (pumpUntil ([&] { return host.desktop.saveTitle.isNotEmpty(); }));
+    drainMessages();
     EXPECT_EQ (host.desktop.saveTitle, "Choose a file to save");
     EXPECT_EQ (host.desktop.saveInitialFile, folder.get().getChildFile (ReportExport::createFileName (juce::Time::getCurrentTime())));
     EXPECT_FALSE (host.desktop.saveAnswer.exists());
@@ -99,8 +100,10 @@ TEST (ReportExport, SavedThroughTheExportPanelAndOpened)
 
     // Cancelled: nothing.
     host.desktop.saveAnswer = juce::File();
+    host.desktop.saveTitle = {};
     save->triggerClick();
-    pumpMessages (50);
+    ASSERT_TRUE (pumpUntil ([&] { return host.desktop.saveTitle.isNotEmpty(); }));
+    drainMessages();
     EXPECT_TRUE (host.desktop.opened.empty());
 
     // A chosen name is used as it is (no extension added) and replaces what was there.
@@ -108,7 +111,7 @@ TEST (ReportExport, SavedThroughTheExportPanelAndOpened)
     chosen.replaceWithText ("old content");
     host.desktop.saveAnswer = chosen;
     save->triggerClick();
-    pumpMessages (50);
+    ASSERT_TRUE (pumpUntil ([&] { return ! host.desktop.opened.empty(); }));
     EXPECT_TRUE (chosen.loadFileAsString().startsWith ("****** ORVALA Report ******\r\n"));
     ASSERT_EQ (host.desktop.opened.size(), 1u);
     EXPECT_EQ (host.desktop.opened[0], chosen);
