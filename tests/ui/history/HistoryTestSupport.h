@@ -49,12 +49,14 @@ struct ProviderLog
     std::atomic<int> records { 0 };
     std::atomic<std::int64_t> lastStep { -1 };
     std::atomic<bool> changed { false };
+    /** A change reported once, to the next question. */
+    std::atomic<bool> changedOnce { false };
     /** While set, fills hand out nothing. */
     std::atomic<bool> empty { false };
 };
 
 /** Hands out `records` on every fill, one record per `delayPerRecordMs` (checking the abort flag
-    before each), and reports a change while `log->changed` is set. */
+    before each), and reports a change while `log->changed` is set (once after `log->changedOnce`). */
 template <typename Interface, typename Record>
 class FixedProvider : public Interface
 {
@@ -67,7 +69,7 @@ public:
     bool hasChanged (Audio::TimeRange&, std::atomic<bool>&) override
     {
         ++log->hasChangedCalls;
-        return log->changed.load();
+        return log->changedOnce.exchange (false) || log->changed.load();
     }
 
     /** Hands out `newRecords` from the next fill on. Any thread. */

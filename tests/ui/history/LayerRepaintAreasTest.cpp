@@ -89,12 +89,16 @@ struct Scene
 
     Layer& layer() const { return *static_cast<Layer*> (holder->layer); }
 
-    /** Waits until `count` more fills have completed and their repaints came. */
+    /** Waits until `count` more fills have completed and their repaints came. The thread asks
+        its provider again only in a pass that nobody forced, after the last pass has swapped its
+        buffer and posted its repaint: that question is awaited, then the repaint delivered. */
     void waitForSwaps (int count)
     {
         const int target = log->completeFills.load() + count;
-        pumpUntil ([&] { return log->completeFills.load() >= target; });
-        pumpMessages (60);
+        ASSERT_TRUE (pumpUntil ([&] { return log->completeFills.load() >= target; }));
+        const int asked = log->hasChangedCalls.load();
+        ASSERT_TRUE (pumpUntil ([&] { return log->hasChangedCalls.load() > asked; }));
+        drainMessages();
     }
 
     /** The records change and the provider says so once. */
@@ -102,9 +106,8 @@ struct Scene
     {
         provider->replaceRecords (std::move (records));
         repaints->areas.clear();
-        log->changed = true;
+        log->changedOnce = true;
         waitForSwaps (1);
-        log->changed = false;
     }
 
     void paintWhole() { (void) paintOf (holder->view, holder->view.getLocalBounds()); }
@@ -234,7 +237,7 @@ TEST (LayerRepaintAreas, NewDataRepaintsOnlyWhereItChanged)
     // A changed range changes every place: the next data repaint the box of the curve and of
     // what the strips drew, until the layer was painted whole again.
     curve.holder->view.setValue (LayeredTimeLineView::ViewableIDs::timeRange, toVar (rangeAt (0, 3300)));
-    curve.waitForSwaps (0);
+    curve.waitForSwaps (1);
     curve.replace (zigzag (0, 2200, 100));
     EXPECT_GE (curve.repaints->areas.getBounds().getWidth(), 190);
 
