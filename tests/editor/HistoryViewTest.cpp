@@ -9,6 +9,7 @@
 #include "ui/history/TruePeakOverValueProvider.h"
 #include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
+#include "support/Polls.h"
 #include "support/Signals.h"
 #include "support/TestPlayHead.h"
 #include "HistoryProbes.h"
@@ -49,7 +50,7 @@ struct HistoryPanel : ::testing::Test
     {
         editor = std::make_unique<Peer> (*processor);
         editor->setSize (1280, 800);
-        pumpMessages (60);
+        waitForFirstCalls();
     }
 
     void feed (double seconds, double lufs)

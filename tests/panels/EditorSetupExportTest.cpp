@@ -12,6 +12,7 @@
 #include "DesktopToolStandIns.h"
 #include "PanelTestHost.h"
 #include "support/GuiTestSupport.h"
+#include "support/Polls.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +29,7 @@ struct EditorWithPanels
         ensureJuceStarted();
         editor = std::unique_ptr<juce::AudioProcessorEditor> (EditorPanels::createEditor (processor));
         peer = dynamic_cast<Peer*> (editor.get());
-        pumpMessages (60);
+        waitForFirstCalls();
     }
 
     ~EditorWithPanels()
