@@ -134,7 +134,7 @@ TEST_F (PoolFixture, ProfileWithoutNeededValuesThrowsBeforeBinding)
 TEST_F (PoolFixture, PanelAndLayoutSettingsCallTheOwnerOnLaterChanges)
 {
     pool.init (tree, profiles, owner);
-    orvala::test::pumpMessages (20);
+    orvala::test::drainMessages();
     EXPECT_TRUE (owner.panels.isEmpty());
 
     tree.setProperty (UIKeys::showSetup, true, nullptr);
@@ -145,7 +145,7 @@ TEST_F (PoolFixture, PanelAndLayoutSettingsCallTheOwnerOnLaterChanges)
 
     pool.showHistoryView = false;
     ASSERT_TRUE (orvala::test::pumpUntil ([this] { return owner.layouts == 1; }));
-    orvala::test::pumpMessages (20);
+    orvala::test::drainMessages();
     EXPECT_EQ (owner.panels.size(), 1);
 }
 

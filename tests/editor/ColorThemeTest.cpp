@@ -6,7 +6,7 @@
 
 namespace
 {
-using orvala::test::pumpMessages;
+using orvala::test::drainMessages;
 
 struct Themes : testing::Test
 {
@@ -43,7 +43,7 @@ TEST_F (Themes, AChosenThemeIsStoredAndAnnouncedToLiveSubscribersOnce)
 
     const auto theme5 = ColorThemeManager::getAvailableThemes()[4];
     manager.currentTheme = theme5;
-    pumpMessages (30);
+    drainMessages();
 
     const auto stored = ui.getProperty (ColorThemeManager::propertyKey);
     ASSERT_TRUE (stored.isArray());
@@ -56,12 +56,12 @@ TEST_F (Themes, AChosenThemeIsStoredAndAnnouncedToLiveSubscribersOnce)
     EXPECT_EQ (manager.onThemeChanged.getNumSubscriptions(), 1u);
 
     manager.currentTheme = theme5; // the same again: nothing written, nobody called
-    pumpMessages (30);
+    drainMessages();
     EXPECT_EQ (live, 1);
 
     // Any writer of the property is heard, and a damaged value reads as no theme.
     ui.setProperty (ColorThemeManager::propertyKey, "damaged", nullptr);
-    pumpMessages (30);
+    drainMessages();
     EXPECT_EQ (live, 2);
     EXPECT_TRUE (manager.getCurrentTheme().colours.empty());
 }
@@ -79,7 +79,7 @@ TEST_F (Themes, ColourScalesTakeTheThemesColoursAndAreRedividedWhenTheCountChang
 
     // Three to five colours: four points become six, evenly from the first to the last value.
     manager.currentTheme = ColorThemeManager::getAvailableThemes()[4];
-    pumpMessages (30);
+    drainMessages();
     const auto points = description.get().scale.getPoints();
     ASSERT_EQ (points.size(), 6u);
     for (std::size_t i = 0; i < points.size(); ++i)
@@ -92,7 +92,7 @@ TEST_F (Themes, ColourScalesTakeTheThemesColoursAndAreRedividedWhenTheCountChang
 
     // Five to five: the points stay, only the colours change; the same theme writes nothing.
     manager.currentTheme = ColorThemeManager::getAvailableThemes()[6];
-    pumpMessages (30);
+    drainMessages();
     EXPECT_EQ (description.get().scale.getPoints().size(), 6u);
     EXPECT_EQ (description.get().colours, ColorThemeManager::getAvailableThemes()[6].colours);
 
@@ -103,7 +103,7 @@ TEST_F (Themes, ColourScalesTakeTheThemesColoursAndAreRedividedWhenTheCountChang
     } writes;
     ui.addListener (&writes);
     ui.sendPropertyChangeMessage (ColorThemeManager::propertyKey); // a theme "change" that changes nothing
-    pumpMessages (30);
+    drainMessages();
     ui.removeListener (&writes);
     EXPECT_EQ (writes.count, 1) << "only the announcement itself, no description written";
 }

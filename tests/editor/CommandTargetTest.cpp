@@ -192,10 +192,10 @@ TEST_F (Commands, ResetAsksWhileMeasuredDataExist)
 
     const auto confirm = [&] (const juce::String& option) {
         // The engine answers each reset by clearing its published state: measured data again.
-        orvala::test::pumpMessages (30);
+        orvala::test::drainMessages();
         published().measurementState.value.store (Audio::RealtimeParameters::paused);
         invoke (CommandIDs::resetMeasurement);
-        orvala::test::pumpMessages (30);
+        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return ! dialogs().empty(); }));
         const auto shown = dialogs();
         ASSERT_EQ (shown.size(), 1u);
         EXPECT_EQ (shown[0]->getTitleLabel().getText(), "Warning");
@@ -203,7 +203,7 @@ TEST_F (Commands, ResetAsksWhileMeasuredDataExist)
         ASSERT_NE (button, nullptr) << option;
         EXPECT_EQ (button->isRegisteredForShortcut (juce::KeyPress (juce::KeyPress::escapeKey)), option == "Cancel");
         button->triggerClick();
-        orvala::test::pumpUntil ([&] { return dialogs().empty(); }, 2000);
+        orvala::test::pumpUntil ([&] { return dialogs().empty(); });
     };
 
     confirm ("Cancel"); // Escape clicks this one
@@ -229,9 +229,9 @@ TEST_F (Commands, AResetKeyedWhileAnotherDialogIsOpenAsksAfterIt)
     EXPECT_EQ (title(), "Attention");
 
     find<juce::TextButton> (*dialogs()[0], "OK")->triggerClick();
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return title() == "Warning"; }, 2000)) << title();
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return title() == "Warning"; })) << title();
     find<juce::TextButton> (*dialogs()[0], "Reset")->triggerClick();
-    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return resets.count == 1; }, 2000));
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return resets.count == 1; }));
 }
 
 TEST_F (Commands, ButtonsFollowTheTickedAndDisabledStates)

@@ -96,9 +96,9 @@ TEST (EditorEndToEnd, AMinus23LufsToneReadsMinus23InTheReadOutsAndTheBars)
         auto* shortTermReadOut = dynamic_cast<BaseNumericView*> (shortTermSlot->getView (1));
         ASSERT_NE (shortTermReadOut, nullptr);
 
-        EXPECT_TRUE (pumpUntil ([&] { return integrated->getDisplayText (BaseNumericView::numberDisplayID) == "-23.0"; }, 5000))
+        EXPECT_TRUE (pumpUntil ([&] { return integrated->getDisplayText (BaseNumericView::numberDisplayID) == "-23.0"; }))
             << integrated->getDisplayText (BaseNumericView::numberDisplayID);
-        EXPECT_TRUE (pumpUntil ([&] { return shortTermReadOut->getDisplayText (BaseNumericView::numberDisplayID) == "-23.0"; }, 5000))
+        EXPECT_TRUE (pumpUntil ([&] { return shortTermReadOut->getDisplayText (BaseNumericView::numberDisplayID) == "-23.0"; }))
             << shortTermReadOut->getDisplayText (BaseNumericView::numberDisplayID);
 
         // Two true-peak bars, one per channel, at -23 dBTP.
@@ -112,11 +112,17 @@ TEST (EditorEndToEnd, AMinus23LufsToneReadsMinus23InTheReadOutsAndTheBars)
             ASSERT_NE (slot, nullptr) << name;
             auto* bar = dynamic_cast<StandardBarMeterView*> (slot->getView (2));
             ASSERT_NE (bar, nullptr) << name;
-            EXPECT_TRUE (pumpUntil ([&] { return std::abs ((double) bar->getValue (Bar::barMax) + 23.0) < 0.2; }, 5000))
+            EXPECT_TRUE (pumpUntil ([&] { return std::abs ((double) bar->getValue (Bar::barMax) + 23.0) < 0.2; }))
                 << name << " " << bar->getValue (Bar::barMax).toString();
             truePeakBars.push_back (bar);
         }
-        pumpMessages (300);
+        for (auto* slot : { shortTermSlot, momentarySlot })
+        {
+            auto* bar = dynamic_cast<StandardBarMeterView*> (slot->getView (2));
+            ASSERT_NE (bar, nullptr);
+            EXPECT_TRUE (pumpUntil ([&] { return std::abs ((double) bar->getValue (Bar::barMax) + 23.0) < 0.2; }))
+                << slot->getText() << " " << bar->getValue (Bar::barMax).toString();
+        }
 
         const auto image = renderToPng (editor, "editor");
         auto* shortTermBar = dynamic_cast<StandardBarMeterView*> (shortTermSlot->getView (2));
@@ -139,12 +145,12 @@ TEST (EditorEndToEnd, AMinus23LufsToneReadsMinus23InTheReadOutsAndTheBars)
         auto* shortTerm = history.findLayer (HistoryLayerKeys::shorterm);
         ASSERT_NE (shortTerm, nullptr);
         editor.getCachedValuePool().showHistoryLayerIntegratedLoudness = false;
-        ASSERT_TRUE (pumpUntil ([&] { return ! history.findLayer (HistoryLayerKeys::integrated)->isVisible(); }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return ! history.findLayer (HistoryLayerKeys::integrated)->isVisible(); }));
         juce::Image historyImage;
         EXPECT_TRUE (pumpUntil ([&] {
             historyImage = renderToPng (history, "history");
             return drawnAt (historyImage, historyPoint (*shortTerm, 15.0 * fs, -23.0));
-        }, 5000)) << historyPoint (*shortTerm, 15.0 * fs, -23.0).toString();
+        })) << historyPoint (*shortTerm, 15.0 * fs, -23.0).toString();
         EXPECT_FALSE (drawnAt (historyImage, historyPoint (*shortTerm, 15.0 * fs, -30.0)));
 
         // The true-peak slots carry the channel names; their maxima keep the read-out colour
@@ -166,7 +172,7 @@ TEST (EditorEndToEnd, AMinus23LufsToneReadsMinus23InTheReadOutsAndTheBars)
         profile.setValueEnabled (ParameterIdentifiers::maxTruePeak(), true);
         const auto over = editor.getCachedValuePool().barMeterTruePeakColorDescription.get().colours.back();
         for (auto* maximum : maxima)
-            EXPECT_TRUE (pumpUntil ([&] { return maximum->findColour (BaseNumericView::numberColourId) == over; }, 5000));
+            EXPECT_TRUE (pumpUntil ([&] { return maximum->findColour (BaseNumericView::numberColourId) == over; }));
     }
     processor.releaseResources();
 }

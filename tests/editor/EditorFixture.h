@@ -6,6 +6,7 @@
 #include "editor/Peer.h"
 #include "support/EngineProbe.h"
 #include "support/MessageLoop.h"
+#include "support/Polls.h"
 #include "ui/toolkit/HideableDialogPanel.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +32,7 @@ struct EditorFixture : ::testing::Test
     {
         editor.reset();
         editor = std::make_unique<Peer> (*processor, panels);
-        pumpMessages (60); // first polls and property deliveries
+        waitForFirstCalls(); // first polls and property deliveries
         return *editor;
     }
 

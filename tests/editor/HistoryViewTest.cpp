@@ -9,6 +9,7 @@
 #include "ui/history/TruePeakOverValueProvider.h"
 #include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
+#include "support/Polls.h"
 #include "support/Signals.h"
 #include "support/TestPlayHead.h"
 #include "HistoryProbes.h"
@@ -51,7 +52,7 @@ struct HistoryPanel : ::testing::Test
     {
         editor = std::make_unique<Peer> (*processor);
         editor->setSize (1280, 800);
-        pumpMessages (60);
+        waitForFirstCalls();
     }
 
     void feed (double seconds, double lufs)
@@ -116,8 +117,11 @@ TEST_F (HistoryPanel, CurvesSitWhereTheScalePutsTheirLevelsAndTheButtonsSwitchTh
     const auto quietLevelLate = [&] { return curvePoint (shortTerm, 15.0, -25.0); };
     juce::Image image;
     const auto render = [&] { image = renderToPng (history, "history"); return image; };
-    EXPECT_TRUE (pumpUntil ([&] { render(); return drawnAt (image, quiet()) && drawnAt (image, loud()); }, 5000))
-        << quiet().toString() << " " << loud().toString();
+    // The short-term curve in the loudness colours over the grey momentary one: each layer's
+    // thread delivers its curve in its own time, the momentary one may come first.
+    const auto shortTermShown = [&] { return pixelAt (image, loud()).getSaturation() > 0.25f; };
+    EXPECT_TRUE (pumpUntil ([&] { render(); return drawnAt (image, quiet()) && drawnAt (image, loud()) && shortTermShown(); }))
+        << quiet().toString() << " " << loud().toString() << " " << pixelAt (image, loud()).toDisplayString (true);
     EXPECT_FALSE (drawnAt (image, loudLevelEarly())) << "nothing at -17 in the quiet part";
     EXPECT_FALSE (drawnAt (image, quietLevelLate())) << "nothing at -25 in the loud part";
     const auto shortTermColour = pixelAt (image, loud());
@@ -126,31 +130,31 @@ TEST_F (HistoryPanel, CurvesSitWhereTheScalePutsTheirLevelsAndTheButtonsSwitchTh
     auto* range = dynamic_cast<StandardBarMeterView*> (section ("*/LoudnessRangeView").getComponent());
     ASSERT_NE (range, nullptr);
     using Bar = StandardBarMeterView::ViewableIDs;
-    EXPECT_TRUE (pumpUntil ([&] { return range->hasValue (Bar::barMax) && (double) range->getValue (Bar::barMax) - (double) range->getValue (Bar::barMin) > 4.0; }, 2000))
+    EXPECT_TRUE (pumpUntil ([&] { return range->hasValue (Bar::barMax) && (double) range->getValue (Bar::barMax) - (double) range->getValue (Bar::barMin) > 4.0; }))
         << range->getValue (Bar::barMin).toString() << " .. " << range->getValue (Bar::barMax).toString();
 
     // Off with "S", the momentary curve (darker, desaturated) still shows the level; off with "M"
     // too, nothing does; on again, the short-term curve is back.
     button ("S").triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return ! shortTerm.isVisible(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! shortTerm.isVisible(); }));
     EXPECT_FALSE (button ("S").getToggleState());
     render();
     EXPECT_TRUE (drawnAt (image, loud()));
     EXPECT_FALSE (coloursClose (pixelAt (image, loud()), shortTermColour, 24));
 
     button ("M").triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return ! layer (HistoryLayerKeys::momentary).isVisible(); }, 2000));
-    EXPECT_TRUE (pumpUntil ([&] { render(); return ! drawnAt (image, loud()); }, 2000)) << "no curve left";
+    EXPECT_TRUE (pumpUntil ([&] { return ! layer (HistoryLayerKeys::momentary).isVisible(); }));
+    EXPECT_TRUE (pumpUntil ([&] { render(); return ! drawnAt (image, loud()); })) << "no curve left";
 
     button ("S").triggerClick();
     button ("M").triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { render(); return shortTerm.isVisible() && coloursClose (pixelAt (image, loud()), shortTermColour, 24); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { render(); return shortTerm.isVisible() && coloursClose (pixelAt (image, loud()), shortTermColour, 24); }));
     EXPECT_TRUE (button ("S").getToggleState());
 
     // The overview's curves leave a pixel free at the top and at the bottom.
     auto& overview = editor->getHistoryOverview();
     editor->getCachedValuePool().showOverviewLayerMomentaryLoudness = true;
-    pumpUntil ([&] { return layer (HistoryLayerKeys::momentary, true).isVisible(); }, 2000);
+    pumpUntil ([&] { return layer (HistoryLayerKeys::momentary, true).isVisible(); });
     for (const auto& key : { HistoryLayerKeys::shorterm, HistoryLayerKeys::momentary })
         EXPECT_EQ (layer (key, true).getBounds(), juce::Rectangle<int> (0, 1, overview.getWidth(), overview.getHeight() - 2)) << key.toString();
     EXPECT_EQ (layer (HistoryLayerKeys::truepeak).getBounds(), juce::Rectangle<int> (0, 0, history.getWidth(), 16));
@@ -168,21 +172,21 @@ TEST_F (HistoryPanel, CurvesSitWhereTheScalePutsTheirLevelsAndTheButtonsSwitchTh
         const auto range = shortTerm.getTimeRange();
         return range.start.sampleRate > 0.0 ? (double) (range.end.samples - range.start.samples) / range.start.sampleRate : 0.0;
     };
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (shownSeconds() - 10.0) < 0.5; }, 2000)) << shownSeconds();
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (shownSeconds() - 10.0) < 0.5; })) << shownSeconds();
 
     // Resting on "TP" highlights the true-peak layer; on "F", nothing.
     MouseDriver mouse (*editor);
     auto& truePeak = layer (HistoryLayerKeys::truepeak);
     mouse.moveTo (editor->getLocalPoint (&button ("TP"), button ("TP").getLocalBounds().getCentre()));
-    EXPECT_TRUE (pumpUntil ([&] { return truePeak.getHighlightState() == Layer::HighlightState::highlighted; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return truePeak.getHighlightState() == Layer::HighlightState::highlighted; }));
     mouse.moveTo (editor->getLocalPoint (&button ("F"), button ("F").getLocalBounds().getCentre()));
-    EXPECT_TRUE (pumpUntil ([&] { return truePeak.getHighlightState() == Layer::HighlightState::normal; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return truePeak.getHighlightState() == Layer::HighlightState::normal; }));
     EXPECT_EQ (shortTerm.getHighlightState(), Layer::HighlightState::normal);
 
     // The inspection cursor shows while the mouse is over the history.
     EXPECT_FALSE (layer (HistoryLayerKeys::inspection).isVisible());
     mouse.moveTo (editor->getLocalPoint (&history, history.getLocalBounds().getCentre()));
-    EXPECT_TRUE (pumpUntil ([&] { return layer (HistoryLayerKeys::inspection).isVisible(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return layer (HistoryLayerKeys::inspection).isVisible(); }));
 }
 
 TEST_F (HistoryPanel, ARebuildLeavesOneSetOfLayersButtonsAndComboBoxes)
@@ -226,8 +230,7 @@ TEST_F (HistoryPanel, TheIntegratedLinesColourControllerOutlivesItsLineUntilTheN
     const int before = IntegratedLoudnessLayerColorController::getNumInstances();
     editor->connectionChanged(); // a new line with its controller; the old line goes
     EXPECT_EQ (IntegratedLoudnessLayerColorController::getNumInstances(), before + 1) << "the old controller waits for its deletion";
-    pumpMessages (20);
-    EXPECT_EQ (IntegratedLoudnessLayerColorController::getNumInstances(), before);
+    EXPECT_TRUE (pumpUntil ([&] { return IntegratedLoudnessLayerColorController::getNumInstances() == before; }));
 }
 
 TEST_F (HistoryPanel, AColourThemeRecoloursTheCurvesAndTheTruePeakMarksAtOnce)
@@ -294,15 +297,15 @@ TEST_F (HistoryPanel, AColourThemeRecoloursTheCurvesAndTheTruePeakMarksAtOnce)
         return hueDistance (seen) < 0.05f;
     };
     for (const auto& p : probes)
-        ASSERT_TRUE (pumpUntil ([&] { return shows (p, "theme 1"); }, 5000))
+        ASSERT_TRUE (pumpUntil ([&] { return shows (p, "theme 1"); }))
             << p.what << " at " << p.where().toString() << ": " << seen.toDisplayString (true) << " for " << p.colour().toDisplayString (true);
 
     auto& themes = editor->getColorThemeManager();
     const auto before = truePeakColour();
     themes.currentTheme = ColorThemeManager::getAvailableThemes()[3]; // lime where the first is pink
-    ASSERT_TRUE (pumpUntil ([&] { return truePeakColour() != before; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return truePeakColour() != before; }));
     for (const auto& p : probes)
-        EXPECT_TRUE (pumpUntil ([&] { return shows (p, "theme 4"); }, 5000))
+        EXPECT_TRUE (pumpUntil ([&] { return shows (p, "theme 4"); }))
             << p.what << " at " << p.where().toString() << ": " << seen.toDisplayString (true) << " for " << p.colour().toDisplayString (true);
 }
 
@@ -335,7 +338,7 @@ TEST_F (HistoryPanel, AProfileLackingItsLimitsStillOpensTheWholeEditorAndTheMark
 
     maximum.value = -2.0f;
     profile.addValue (maximum);
-    EXPECT_TRUE (pumpUntil ([&] { return threshold (false) == -2.0f && threshold (true) == -2.0f; }, 2000))
+    EXPECT_TRUE (pumpUntil ([&] { return threshold (false) == -2.0f && threshold (true) == -2.0f; }))
         << threshold (false) << " " << threshold (true);
 }
 } // namespace
@@ -355,7 +358,7 @@ TEST_F (HistoryPanel, TheSmallestEditorCutsNoTimeLabelAtTheHistorysEdges)
     for (const bool relative : { false, true })
     {
         editor->getSettings().setProperty ("showRelativeTime", relative, nullptr);
-        ASSERT_TRUE (pumpUntil ([&] { return (bool) labels.getValue (GridLayer::ViewableIDs::placeGridLabelLeftOffLine, false) == relative; }, 2000));
+        ASSERT_TRUE (pumpUntil ([&] { return (bool) labels.getValue (GridLayer::ViewableIDs::placeGridLabelLeftOffLine, false) == relative; }));
         renderToPng (history, relative ? "relative" : "absolute");
         const auto placed = labels.placeTimeLabels();
         EXPECT_GE (placed.size(), 2u) << "relative " << relative;

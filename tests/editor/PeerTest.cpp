@@ -193,7 +193,7 @@ TEST_F (Editor, ProfileSelectorIsDisabledWhileMeasuring)
     for (auto state : { S::measuring, S::paused, S::measuring, S::idle })
     {
         published().measurementState.value.store (state);
-        EXPECT_TRUE (pumpUntil ([&] { return box->isEnabled() == (state != S::measuring); }, 2000)) << state;
+        EXPECT_TRUE (pumpUntil ([&] { return box->isEnabled() == (state != S::measuring); })) << state;
     }
 }
 
@@ -205,7 +205,7 @@ TEST_F (Editor, UnitButtonsTakeTheActiveProfilesUnits)
     bool announced = false;
     Events::EventHook hook;
     processor->getEngine().getProfileManager().otherProfileActiveEvent.subscribe ([&] { announced = true; }, hook);
-    ASSERT_TRUE (pumpUntil ([&] { return announced; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return announced; }));
     open();
     auto* fullScale = dynamic_cast<juce::Button*> (section ("*/Control/UnitSwitch/FS").getComponent());
     auto* relative = dynamic_cast<juce::Button*> (section ("*/Control/UnitSwitch/NonFS").getComponent());
@@ -216,7 +216,7 @@ TEST_F (Editor, UnitButtonsTakeTheActiveProfilesUnits)
 
     // The manager's 50 ms change listener, then its subscribers: slow on a loaded machine.
     const auto shows = [&] (const char* full, const char* rel) {
-        return pumpUntil ([&] { return fullScale->getButtonText() == full && relative->getButtonText() == rel; }, 3000);
+        return pumpUntil ([&] { return fullScale->getButtonText() == full && relative->getButtonText() == rel; });
     };
     switchProfile ("EBU R128 ('20)");
     EXPECT_TRUE (shows ("LUFS", "LU")) << fullScale->getButtonText();
@@ -364,7 +364,7 @@ TEST_F (Editor, EachPanelFlagShowsAndHidesItsOwnPanel)
     }
     // Every property is announced again when the editor shows: still one panel.
     uiTree().sendPropertyChangeMessage (UIKeys::showSetup);
-    pumpMessages (20);
+    orvala::test::drainMessages();
     EXPECT_EQ (shown(), StringArray ("SETUP"));
 
     // Closing a panel from its button clears its flag; the next press opens it again, once.

@@ -54,7 +54,7 @@ TEST_F (StartStopIcon, StaysVisibleInEveryBlinkPhaseAndAfterAPressThatStopsTheBl
     published().hostIsPlaying.value.store (false);
     published().measurementState.value.store (State::paused);
     auto& b = button();
-    ASSERT_TRUE (pumpUntil ([&] { return editor->getMeasurementStateButtonController().isBlinking(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return editor->getMeasurementStateButtonController().isBlinking(); }));
 
     // The mouse rests on the button while it blinks into the swapped phase and back.
     b.setState (juce::Button::buttonOver);
@@ -75,7 +75,7 @@ TEST_F (StartStopIcon, StaysVisibleInEveryBlinkPhaseAndAfterAPressThatStopsTheBl
     for (const bool armed : { true, false })
     {
         b.triggerClick();
-        ASSERT_TRUE (pumpUntil ([&] { return b.getToggleState() == armed; }, 5000)) << armed;
+        ASSERT_TRUE (pumpUntil ([&] { return b.getToggleState() == armed; })) << armed;
         EXPECT_FALSE (editor->getMeasurementStateButtonController().isBlinking());
         for (const auto mouse : { juce::Button::buttonOver, juce::Button::buttonNormal })
         {

@@ -112,7 +112,7 @@ void rollInRealTime (Audio::PluginProcessor& processor, TestPlayHead& head, doub
         if (block % 40 == 39 && block < numBlocks - unwaitedBlocks)
         {
             const auto& published = processor.getEngine().getRealtimeParameters().hostTime;
-            ASSERT_TRUE (orvala::test::pumpUntil ([&] { return published.value.load().samples >= handedOver; }, 20000));
+            ASSERT_TRUE (orvala::test::pumpUntil ([&] { return published.value.load().samples >= handedOver; }));
         }
     }
 }
@@ -128,7 +128,7 @@ TEST (EngineLogAndReport, PluginLogsAndReportsWhatItMeasured)
     engine.getConstantLogger().setClock ([] { return juce::Time (2025, 2, 7, 15, 4, 5, 0, true); });
 
     // The profile handlers run on the message thread: the log's profile line and the checker.
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return engine.getReportGenerator().getChecker() != nullptr; }, 2000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return engine.getReportGenerator().getChecker() != nullptr; }));
     measureTone (processor, head, 5.0);
     processor.releaseResources();
 

@@ -31,6 +31,7 @@ using Audio::PluginProcessor;
 
 using Audio::RealtimeParameters;
 using CS = juce::AudioChannelSet;
+using orvala::test::drainMessages;
 using orvala::test::pumpMessages;
 using orvala::test::pumpUntil;
 using orvala::test::TestPlayHead;
@@ -161,7 +162,7 @@ TEST_F (PluginProcessorTest, InputGainFollowsItsSettingLater)
     for (auto [db, gain] : cases)
     {
         engine.setProperty ("audioInputGainInDB", db);
-        pumpMessages (20);
+        drainMessages();
         EXPECT_NEAR (engine.impl().inputGain.load(), gain, 1e-6f) << db;
     }
 }
@@ -215,13 +216,13 @@ TEST_F (PluginProcessorTest, AProcessorNobodyWatchesFromTheStartPollsNoProfilesA
         EXPECT_EQ (probe.profileManager.getPollIntervalMs() > 0, watched);
         EXPECT_EQ (probe.worker.isRelaxed(), ! watched);
         // Either way the active profile is reported once: the log names it.
-        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return probe.constantLogger.getNote().startsWith ("profile: "); }, 2000));
+        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return probe.constantLogger.getNote().startsWith ("profile: "); }));
 
         // A switch reaches the engine's own subscribers without polls too: the log's profile
         // line, the report's checker and the units' gates.
         const auto* checker = probe.reportGenerator.getChecker();
         probe.profileManager.activeProfileId = "AGCOM 219/09/CSP";
-        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return probe.constantLogger.getNote() == "profile: AGCOM 219/09/CSP"; }, 2000));
+        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return probe.constantLogger.getNote() == "profile: AGCOM 219/09/CSP"; }));
         EXPECT_NE (probe.reportGenerator.getChecker(), checker);
     }
 }
@@ -311,14 +312,14 @@ TEST_F (PluginProcessorTest, TransportDrivesTheMeasurementState)
     engine.playHead.playing = true;
     engine.feedSine (0.02);
     EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring) << "measuring in the starting block";
-    EXPECT_TRUE (pumpUntil ([&] { return (bool) engine.impl().engineState["shouldMeasure"]; }, 1000))
+    EXPECT_TRUE (pumpUntil ([&] { return (bool) engine.impl().engineState["shouldMeasure"]; }))
         << "the worker's decision reaches the settings tree on the message thread";
     engine.feedSine (1.0);
 
     engine.playHead.playing = false;
     engine.feedSine (0.02);
     EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::paused);
-    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) engine.impl().engineState["shouldMeasure"]; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) engine.impl().engineState["shouldMeasure"]; }));
     EXPECT_GT (rp.totalAggregatedTimeInSeconds.value.load(), 1.0);
 }
 
@@ -326,7 +327,7 @@ TEST_F (PluginProcessorTest, SystemTimeLineStartingWhilePausedClearsTheSwitch)
 {
     Engine engine;
     engine.setProperty ("timelineGenerationType", "systemTime");
-    pumpMessages (20);
+    drainMessages();
     engine.prepare();
     engine.playHead.playing = true;
     engine.feedSine (0.5);
@@ -411,7 +412,7 @@ TEST_F (PluginProcessorTest, ResetRequestIsDeferredWhileBlocksFlowAndImmediateOt
     engine.impl().clockInMs = [&] { return now.load(); };
     engine.prepare();
     engine.setProperty ("shouldMeasure", true);
-    pumpMessages (20);
+    drainMessages();
     engine.feedSine (0.05);
 
     auto& rp = engine.parameters();
@@ -455,21 +456,21 @@ TEST_F (PluginProcessorTest, ResetWhileTheTransportRollsStartsAfreshOnlyWithLock
         engine.setProperty ("syncToHostMode", c.lockToHost);
         if (! c.lockToHost)
             engine.setProperty ("shouldMeasure", true); // the user starts it
-        pumpMessages (20);
+        drainMessages();
         engine.playHead.playing = true;
         engine.feedSine (2.0, -30.0);
         auto& rp = engine.parameters();
         ASSERT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring);
 
         engine.setProperty ("resetAllSignal", 1); // the Reset command
-        pumpMessages (20);
+        drainMessages();
         ASSERT_EQ (engine.impl().pendingReset.load(), 2);
         engine.feedSine (512.0 / 48000.0, -20.0); // the block that takes the reset
         const auto expected = c.measuresAgain ? RealtimeParameters::measuring : RealtimeParameters::idle;
         EXPECT_EQ (rp.measurementState.value.load(), expected) << "in the reset block";
 
         engine.feedSine (1.0, -20.0);
-        pumpMessages (20);
+        drainMessages();
         engine.feedSine (0.1, -20.0);
         EXPECT_EQ (rp.measurementState.value.load(), expected) << "a second later";
         EXPECT_EQ ((bool) engine.impl().engineState["shouldMeasure"], c.measuresAgain);
@@ -516,8 +517,8 @@ TEST (PluginProcessorThreaded, AResetWithBlocksQueuedCountsNoneOfThemAfterItAndT
         auto& worker = engine.impl().worker;
         auto& logger = engine.impl().constantLogger;
         logger.setFile (folder.get().getChildFile ("ConstLog.log"));
-        ASSERT_TRUE (pumpUntil ([&] { return logger.getNote().startsWith ("profile: "); }, 5000)); // its own segment otherwise
-        const auto drained = [&] { return pumpUntil ([&] { return worker.getNumProcessedBlocks() == worker.getNumHandedOverBlocks(); }, 10000); };
+        ASSERT_TRUE (pumpUntil ([&] { return logger.getNote().startsWith ("profile: "); })); // its own segment otherwise
+        const auto drained = [&] { return pumpUntil ([&] { return worker.getNumProcessedBlocks() == worker.getNumHandedOverBlocks(); }); };
         const auto logNow = [&] {
             logger.checkDue();
             ASSERT_TRUE (logger.waitUntilWritten (5000));
@@ -570,7 +571,7 @@ TEST (PluginProcessorThreaded, PreparationAtAnotherRateMeasuresTheQueuedBlocksFi
     auto& worker = engine.impl().worker;
     auto& rp = engine.parameters();
     engine.feedSine (0.5);
-    ASSERT_TRUE (pumpUntil ([&] { return worker.getNumProcessedBlocks() == worker.getNumHandedOverBlocks(); }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return worker.getNumProcessedBlocks() == worker.getNumHandedOverBlocks(); }));
     const double before = rp.totalAggregatedTimeInSeconds.value.load();
 
     {
@@ -637,7 +638,7 @@ TEST_F (PluginProcessorTest, LV2StopToldBySpeedAloneStopsTheMeasurementWhereTheT
     host.next = juce::AudioPlayHead::PositionInfo {};
     engine.feedSine (0.5);
     EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::paused) << "lock to host stops the measurement";
-    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) engine.impl().engineState["shouldMeasure"]; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! (bool) engine.impl().engineState["shouldMeasure"]; }));
     EXPECT_EQ (rp.hostTime.value.load().samples, stoppedAt) << "the time stands where the transport stopped";
 }
 
@@ -680,13 +681,13 @@ TEST_F (PluginProcessorTest, RealTimeBlocksShorterThanPreparedAreAllMeasured)
     engine.blockSize = 1024;
     engine.playHead.playing = true;
     engine.feedSine (1024 / 48000.0); // the first block's reset may take its time
-    ASSERT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() == 1; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() == 1; }));
     for (int round = 0; round < 30; ++round) // 3 s, at about the pace of the audio
     {
         engine.feedSine (0.1);
         juce::Thread::sleep (100);
     }
-    EXPECT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() * 1024 >= 3 * 48000; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return engine.impl().worker.getNumProcessedBlocks() * 1024 >= 3 * 48000; }));
     EXPECT_EQ (engine.impl().worker.getNumDroppedBlocks(), 0u);
     EXPECT_NEAR (engine.parameters().integrated.value.load(), -23.0f, 0.1f);
     EXPECT_NEAR (engine.parameters().momentary.value.load(), -23.0f, 0.1f);
@@ -704,7 +705,7 @@ TEST_F (PluginProcessorTest, ResetAllSignalChangesGiveOneResetPerDelivery)
     engine.setProperty ("resetAllSignal", 1);
     engine.setProperty ("resetAllSignal", 2);
     engine.setProperty ("resetAllSignal", 3);
-    pumpMessages (30);
+    drainMessages();
     EXPECT_NE (rp.hasBeenResetSignal.value.load(), signal) << "exactly one reset, so the signal flipped once";
 }
 
@@ -715,7 +716,7 @@ TEST_F (PluginProcessorTest, ProfileSwitchResetsOnlyWhenTheUnitsPropertiesDiffer
     engine.impl().clockInMs = [&] { return now.load(); };
     engine.prepare();
     auto& impl = engine.impl();
-    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: ITU-R BS.1770-4"; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: ITU-R BS.1770-4"; }));
     EXPECT_NE (impl.reportGenerator.getChecker(), nullptr);
 
     now += 10000; // no blocks for long: a reset would run at once
@@ -723,12 +724,12 @@ TEST_F (PluginProcessorTest, ProfileSwitchResetsOnlyWhenTheUnitsPropertiesDiffer
     const bool signal = rp.hasBeenResetSignal.value;
     const auto* checker = impl.reportGenerator.getChecker();
     impl.profileManager.activeProfileId = "EBU R128 ('11)"; // the same gates as the first profile
-    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: EBU R128 ('11)"; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: EBU R128 ('11)"; }));
     EXPECT_EQ (rp.hasBeenResetSignal.value.load(), signal) << "equal algorithm properties: no reset";
     EXPECT_NE (impl.reportGenerator.getChecker(), checker) << "the report judges against the new profile";
 
     impl.profileManager.activeProfileId = "AGCOM 219/09/CSP"; // another relative gate
-    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: AGCOM 219/09/CSP"; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return impl.constantLogger.getNote() == "profile: AGCOM 219/09/CSP"; }));
     EXPECT_NE (rp.hasBeenResetSignal.value.load(), signal);
     EXPECT_EQ ((int) impl.integratedMomentaryUnit.getProperties()["relativeGatingThresholdInLU"], -8);
 }

@@ -201,7 +201,7 @@ TEST (AudioSetupPage, TheChannelLabelTakesTheKeysAHostPassesOn)
     ASSERT_TRUE (pumpUntil ([&] { field->grabKeyboardFocus(); return field->hasKeyboardFocus (false); }, 30000));
 
     onScreen.getPeer().handleFocusLoss();
-    ASSERT_TRUE (pumpQueuedMessages());
+    ASSERT_TRUE (drainMessages());
     ASSERT_TRUE (label.isBeingEdited()) << "the field stays while the keyboard is with another window";
     typeIntoWindow (onScreen.getPeer(), "Dialogue");
     EXPECT_TRUE (pumpUntil ([&] { return ! label.isBeingEdited(); }));
@@ -256,7 +256,7 @@ TEST (AudioSetupPage, StripsAreMadeAnewOnlyWhenTheChannelCountChanges)
     // A change reported from another thread arrives on the message thread.
     std::thread other ([&] { f.io().setLayout (juce::AudioChannelSet::stereo(), juce::sendNotification); });
     other.join();
-    EXPECT_TRUE (pumpUntil ([&] { return f.numStrips() == 2; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return f.numStrips() == 2; }));
 }
 
 TEST (AudioSetupPage, InputGainIsTheEngineSetting)
@@ -328,13 +328,13 @@ TEST (AudioDevicePropertyComboBoxSyncronizer, ListsWhatTheDeviceOffersAndAsksWhi
     choose (rateBox, 1);
     ASSERT_TRUE (host.answerDialog ("OK"));
     EXPECT_EQ (devices.getAudioDeviceSetup().sampleRate, 44100.0);
-    EXPECT_TRUE (pumpUntil ([&] { return rateBox.getText() == "44100 Hz"; }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return rateBox.getText() == "44100 Hz"; }));
 
     // Another device type at once, even while measuring; every box follows.
     choose (typeBox, 2);
     EXPECT_EQ (host.dialog(), nullptr);
     EXPECT_EQ (devices.getCurrentAudioDeviceType(), "Odd");
-    ASSERT_TRUE (pumpUntil ([&] { return sizes->getItemValues() == juce::Array<juce::var> { 96, 192 }; }, 2000))
+    ASSERT_TRUE (pumpUntil ([&] { return sizes->getItemValues() == juce::Array<juce::var> { 96, 192 }; }))
         << "no power of two: all sizes";
     EXPECT_EQ (itemTexts (inputBox), juce::StringArray { "In O" });
 }
@@ -381,6 +381,7 @@ TEST (AudioDevicePropertyComboBoxSyncronizer, ASetupWithoutInputsGetsTheDefaultD
         const auto panel = SetupPanelFactory::create (host);
         EXPECT_EQ (inputsOf (devices), 2);
         EXPECT_EQ (devices.getAudioDeviceSetup().inputDeviceName, "In A");
+        EXPECT_TRUE (pumpUntil ([&] { return type->opens >= 2; }));
         pumpMessages (100);
         EXPECT_EQ (type->opens, 2) << "opened once more, by the fall-back";
 
@@ -389,7 +390,7 @@ TEST (AudioDevicePropertyComboBoxSyncronizer, ASetupWithoutInputsGetsTheDefaultD
         setup.useDefaultInputChannels = false;
         ASSERT_TRUE (devices.setAudioDeviceSetup (setup, true).isEmpty());
         ASSERT_EQ (inputsOf (devices), 0);
-        EXPECT_TRUE (pumpUntil ([&] { return inputsOf (devices) == 2; }, 2000));
+        EXPECT_TRUE (pumpUntil ([&] { return inputsOf (devices) == 2; }));
     }
 
     // A default device without inputs is opened once, not on every refill nor on every rebuild.

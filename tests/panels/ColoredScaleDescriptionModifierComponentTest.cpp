@@ -70,7 +70,7 @@ TEST (ColoredScaleDescriptionModifierComponent, ThumbsAreTheInnerBoundariesAndSn
 
     // Dragged to -20.4: -20 is stored, every inner point at its linear place between the ends.
     slider.setThumbValue (0, -20.4f);
-    ASSERT_TRUE (pumpUntil ([&] { return f.writes > 0; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return f.writes > 0; }));
     expectPoints (f.stored(), { { -59.0f, 0.0f }, { -20.0f, 39.0f / 54.0f }, { -14.0f, 45.0f / 54.0f }, { -5.0f, 1.0f } });
     EXPECT_EQ (f.cached.get().colours.size(), 3u) << "colours stay";
     pumpMessages (50);
@@ -100,7 +100,7 @@ TEST (ColoredScaleDescriptionModifierComponent, OutsideChangesMoveTheThumbsAndWr
     // A moved boundary and range: the slider follows, and one write puts the points in line.
     f.cached = describe ({ { -60.0f, 0.0f }, { -30.0f, 0.7f }, { -14.0f, 0.9f }, { 0.0f, 1.0f } });
     f.writes = 0;
-    ASSERT_TRUE (pumpUntil ([&] { return f.writes > 0; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return f.writes > 0; }));
     pumpMessages (100);
     EXPECT_EQ (f.writes, 1);
     EXPECT_FLOAT_EQ (slider.getRangeStart(), -60.0f);
@@ -145,7 +145,7 @@ TEST (ColoredScaleDescriptionModifierComponent, OtherColoursRepaintTheTrackAtOnc
     auto themed = f.cached.get();
     themed.colours = { juce::Colours::blue, juce::Colours::pink, juce::Colours::orange };
     f.cached = themed;
-    EXPECT_TRUE (pumpUntil ([&] { return recorder->asked.containsRectangle (slider.getSliderArea()); }, 5000))
+    EXPECT_TRUE (pumpUntil ([&] { return recorder->asked.containsRectangle (slider.getSliderArea()); }))
         << recorder->asked.getBounds().toString() << " of " << slider.getSliderArea().toString();
     slider.setCachedComponentImage (nullptr);
 }

@@ -87,7 +87,7 @@ TEST_F (EditorPanelsTest, TheLogoOpensTheAboutBox)
     auto& zone = dropZoneOf (editor);
     ASSERT_TRUE (zone.onClick != nullptr);
     zone.onClick();
-    orvala::test::pumpMessages (50);
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return ! dialogs().empty(); }));
 
     const auto shown = dialogs();
     ASSERT_EQ (shown.size(), 1u);

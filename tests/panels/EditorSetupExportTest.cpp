@@ -13,6 +13,7 @@
 #include "DesktopToolStandIns.h"
 #include "PanelTestHost.h"
 #include "support/GuiTestSupport.h"
+#include "support/Polls.h"
 #include "support/ScratchFolder.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ struct EditorWithPanels
         ensureJuceStarted();
         editor = std::unique_ptr<juce::AudioProcessorEditor> (EditorPanels::createEditor (processor));
         peer = dynamic_cast<Peer*> (editor.get());
-        pumpMessages (60);
+        waitForFirstCalls();
     }
 
     ~EditorWithPanels()
@@ -45,7 +46,7 @@ struct EditorWithPanels
     {
         uiTree().setProperty (key, true, nullptr);
         OnePageSectionComponent* content = nullptr;
-        pumpUntil ([&] { return (content = shownPanel()) != nullptr; }, 5000);
+        pumpUntil ([&] { return (content = shownPanel()) != nullptr; });
         return content;
     }
 
@@ -121,7 +122,7 @@ TEST (EditorSetupExport, OpenOverTheEditorAndTheReportCommandsReachTheMailTool)
     EXPECT_TRUE (f.peer->getColorThemeManager().getCurrentTheme() == theme5);
     // The bar meters' colours follow, and so does the colour-scale editor in the page below.
     auto& loudnessColours = f.peer->getCachedValuePool().barMeterLoudnessColorDescription;
-    EXPECT_TRUE (pumpUntil ([&] { return loudnessColours.get().colours == theme5.colours; }, 5000));
+    EXPECT_TRUE (pumpUntil ([&] { return loudnessColours.get().colours == theme5.colours; }));
     pumpMessages (50);
     // A look does not move a measurement limit.
     EXPECT_EQ (activeTruePeakLimit(), limitBefore);
@@ -130,7 +131,7 @@ TEST (EditorSetupExport, OpenOverTheEditorAndTheReportCommandsReachTheMailTool)
     auto* setupDialog = setup->findParentComponentOfClass<HideableDialogPanel>();
     ASSERT_NE (setupDialog, nullptr);
     setupDialog->requestClose();
-    ASSERT_TRUE (pumpUntil ([&] { return f.shownPanel() == nullptr; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return f.shownPanel() == nullptr; }));
 
     auto* exportPanel = f.openPanel (UIKeys::showReportMenu);
     ASSERT_NE (exportPanel, nullptr);
@@ -148,7 +149,7 @@ TEST (EditorSetupExport, OpenOverTheEditorAndTheReportCommandsReachTheMailTool)
     const auto name = ReportExport::createFileName (juce::Time::getCurrentTime());
     ASSERT_TRUE (f.peer->getCommandManager().invokeDirectly (CommandIDs::mailReport, false));
     const auto arguments = tools.get().getChildFile ("xdg-email.args");
-    ASSERT_TRUE (pumpUntil ([&] { return readArguments (arguments).size() == 4; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return readArguments (arguments).size() == 4; }));
     const auto copy = cache.get().getChildFile ("ORVALA/Mail").getChildFile (name);
     EXPECT_EQ (readArguments (arguments), (juce::StringArray { "--subject", name, "--attach", copy.getFullPathName() }));
     EXPECT_TRUE (copy.loadFileAsString().startsWith ("****** ORVALA Report ******"));
@@ -195,16 +196,16 @@ TEST (EditorSetupExport, AConstantLogThatCannotBeWrittenIsShownUntilWritingWorks
     // Each roll ends with a release, after which the logger writes the rows that are due.
     TestPlayHead head;
     measureTone (f.processor, head, 3.0);
-    ASSERT_TRUE (pumpUntil ([&] { return errorDialogs().size() == 1; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return errorDialogs().size() == 1; }));
     const juce::String message (errorDialogs()[0]->getMessage());
     EXPECT_TRUE (message.startsWith ("The constant log cannot be written.")) << message;
-    ASSERT_TRUE (pumpUntil ([&] { return status->getText() != "OK"; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return status->getText() != "OK"; }));
     EXPECT_EQ (status->getText(), "Could not create the constant log folder ORVALA: a file has that name.");
     EXPECT_EQ (status->getTooltip(), logger.getWriteStatus().message);
     EXPECT_EQ (status->findColour (juce::Label::textColourId), Palette::panelWarning);
     renderToPng (*f.editor, "failing-dialog");
     errorDialogs()[0]->getButton (0)->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return errorDialogs().empty(); }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return errorDialogs().empty(); }));
     const auto page = renderToPng (*f.editor, "failing-page");
     const auto statusArea = f.editor->getLocalArea (status, status->getLocalBounds());
     EXPECT_GT (countPixels (page, statusArea, Palette::panelWarning, 40), 20) << "the reason, in the warning colour";
@@ -221,7 +222,7 @@ TEST (EditorSetupExport, AConstantLogThatCannotBeWrittenIsShownUntilWritingWorks
     logger.checkDue();
     ASSERT_TRUE (logger.waitUntilWritten (5000));
     EXPECT_FALSE (logger.getWriteStatus().failing) << logger.getWriteStatus().message;
-    EXPECT_TRUE (pumpUntil ([&] { return status->getText() == "OK"; }, 5000)) << status->getText();
+    EXPECT_TRUE (pumpUntil ([&] { return status->getText() == "OK"; })) << status->getText();
     EXPECT_EQ (status->findColour (juce::Label::textColourId), Palette::panelText);
     EXPECT_EQ (published.constantLogErrorId.value.load(), Audio::EngineErrors::none);
     EXPECT_TRUE (file.loadFileAsString().contains ("\r\n00:00:03:000;144000;"));
@@ -229,5 +230,5 @@ TEST (EditorSetupExport, AConstantLogThatCannotBeWrittenIsShownUntilWritingWorks
     // Failing again: shown again.
     block();
     measureTone (f.processor, head, 2.0);
-    EXPECT_TRUE (pumpUntil ([&] { return errorDialogs().size() == 1; }, 10000));
+    EXPECT_TRUE (pumpUntil ([&] { return errorDialogs().size() == 1; }));
 }

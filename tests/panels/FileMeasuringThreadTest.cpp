@@ -265,7 +265,7 @@ TEST (FileMeasuringThread, StopsWithinTheBlockBeingFedAndWritesNoConstantLog)
         processor.getEngine().getConstantLogger().setIntervalInSeconds (0.01f);
         FileMeasuringThread thread (processor, file, listener);
         thread.startThread();
-        ASSERT_TRUE (orvala::test::pumpUntil ([&] { return listener.paused.load(); }, 10000));
+        ASSERT_TRUE (orvala::test::pumpUntil ([&] { return listener.paused.load(); }));
 
         const auto start = std::chrono::steady_clock::now();
         thread.stop();

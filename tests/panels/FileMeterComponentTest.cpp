@@ -128,12 +128,14 @@ TEST (FileMeterComponent, AMinusTwentyThreeLufsToneIsCompliantUnderEbu)
     EXPECT_TRUE (lines.contains ("Length: 20:000")) << lines.joinIntoString ("\n");
 
     // Once the whole file is shown (half a second after the first block), the curves are drawn.
-    orvala::test::pumpMessages (800);
-    const auto image = orvala::test::renderToPng (window);
     const auto history = window.getTimeline().getBounds();
     const auto box = FileMeterComponent::getInfoBox (history.withZeroOrigin(), lines.size()) + history.getPosition();
     const auto curves = history.withTrimmedTop (20).withTrimmedBottom (box.getHeight());
-    EXPECT_GT (orvala::test::countPixelsUnlike (image, curves, Palette::historyBackground, 24), curves.getWidth() / 2);
+    int drawn = 0;
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] {
+        drawn = orvala::test::countPixelsUnlike (orvala::test::renderToPng (window), curves, Palette::historyBackground, 24);
+        return drawn > curves.getWidth() / 2;
+    })) << drawn;
 }
 
 TEST (FileMeterComponent, CoversTheEditorFollowsItsSizeAndGoesWithIt)
@@ -286,8 +288,10 @@ TEST (FileMeterComponent, ARightClickAnywhereInTheHistoryOpensTheWindowsMenu)
     {
         mouse.press (c.position, c.button);
         mouse.release();
-        orvala::test::pumpMessages (100);
-        EXPECT_EQ (openMenus() > 0, c.opensMenu) << c.where;
+        if (c.opensMenu)
+            EXPECT_TRUE (orvala::test::pumpUntil ([&] { return openMenus() > 0; })) << c.where;
+        else
+            EXPECT_TRUE (orvala::test::pumpWhile ([&] { return openMenus() == 0; }, 100)) << c.where;
         juce::PopupMenu::dismissAllActiveMenus();
         EXPECT_TRUE (orvala::test::pumpUntil ([&] { return openMenus() == 0; })) << c.where;
     }

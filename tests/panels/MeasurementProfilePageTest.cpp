@@ -61,7 +61,7 @@ struct ProfilePageFixture
     bool rebuilt (juce::Component* before, const juce::String& rowName)
     {
         const juce::Component::SafePointer<juce::Component> old (before);
-        return pumpUntil ([&] { return old == nullptr && slider (rowName) != nullptr; }, 3000);
+        return pumpUntil ([&] { return old == nullptr && slider (rowName) != nullptr; });
     }
 
     PanelTestHost host;
@@ -145,7 +145,7 @@ TEST (MeasurementProfilePage, ResetToDefaultRestoresTheBuiltInValuesAndRebuilds)
 
     auto* before = f.slider ("IL_");
     before->setThumbValue (1, -30.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return reset->isEnabled(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return reset->isEnabled(); }));
 
     reset->triggerClick(); // the click's own callback asks for the rebuild that deletes the button
     ASSERT_TRUE (f.rebuilt (before, "IL_"));
@@ -176,7 +176,7 @@ TEST (MeasurementProfilePage, TruePeakLimitAndTopColourBoundaryFollowEachOther)
     auto& boundaries = editor->getSlider();
     ASSERT_EQ (boundaries.getNumThumbs(), 2);
     boundaries.setThumbValue (1, -2.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return f.profile().getValue (Ids::maxTruePeak()).value == -2.0f; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return f.profile().getValue (Ids::maxTruePeak()).value == -2.0f; }));
 
     // The limit to -3 on its own slider: the boundary moves, at its interpolated position.
     f.slider ("max. TP_")->setThumbValue (0, -3.0f);
@@ -187,7 +187,7 @@ TEST (MeasurementProfilePage, TruePeakLimitAndTopColourBoundaryFollowEachOther)
             if (p.value == -3.0f)
                 return true;
         return false;
-    }, 2000));
+    }));
     pumpMessages (100);
     const auto points = tpColours.get().scale.getPoints();
     ASSERT_EQ (points.size(), 4u);
@@ -225,7 +225,7 @@ TEST (MeasurementProfilePage, ATypedTruePeakLimitStaysAndTakesTheTopBoundaryAlon
         };
 
         f.slider ("max. TP_")->setThumbValue (0, c.typed);
-        EXPECT_TRUE (pumpUntil (settled, 5000)) << c.typed << ": limit " << limit() << ", top boundary " << innerPoints().back().value;
+        EXPECT_TRUE (pumpUntil (settled)) << c.typed << ": limit " << limit() << ", top boundary " << innerPoints().back().value;
         pumpMessages (100); // every later write of the colour-scale editor and the limit
         EXPECT_TRUE (settled()) << c.typed << ": limit " << limit() << ", top boundary " << innerPoints().back().value;
         EXPECT_FLOAT_EQ (f.colours ("TP COLORS")->getSlider().getThumbValue (1), c.topBoundary) << c.typed;
@@ -252,10 +252,10 @@ TEST (MeasurementProfilePage, ResetToDefaultPutsTheTopTruePeakBoundaryBackOnTheL
 
     auto* before = f.slider ("max. TP_");
     f.colours ("TP COLORS")->getSlider().setThumbValue (1, builtInLimit - 4.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return f.profile().getValue (Ids::maxTruePeak()).value == builtInLimit - 4.0f; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return f.profile().getValue (Ids::maxTruePeak()).value == builtInLimit - 4.0f; }));
 
     auto* reset = dynamic_cast<juce::TextButton*> (f.row ({})->getChildren().getLast()->findSectionRecursive ("Content/Reset To Default")->getComponent());
-    ASSERT_TRUE (pumpUntil ([&] { return reset->isEnabled(); }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return reset->isEnabled(); }));
     reset->triggerClick();
     ASSERT_TRUE (f.rebuilt (before, "max. TP_"));
     pumpMessages (100);

@@ -88,6 +88,7 @@ TEST (PanelImages, ExportPages)
 TEST (PanelImages, ThemeMenuShowsEachThemesColours)
 {
     ProductLook look;
+    ScopedDisplayLock display; // its window and the menu's would cover another test's window
     PanelTestHost host;
     host.setVisible (true);
     host.addToDesktop (0);
@@ -112,7 +113,7 @@ TEST (PanelImages, ThemeMenuShowsEachThemesColours)
     };
     // Drawn as soon as it shows: without a focused window (Xvfb has no window manager) the menu
     // closes itself soon after.
-    ASSERT_TRUE (pumpUntil ([&] { return findMenu() != nullptr; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return findMenu() != nullptr; }));
     const auto image = renderToPng (*findMenu());
 
     // One row per theme, each drawing its first colour at its left end (darkened, so only the hue

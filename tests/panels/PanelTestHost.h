@@ -150,7 +150,7 @@ struct PanelTestHost : juce::Component, PanelHost, OverlayManager::Host, CachedV
                 if (d->getButton (i)->getButtonText() == text)
                 {
                     d->getButton (i)->triggerClick();
-                    pumpUntil ([&] { return dialog() == nullptr; }, 2000);
+                    pumpUntil ([&] { return dialog() == nullptr; });
                     return true;
                 }
         return false;

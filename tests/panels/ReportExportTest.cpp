@@ -53,7 +53,7 @@ juce::TextButton* buttonNamed (juce::Component& root, const juce::String& name)
 
 bool answered (std::optional<bool>& result)
 {
-    return pumpUntil ([&] { return result.has_value(); }, 10000);
+    return pumpUntil ([&] { return result.has_value(); });
 }
 } // namespace
 
@@ -87,8 +87,9 @@ TEST (ReportExport, SavedThroughTheExportPanelAndOpened)
 
     // Nothing measured: the dialog asks, but there is nothing to write, open or complain about.
     host.desktop.saveAnswer = folder.get().getChildFile ("early.txt");
-    save->triggerClick();
-    pumpMessages (50);
+    save->triggerClick(); // clicks on a later turn of the loop
+    ASSERT_TRUE (pumpUntil ([&] { return host.desktop.saveTitle.isNotEmpty(); }));
+    drainMessages();
     EXPECT_EQ (host.desktop.saveTitle, "Choose a file to save");
     EXPECT_EQ (host.desktop.saveInitialFile, folder.get().getChildFile (ReportExport::createFileName (juce::Time::getCurrentTime())));
     EXPECT_FALSE (host.desktop.saveAnswer.exists());
@@ -99,8 +100,10 @@ TEST (ReportExport, SavedThroughTheExportPanelAndOpened)
 
     // Cancelled: nothing.
     host.desktop.saveAnswer = juce::File();
+    host.desktop.saveTitle = {};
     save->triggerClick();
-    pumpMessages (50);
+    ASSERT_TRUE (pumpUntil ([&] { return host.desktop.saveTitle.isNotEmpty(); }));
+    drainMessages();
     EXPECT_TRUE (host.desktop.opened.empty());
 
     // A chosen name is used as it is (no extension added) and replaces what was there.
@@ -108,7 +111,7 @@ TEST (ReportExport, SavedThroughTheExportPanelAndOpened)
     chosen.replaceWithText ("old content");
     host.desktop.saveAnswer = chosen;
     save->triggerClick();
-    pumpMessages (50);
+    ASSERT_TRUE (pumpUntil ([&] { return ! host.desktop.opened.empty(); }));
     EXPECT_TRUE (chosen.loadFileAsString().startsWith ("****** ORVALA Report ******\r\n"));
     ASSERT_EQ (host.desktop.opened.size(), 1u);
     EXPECT_EQ (host.desktop.opened[0], chosen);
@@ -116,7 +119,7 @@ TEST (ReportExport, SavedThroughTheExportPanelAndOpened)
     // A folder that cannot take it: the reason in an "Error" dialog, nothing opened.
     host.desktop.saveAnswer = folder.get().getChildFile ("gone").getChildFile ("report.txt");
     save->triggerClick();
-    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }));
     EXPECT_TRUE (host.dialogText().startsWith ("Error: Could not write the report.")) << host.dialogText();
     EXPECT_EQ (host.desktop.opened.size(), 1u);
     host.commands.setFirstCommandTarget (nullptr);
@@ -147,7 +150,7 @@ TEST (ReportExport, MailGoesFromThePrivateFolderAndFailuresShowTheErrorDialog)
     host.desktop.mailReached = false;
     ReportExport::sendViaMail (host);
     EXPECT_TRUE (folder.get().getChildFile (name).loadFileAsString().startsWith ("****** ORVALA Report ******"));
-    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }));
     EXPECT_EQ (host.dialogText(), "Error: Could not open email client.");
     EXPECT_TRUE (host.answerDialog ("OK"));
 
@@ -158,14 +161,14 @@ TEST (ReportExport, MailGoesFromThePrivateFolderAndFailuresShowTheErrorDialog)
     pumpMessages (20);
     EXPECT_EQ (host.dialogText(), "Error: The constant log cannot be written.");
     host.dialog()->getButton (0)->triggerClick();
-    EXPECT_TRUE (pumpUntil ([&] { return host.dialogText() == "Error: Could not open email client."; }, 2000)) << host.dialogText();
+    EXPECT_TRUE (pumpUntil ([&] { return host.dialogText() == "Error: Could not open email client."; })) << host.dialogText();
     EXPECT_TRUE (host.answerDialog ("OK"));
 
     // No private folder: told, and the mail program is not asked.
     host.desktop.mailFolder = juce::File();
     ReportExport::sendViaMail (host);
     EXPECT_EQ (host.desktop.mails.size(), 3u);
-    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }, 2000));
+    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }));
     EXPECT_TRUE (host.dialogText().startsWith ("Error: Could not write the report")) << host.dialogText();
 }
 
@@ -230,7 +233,7 @@ TEST (XdgDesktopServices, WithoutAMailToolTheReportCommandShowsTheErrorDialog)
     host.measureTone (3.0);
 
     ReportExport::sendViaMail (host);
-    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }, 10000));
+    ASSERT_TRUE (pumpUntil ([&] { return host.dialog() != nullptr; }));
     EXPECT_EQ (host.dialogText(), "Error: Could not open email client.");
     const auto copy = cache.get().getChildFile ("ORVALA/Mail").getChildFile (ReportExport::createFileName (juce::Time::getCurrentTime()));
     EXPECT_TRUE (copy.existsAsFile()) << "the copy stays";

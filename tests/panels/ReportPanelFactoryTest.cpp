@@ -167,11 +167,11 @@ TEST (ReportPanelFactory, SwitchIntervalAndFileAreTheLoggers)
     for (const auto& n : names)
     {
         typed->setText (n.text, juce::sendNotificationSync);
-        EXPECT_TRUE (pumpUntil ([&] { return logger.getFile() == n.expected; }, 2000)) << n.text << ": " << logger.getFile().getFullPathName();
+        EXPECT_TRUE (pumpUntil ([&] { return logger.getFile() == n.expected; })) << n.text << ": " << logger.getFile().getFullPathName();
     }
     const auto absolute = f.scratch.get().getChildFile ("elsewhere").getChildFile ("mine.csv");
     typed->setText (absolute.getFullPathName(), juce::sendNotificationSync);
-    EXPECT_TRUE (pumpUntil ([&] { return logger.getFile() == absolute.withFileExtension (".log"); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return logger.getFile() == absolute.withFileExtension (".log"); }));
 }
 
 TEST (ReportPanelFactory, RebuildReplacesThePagesAndKeepsTheViewPosition)

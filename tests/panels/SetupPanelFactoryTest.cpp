@@ -140,7 +140,7 @@ TEST (SetupPanelFactory, ManualOpensOnlyWhenItExists)
 
     manual.replaceWithText ("%PDF");
     button->triggerClick();
-    pumpMessages (30);
+    EXPECT_TRUE (pumpUntil ([&] { return ! f.host.desktop.opened.empty(); }));
     ASSERT_EQ (f.host.desktop.opened.size(), 1u);
     EXPECT_EQ (f.host.desktop.opened[0], manual);
 

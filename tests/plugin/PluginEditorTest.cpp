@@ -206,7 +206,7 @@ TEST_P (PluginEditor, OpensThroughJuceHostingClasses)
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (0);
         editor->setVisible (true);
-        EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() >= minimumWidth && editor->getHeight() >= minimumHeight; }, 10000))
+        EXPECT_TRUE (pumpUntil ([&] { return editor->getWidth() >= minimumWidth && editor->getHeight() >= minimumHeight; }))
             << editor->getWidth() << " x " << editor->getHeight();
         ASSERT_NE (editor->getPeer(), nullptr);
         // The plug-in reads ORVALA_EDITOR_RENDERER in this process; tests/plugin/CMakeLists.txt

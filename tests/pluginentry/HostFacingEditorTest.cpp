@@ -75,7 +75,7 @@ TEST (HostFacingEditor, KeepsItsEngineWatchedWhileOpenAndAProfileSwitchShowsWith
     ASSERT_NE (editor, nullptr);
     plugin.getEngine().getState().getOrCreateChildWithName (Audio::EngineKeys::ui, nullptr).setProperty ("loudnessScaleFullScale", false, nullptr);
 
-    const auto shows = [&] (const Shown& expected) { return pumpUntil ([&] { return shownBy (*editor) == expected; }, 5000); };
+    const auto shows = [&] (const Shown& expected) { return pumpUntil ([&] { return shownBy (*editor) == expected; }); };
     EXPECT_TRUE (shows ({ "LKFS", "9.4", "9.4" })) << shownBy (*editor) << ": against -24 LKFS";
     probe.profileManager.activeProfileId = "EBU R128 ('20)";
     EXPECT_TRUE (shows ({ "LUFS", "8.4", "8.4" })) << shownBy (*editor) << ": against -23 LUFS";

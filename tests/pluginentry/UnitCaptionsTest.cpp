@@ -118,7 +118,7 @@ TEST_F (HostFacingEditorCaptions, UnitCaptionsFollowTheActiveProfile)
             return fullScale->getButtonText() == step.unit && relative->getButtonText() == "LU" && fullScale->getToggleState() == step.fullScale
                 && ! units.contains (step.other) && units.contains (step.unit) == step.fullScale;
         };
-        EXPECT_TRUE (pumpUntil (captionsRight, 10000)) << step.what << ": " << fullScale->getButtonText() << " / " << relative->getButtonText() << ", views "
+        EXPECT_TRUE (pumpUntil (captionsRight)) << step.what << ": " << fullScale->getButtonText() << " / " << relative->getButtonText() << ", views "
             << viewUnits (peer()).joinIntoString (" ");
     }
 }

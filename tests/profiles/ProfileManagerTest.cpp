@@ -194,12 +194,14 @@ TEST_F (ProfileManagerTest, RestoreRaisesNoEventButOtherListenersSeeTheChange)
     Events::EventHook hook;
     int switches = 0;
     manager.otherProfileActiveEvent.subscribe ([&] { ++switches; }, hook);
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }, 2000)); // the initial activation
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; })); // the initial activation
     componentListener.changes.clear();
     manager.restore (stored, juce::dontSendNotification);
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return componentListener.changes == switched; })) // reported by its own timer
+        << componentListener.changes.size();
     orvala::test::pumpMessages (200);
     EXPECT_EQ (switches, 1);
-    EXPECT_EQ (componentListener.changes, switched); // reported by its own timer
+    EXPECT_EQ (componentListener.changes, switched);
 }
 
 TEST_F (ProfileManagerTest, EventsReachSubscribersOnTheMessageThreadAtMostOncePerTick)
@@ -214,7 +216,7 @@ TEST_F (ProfileManagerTest, EventsReachSubscribersOnTheMessageThreadAtMostOncePe
     manager.otherProfileActiveEvent.subscribe ([&] { checkThread(); ++switches; }, *hook);
     manager.activeProfileEditedEvent.subscribe ([&] { checkThread(); editTimes.push_back (juce::Time::getMillisecondCounter()); }, *hook);
 
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }, 2000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }));
 
     // Edit continuously for a while: the subscribers hear of it once per 50 ms tick at most.
     // On a loaded machine the timer may tick late, so the edits go on until three arrived.
@@ -256,9 +258,9 @@ TEST_F (ProfileManagerTest, AFailingSubscriberDoesNotStopTheOthersOrTheTimer)
     manager.otherProfileActiveEvent.subscribe ([] { throw std::runtime_error ("boom"); }, hook);
     manager.otherProfileActiveEvent.subscribe ([&] { ++calls; }, hook);
 
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return calls == 1; }, 2000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return calls == 1; }));
     manager.activeProfileId = "Spotify";
-    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return calls == 2; }, 2000));
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return calls == 2; }));
 }
 
 TEST_F (ProfileManagerTest, WithoutExpectedEditsAnEditIsReportedOnlyOnceTheyAreExpectedAgain)
@@ -269,7 +271,7 @@ TEST_F (ProfileManagerTest, WithoutExpectedEditsAnEditIsReportedOnlyOnceTheyAreE
     int switches = 0, edits = 0;
     manager.otherProfileActiveEvent.subscribe ([&] { ++switches; }, hook);
     manager.activeProfileEditedEvent.subscribe ([&] { ++edits; }, hook);
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }, 2000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }));
 
     const auto toggleRange = [&] { manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), ! manager.getActiveProfile().isValueEnabled (Ids::loudnessRange())); };
 
@@ -277,7 +279,7 @@ TEST_F (ProfileManagerTest, WithoutExpectedEditsAnEditIsReportedOnlyOnceTheyAreE
     toggleRange();
     manager.setEditsExpected (false);
     EXPECT_EQ (manager.getPollIntervalMs(), 0);
-    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 1; }, 2000)) << "one last poll";
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 1; })) << "one last poll";
 
     toggleRange();
     orvala::test::pumpMessages (1200);
@@ -285,7 +287,7 @@ TEST_F (ProfileManagerTest, WithoutExpectedEditsAnEditIsReportedOnlyOnceTheyAreE
 
     manager.setEditsExpected (true);
     EXPECT_EQ (manager.getPollIntervalMs(), Processing::ProfileManagerChangeListener::defaultIntervalMs);
-    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 2; }, 2000));
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 2; }));
     EXPECT_EQ (switches, 1);
 }
 
@@ -301,20 +303,20 @@ TEST_F (ProfileManagerTest, BuiltWithoutExpectedEditsItPollsOnceUntilTheyAreExpe
     orvala::test::pumpMessages (300);
     EXPECT_EQ (switches, 0) << "no poll of its own";
     manager.pollSoon();
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; }, 2000)) << "one poll when asked";
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return switches == 1; })) << "one poll when asked";
 
     manager.getActiveProfile().setValueEnabled (Ids::loudnessRange(), ! manager.getActiveProfile().isValueEnabled (Ids::loudnessRange()));
     orvala::test::pumpMessages (300);
     EXPECT_EQ (edits, 0);
 
     manager.setEditsExpected (true);
-    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 1; }, 2000));
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return edits == 1; }));
 
     // Once its owner is in place, another profile made active is reported without polls too.
     manager.setEditsExpected (false);
     orvala::test::pumpMessages (200); // its last poll
     manager.activeProfileId = "Netflix";
-    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return switches == 2; }, 2000));
+    EXPECT_TRUE (orvala::test::pumpUntil ([&] { return switches == 2; }));
 }
 
 TEST_F (ProfileManagerTest, ListenerDestroyedBeforeItsTickReportsNothing)

@@ -1,4 +1,5 @@
 #include "support/GuiTestSupport.h"
+#include "support/MessageLoop.h"
 
 #include "support/X11Windows.h"
 
@@ -202,7 +203,9 @@ ScopedDesktopWindow::ScopedDesktopWindow (juce::Component& c, juce::Point<int> s
     component.addToDesktop (juce::ComponentPeer::windowAppearsOnTaskbar | juce::ComponentPeer::windowHasDropShadow);
     component.setVisible (true);
     component.toFront (false);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    // Pointer events reach the window once the server has mapped it.
+    EXPECT_TRUE (pumpUntil ([this] { return isWindowViewable (component.getWindowHandle()); }))
+        << "the window never showed";
 }
 
 ScopedDesktopWindow::~ScopedDesktopWindow()
@@ -222,12 +225,14 @@ juce::ComponentPeer& ScopedDesktopWindow::getPeer() const
 //==============================================================================
 namespace
 {
-/** Runs the message loop until `done` or `timeoutMs` passed. */
-void pumpFor (const std::function<bool()>& done, int timeoutMs)
+/** How long the driver waits for an event that no window of JUCE's is there to receive: the
+    pointer over no window, or over another program's. */
+constexpr int noReceiverMs = 20;
+
+/** Whether a window of JUCE's shows at the screen position, to receive the pointer's events. */
+bool juceWindowAt (juce::Point<int> screen)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    return juce::Desktop::getInstance().findComponentAt (screen) != nullptr;
 }
 
 bool mainButtonDown()
@@ -236,23 +241,64 @@ bool mainButtonDown()
 }
 } // namespace
 
-/** Notes the screen position of every mouse event JUCE hands to a component. */
-struct MouseDriver::Events : juce::MouseListener
+/** Notes the screen position of every mouse event it is told of. */
+struct PositionNotes : juce::MouseListener
 {
-    Events() { juce::Desktop::getInstance().addGlobalMouseListener (this); }
-    ~Events() override { juce::Desktop::getInstance().removeGlobalMouseListener (this); }
-
     void note (const juce::MouseEvent& e) { seen.add (e.getScreenPosition()); }
     void mouseMove (const juce::MouseEvent& e) override { note (e); }
     void mouseEnter (const juce::MouseEvent& e) override { note (e); }
     void mouseExit (const juce::MouseEvent& e) override { note (e); }
-    void mouseDrag (const juce::MouseEvent& e) override { note (e); }
+
+    void mouseDrag (const juce::MouseEvent& e) override
+    {
+        // The dragged component may have moved itself before this listener is told, which moves
+        // the event's screen position with it; its offset from the press does not move.
+        seen.add (e.source.getLastMouseDownPosition().roundToInt() + e.getOffsetFromDragStart());
+    }
 
     juce::Array<juce::Point<int>> seen;
 };
 
+/** The events JUCE handed to the root's components, and those the desktop's listeners heard of
+    anywhere: these include the moves the desktop makes up from its poll of the pointer (every
+    100 ms, and for components blocked by a modal one), which no component has handled. */
+struct MouseDriver::Events
+{
+    explicit Events (juce::Component& r) : root (&r)
+    {
+        r.addMouseListener (&delivered, true);
+        juce::Desktop::getInstance().addGlobalMouseListener (&anywhere);
+    }
+
+    ~Events()
+    {
+        juce::Desktop::getInstance().removeGlobalMouseListener (&anywhere);
+        if (root != nullptr)
+            root->removeMouseListener (&delivered);
+    }
+
+    void clear()
+    {
+        delivered.seen.clear();
+        anywhere.seen.clear();
+    }
+
+    /** Whether JUCE has handled the pointer at `screen`: the root's components when they can
+        receive it, else anything JUCE's desktop reports there. */
+    bool seenAt (juce::Point<int> screen) const
+    {
+        auto* target = juce::Desktop::getInstance().findComponentAt (screen);
+        const bool ours = root != nullptr && target != nullptr && (target == root || root->isParentOf (target))
+                       && ! target->isCurrentlyBlockedByAnotherModalComponent();
+        return (ours ? delivered : anywhere).seen.contains (screen);
+    }
+
+    juce::Component::SafePointer<juce::Component> root;
+    PositionNotes delivered, anywhere;
+};
+
 MouseDriver::MouseDriver (juce::Component& r)
-    : root (r), events (std::make_unique<Events>())
+    : root (r), events (std::make_unique<Events> (r))
 {
 }
 
@@ -270,13 +316,23 @@ void MouseDriver::movePointer (juce::Point<int> position)
         return;
     }
     const auto screen = root.localPointToGlobal (position);
-    events->seen.clear();
+    events->clear();
+    const bool moves = lastFakePointerPosition() != screen;
     if (! fakePointerMove (screen.x, screen.y))
     {
         ADD_FAILURE() << "MouseDriver: no display to drive";
         return;
     }
-    pumpFor ([&] { return events->seen.contains (screen); }, 300);
+    if (! moves)
+        return; // the server sends nothing, and JUCE has seen the pointer here
+
+    // Over a window of JUCE's an event arrives at the new position (for a component blocked by
+    // a modal one, from the desktop's poll of the pointer); elsewhere JUCE only sees the pointer
+    // leave its windows.
+    const bool handled = juceWindowAt (screen)
+        ? pumpUntil ([&] { return events->seenAt (screen); })
+        : pumpUntil ([] { return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse() == nullptr; });
+    EXPECT_TRUE (handled) << "MouseDriver: JUCE never saw the pointer at " << screen.toString();
 }
 
 void MouseDriver::moveTo (juce::Point<int> position)
@@ -294,17 +350,25 @@ void MouseDriver::press (juce::Point<int> position, juce::ModifierKeys buttons)
     movePointer (position);
     heldButton = buttons.isRightButtonDown() ? 3 : buttons.isMiddleButtonDown() ? 2 : 1;
     fakePointerButton (heldButton, true);
-    pumpFor ([] { return mainButtonDown(); }, 1000);
+    const auto screen = root.localPointToGlobal (position);
+    if (juceWindowAt (screen))
+        EXPECT_TRUE (pumpUntil ([] { return mainButtonDown(); })) << "MouseDriver: JUCE never saw the press at " << screen.toString();
+    else
+        pumpUntil ([] { return mainButtonDown(); }, noReceiverMs);
 }
 
 void MouseDriver::release()
 {
     if (heldButton == 0)
         return;
+    // The window that had the press receives the release, wherever the pointer is now.
+    const bool pressSeen = mainButtonDown();
     fakePointerButton (heldButton, false);
     heldButton = 0;
-    pumpFor ([] { return ! mainButtonDown(); }, 1000);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    if (pressSeen)
+        EXPECT_TRUE (pumpUntil ([] { return ! mainButtonDown(); })) << "MouseDriver: JUCE never saw the release";
+    else
+        pumpUntil ([] { return ! mainButtonDown(); }, noReceiverMs);
 }
 
 void MouseDriver::click (juce::Point<int> position)

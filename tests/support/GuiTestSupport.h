@@ -19,6 +19,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <map>
+#include <optional>
 
 namespace orvala::test
 {
@@ -91,6 +92,14 @@ void finishDisplayForTests();
 bool fakePointerMove (int screenX, int screenY);
 bool fakePointerButton (int button, bool down);
 
+/** Where the last fakePointerMove() of this process put the pointer; nothing before the first.
+    The X server sends no event for a move to where the pointer already is. */
+std::optional<juce::Point<int>> lastFakePointerPosition();
+
+/** Whether the X server shows the window of a peer's native handle (mapped, and its parents
+    too), so that the pointer's events reach it; false without a display. */
+bool isWindowViewable (void* nativeHandle);
+
 /** The test programs run in parallel on one X server, whose pointer and screen they share.
     A test that puts a window on the desktop holds this for as long as the window exists: the
     other processes of the same display wait for theirs (a file lock per display, taken once per
@@ -106,8 +115,8 @@ public:
 
 /** Puts a component on the desktop as a borderless window at (x, y) of the screen for the
     lifetime of this object, so that the mouse reaches it as it would reach the user's window; it
-    holds the display (ScopedDisplayLock) and starts with the pointer outside the window.
-    Message thread; needs a display (Xvfb). */
+    holds the display (ScopedDisplayLock), starts with the pointer outside the window and returns
+    once the X server shows the window. Message thread; needs a display (Xvfb). */
 class ScopedDesktopWindow
 {
 public:
@@ -125,8 +134,9 @@ private:
 /** Drives the real pointer of the X server (Xvfb) over a component that is on the desktop, so
     that JUCE's mouse handling (hit tests, hover, drags, click counting, modal blocking) runs as it
     does for a user. Positions are in the coordinates of `root`. Each call waits until JUCE has
-    handled the resulting event (or a moment has passed). Two clicks at one spot within JUCE's
-    double-click time count as a double-click, as they would for a user. Message thread. */
+    handled the resulting event (up to conditionTimeoutMs; a moment where no window of JUCE's is
+    under the pointer to receive it). Two clicks at one spot within JUCE's double-click time count
+    as a double-click, as they would for a user. Message thread. */
 class MouseDriver
 {
 public:

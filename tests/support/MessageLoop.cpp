@@ -19,6 +19,13 @@ void pumpMessages (int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
 }
 
+bool drainMessages()
+{
+    auto delivered = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([delivered] { *delivered = true; });
+    return pumpUntil ([delivered] { return *delivered; });
+}
+
 bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
@@ -31,11 +38,16 @@ bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
-bool pumpQueuedMessages (int timeoutMs)
+bool pumpWhile (const std::function<bool()>& condition, int milliseconds)
 {
-    auto reached = std::make_shared<bool> (false);
-    juce::MessageManager::callAsync ([reached] { *reached = true; });
-    return pumpUntil ([reached] { return *reached; }, timeoutMs);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return true;
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+    return false;
 }
 
 } // namespace orvala::test

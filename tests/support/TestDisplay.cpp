@@ -6,6 +6,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +16,7 @@ namespace orvala::test
 namespace
 {
 Display* testDisplay = nullptr;
+std::optional<juce::Point<int>> lastPointer;
 }
 
 void prepareDisplayForTests()
@@ -40,7 +42,21 @@ bool fakePointerMove (int screenX, int screenY)
         return false;
     XTestFakeMotionEvent (testDisplay, -1, screenX, screenY, CurrentTime);
     XSync (testDisplay, False);
+    lastPointer = juce::Point<int> (screenX, screenY);
     return true;
+}
+
+std::optional<juce::Point<int>> lastFakePointerPosition()
+{
+    return lastPointer;
+}
+
+bool isWindowViewable (void* nativeHandle)
+{
+    XWindowAttributes attributes {};
+    return testDisplay != nullptr && nativeHandle != nullptr
+        && XGetWindowAttributes (testDisplay, (Window) (std::uintptr_t) nativeHandle, &attributes) != 0
+        && attributes.map_state == IsViewable;
 }
 
 bool fakePointerButton (int button, bool down)

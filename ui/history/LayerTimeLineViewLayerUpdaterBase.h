@@ -112,7 +112,8 @@ protected:
         `fill (provider, range, width)` append to it when the layer has a provider, a valid range
         and a width, then exchanges it with the layer's `front` under `lock`, running
         `alsoUnderLock` inside the lock (per-update values the layer keeps). False, exchanging
-        nothing, when both are empty. Updater thread: the only writer of `front`. */
+        nothing, when both are empty or the fill was asked to stop. Updater thread: the only
+        writer of `front`. */
     template <typename Record, typename Fill, typename Extra>
     bool fillAndSwap (std::vector<Record>& back, std::vector<Record>& front, const juce::CriticalSection& lock,
                       Fill&& fill, Extra&& alsoUnderLock)
@@ -125,6 +126,11 @@ protected:
 
         if (auto* provider = layer.getDataProvider(); provider != nullptr && range.start.isValid() && range.end.isValid() && width != 0)
             fill (*provider, range, width);
+
+        // A fill stopped early holds only part of what the layer shows: the layer keeps its
+        // points until the pass that follows (a forced update) or the thread ends (a stop).
+        if (abort.load())
+            return false;
 
         if (back.empty() && front.empty())
             return false;

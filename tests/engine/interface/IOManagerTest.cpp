@@ -117,7 +117,7 @@ TEST_F (IOManagerTest, PreparedProcessorIsReleasedAndPreparedAroundEveryChange)
     EXPECT_EQ (manager.getInputFor (0), 0) << "the lower input wins";
     manager.setMapEntry (0, 0, false, juce::sendNotificationAsync);
     EXPECT_EQ (listener.count, 1);
-    orvala::test::pumpMessages (30);
+    orvala::test::drainMessages();
     EXPECT_EQ (listener.count, 2);
     EXPECT_EQ (manager.getInputFor (0), 1);
 

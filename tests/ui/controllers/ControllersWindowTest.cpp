@@ -136,7 +136,9 @@ TEST (ControllersWindow, ReadOutsAndScalesOfAMeasuredTone)
         ASSERT_NE (integrated, nullptr);
         ASSERT_TRUE (pumpUntil ([&] { return integrated->getDisplayText (BaseNumericView::numberDisplayID) == "-23.0"; }));
         ASSERT_TRUE (pumpUntil ([&] { return published.measurementState.value.load() == Audio::RealtimeParameters::paused; }));
-        pumpMessages (200);
+        using Bar = StandardBarMeterView::ViewableIDs;
+        ASSERT_TRUE (pumpUntil ([&] { return (float) (double) panel.bar.getValue (Bar::barMax, 0.0) == published.shortTerm.value.load(); }))
+            << "the bar's poll";
 
         const auto numberArea = panel.getLocalArea (integrated, integrated->getLayout().number).toNearestInt();
         const auto white = juce::Colours::white;
@@ -153,8 +155,9 @@ TEST (ControllersWindow, ReadOutsAndScalesOfAMeasuredTone)
 
         // Relative, then wide: other labels, the bar's end where it was (the target keeps its ninth).
         editor.settings.setProperty (UIKeys::loudnessScaleFullScale, false, nullptr);
-        ASSERT_TRUE (pumpUntil ([&] { return labelsOf (panel.grid).front() == "-18"; }));
-        pumpMessages (150);
+        ASSERT_TRUE (pumpUntil ([&] {
+            return labelsOf (panel.grid).front() == "-18" && integrated->getDisplayText (BaseNumericView::numberDisplayID) == "0.0";
+        }));
         image = renderToPng (panel, "relative");
         EXPECT_EQ (labelsOf (panel.grid).back(), "+9");
         EXPECT_EQ (integrated->getDisplayText (BaseNumericView::numberDisplayID), "0.0");
@@ -162,7 +165,6 @@ TEST (ControllersWindow, ReadOutsAndScalesOfAMeasuredTone)
 
         editor.settings.setProperty (UIKeys::loudnessScaleWideMode, true, nullptr);
         ASSERT_TRUE (pumpUntil ([&] { return labelsOf (panel.grid).front() == "-36"; }));
-        pumpMessages (150);
         image = renderToPng (panel, "relative-wide");
         EXPECT_EQ (labelsOf (panel.grid).back(), "+18");
         EXPECT_TRUE (pixelIs (image, { barX, topY + 3 }, juce::Colour (0xff008000), 30));
@@ -171,8 +173,10 @@ TEST (ControllersWindow, ReadOutsAndScalesOfAMeasuredTone)
         // A profile whose target is -16 LUFS: the same number, now out of tolerance.
         editor.settings.setProperty (UIKeys::loudnessScaleFullScale, true, nullptr);
         editor.engine.getProfileManager().activeProfileId = "Apple Music";
-        ASSERT_TRUE (pumpUntil ([&] { return integrated->findColour (BaseNumericView::numberColourId) == juce::Colours::red; }));
-        pumpMessages (200);
+        ASSERT_TRUE (pumpUntil ([&] {
+            return integrated->findColour (BaseNumericView::numberColourId) == juce::Colours::red
+                && integrated->findColour (BaseNumericView::outlineColourId) == juce::Colours::red;
+        }));
         image = renderToPng (panel, "alarm");
         EXPECT_EQ (integrated->getDisplayText (BaseNumericView::numberDisplayID), "-23.0");
         EXPECT_GT (countPixels (image, numberArea, juce::Colours::red, 40), 20);

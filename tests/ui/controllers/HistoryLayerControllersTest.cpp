@@ -121,6 +121,5 @@ TEST (IntegratedLoudnessLayerColorController, OneDeletedLaterStopsWithItsLayer)
     view.reset();
     EXPECT_NE (controller.get(), nullptr) << "deleted on a later turn";
     editor.reset();
-    pumpMessages (100);
-    EXPECT_EQ (controller.get(), nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return controller.get() == nullptr; }));
 }

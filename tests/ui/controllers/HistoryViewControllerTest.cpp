@@ -3,6 +3,7 @@
 #include "engine/base/EngineKeys.h"
 #include "engine/base/TimeLineKeys.h"
 #include "support/GuiTestSupport.h"
+#include "support/Polls.h"
 #include "ui/controllers/HistoryViewController.h"
 #include "ui/history/LegendComponent.h"
 
@@ -151,15 +152,17 @@ TEST (HistoryViewController, ANotchedWheelZoomsAtOnceAndSnapsLater)
         EXPECT_LT (zoomed, 150.0);
         EXPECT_TRUE (h.following()); // a zoom keeps following
 
-        pumpMessages (400);
-        const double later = secondsOf (shownRange (h.state()));
+        // The repeat without movement comes after wheelRepeatDelayMs.
+        const auto later = [&] { return secondsOf (shownRange (h.state())); };
+        const auto onGrid = [] (double seconds) { return std::fmod (seconds, TimeLineViewMath::getGridStepInSeconds (seconds)) == 0.0; };
         if (smooth)
         {
-            EXPECT_EQ (later, zoomed);
+            EXPECT_TRUE (pumpWhile ([&] { return later() == zoomed; }, 2 * TimeLineInteraction::wheelRepeatDelayMs)) << later();
         }
         else
         {
-            EXPECT_EQ (std::fmod (later, TimeLineViewMath::getGridStepInSeconds (later)), 0.0) << later;
+            EXPECT_FALSE (onGrid (zoomed)) << zoomed;
+            EXPECT_TRUE (pumpUntil ([&] { return onGrid (later()); })) << later();
         }
     }
 
@@ -185,12 +188,15 @@ TEST (HistoryViewController, AWindowClosedRightAfterAWheelEventIsLeftAlone)
         auto controller = std::make_unique<HistoryViewController> (fixture->view, settings, engineState, parameters);
         auto& strip = fixture->layer (HistoryLayerKeys::subRegion);
         controller->mouseWheelMove (mouseEventOn (strip, { 300, 100 }, { 300, 100 }), wheelOf (0.0f, 0.13f, false));
-        pumpMessages (20);
+        // Due after the repeat the wheel event asked for, which finds nothing to act on.
+        bool repeatDue = false;
+        juce::Timer::callAfterDelay (TimeLineInteraction::wheelRepeatDelayMs, [&repeatDue] { repeatDue = true; });
+        drainMessages();
         const auto written = settings.getProperty (UIKeys::animationContext);
         if (i == 0)
             controller.reset();
         fixture.reset();
-        pumpMessages (400);
+        ASSERT_TRUE (pumpUntil ([&] { return repeatDue; }));
         EXPECT_EQ (settings.getProperty (UIKeys::animationContext), written);
         controller.reset();
     }
@@ -221,7 +227,9 @@ TEST (HistoryViewController, TheMenuTogglesLegendAndFollowingAndTheFileWindowSwi
     ASSERT_TRUE (it.next());
     EXPECT_EQ (it.getItem().text, "Disable follow cursor");
 
-    // The right button opens the menu asynchronously, unless switched off.
+    // The right button opens the menu asynchronously, unless switched off. The menu is a window
+    // at the pointer, over whatever another test shows there.
+    ScopedDisplayLock display;
     for (const bool enabled : { true, false })
     {
         h.controller->setMenuEnabled (enabled);
@@ -332,7 +340,7 @@ TEST (HistoryViewController, TheTimeLineKindSetsRelativeTimeAndFollowing)
         settings.setProperty (UIKeys::showRelativeTime, true, nullptr); // the user's choice
         engineState.setProperty (Audio::EngineKeys::timelineGenerationType, c.kind.toString(), nullptr);
         HistoryViewController controller (fixture.view, settings, engineState, parameters);
-        pumpMessages (100);
+        waitForFirstCalls();
         EXPECT_EQ ((bool) settings.getProperty (UIKeys::showRelativeTime), c.relative);
         EXPECT_EQ ((bool) settings.getProperty (UIKeys::historyAutoScroll, false), c.following);
     }

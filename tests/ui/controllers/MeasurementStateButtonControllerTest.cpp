@@ -2,6 +2,7 @@
 
 #include "engine/base/TimeLineKeys.h"
 #include "editor/styles/PluginLookAndFeel.h"
+#include "support/Polls.h"
 #include "ui/controllers/MeasurementStateButtonController.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,9 @@ using Controller = MeasurementStateButtonController;
 
 namespace
 {
+/** The rate at which the controller polls the measurement state. */
+constexpr unsigned pollRateHz = 50;
+
 struct Buttons
 {
     explicit Buttons (TestEditor& editor, const juce::Identifier& timeLine) : state (editor.engine.getState())
@@ -23,7 +27,7 @@ struct Buttons
         startStop.onClick = [this] { ++clicks; };
         controller = std::make_unique<Controller> (editor);
         controller->setButtons (&startStop, &reset);
-        pumpMessages (30);
+        waitForPolls (pollRateHz); // the first calls of its listeners
     }
 
     const juce::Path& icon() { return dynamic_cast<juce::DrawablePath&> (*startStop.getNormalImage()).getPath(); }
@@ -45,7 +49,7 @@ struct Buttons
 void publish (TestEditor& editor, State state)
 {
     editor.published().measurementState.value.store (state);
-    pumpMessages (60); // two polls at 50 Hz
+    ASSERT_TRUE (waitForPolls (pollRateHz));
 }
 } // namespace
 
@@ -77,8 +81,8 @@ TEST (MeasurementStateButtonController, APausedMeasurementBlinksOnTheHostClockOn
     publish (editor, State::paused);
     EXPECT_TRUE (buttons.controller->isBlinking());
     EXPECT_EQ (buttons.shownFill(), Controller::iconColour);
-    ASSERT_TRUE (pumpUntil ([&] { return buttons.shownFill() == Controller::iconColourOn; }, Controller::blinkPeriodMs + 500));
-    ASSERT_TRUE (pumpUntil ([&] { return buttons.shownFill() == Controller::iconColour; }, Controller::blinkPeriodMs + 500));
+    ASSERT_TRUE (pumpUntil ([&] { return buttons.shownFill() == Controller::iconColourOn; }));
+    ASSERT_TRUE (pumpUntil ([&] { return buttons.shownFill() == Controller::iconColour; }));
 
     publish (editor, State::measuring); // starting again stops it and restores the look
     EXPECT_FALSE (buttons.controller->isBlinking());
@@ -117,14 +121,13 @@ TEST (MeasurementStateButtonController, AStartInTheSwappedPhaseKeepsTheIconVisib
     };
 
     publish (editor, State::paused);
-    ASSERT_TRUE (pumpUntil ([&] { return buttons.shownFill() == Controller::iconColourOn; }, Controller::blinkPeriodMs + 500));
+    ASSERT_TRUE (pumpUntil ([&] { return buttons.shownFill() == Controller::iconColourOn; }));
     EXPECT_EQ (buttons.shownBackground(), Controller::iconColour); // the swapped phase
 
     // Start pressed now: the command flips "shouldMeasure", which stops the blinking where it is,
     // then the engine measures.
     buttons.state.setProperty (Audio::EngineKeys::shouldMeasure, true, nullptr);
-    pumpMessages (30);
-    EXPECT_FALSE (buttons.controller->isBlinking());
+    EXPECT_TRUE (pumpUntil ([&] { return ! buttons.controller->isBlinking(); }));
     publish (editor, State::measuring);
     EXPECT_TRUE (buttons.icon() == Controller::createIcon (true, false));
     const auto [bar, background] = drawn ("measuring");
@@ -135,7 +138,7 @@ TEST (MeasurementStateButtonController, AStartInTheSwappedPhaseKeepsTheIconVisib
     publish (editor, State::paused);
     for (const auto fill : { Controller::iconColourOn, Controller::iconColour })
     {
-        ASSERT_TRUE (pumpUntil ([&] { return buttons.shownFill() == fill; }, Controller::blinkPeriodMs + 500));
+        ASSERT_TRUE (pumpUntil ([&] { return buttons.shownFill() == fill; }));
         const auto [icon, behind] = drawn (fill == Controller::iconColour ? "paused-normal" : "paused-swapped");
         EXPECT_TRUE (coloursClose (icon, fill)) << icon.toDisplayString (true);
         EXPECT_FALSE (coloursClose (behind, icon, 40)) << behind.toDisplayString (true);

@@ -1,4 +1,5 @@
 #include "ControllerTestSupport.h"
+#include "support/Polls.h"
 
 #include "profiles/identifiers/ParameterIdentifiers.h"
 #include "ui/views/SmallNumericView.h"
@@ -15,8 +16,8 @@ namespace
 const int number = BaseNumericView::numberColourId;
 const int outline = BaseNumericView::outlineColourId;
 
-/** Waits for the 50 Hz poll to pick a change up. */
-void settle() { pumpMessages (100); }
+/** Waits for a settings change to be delivered and for the 50 Hz poll to pick a change up. */
+void settle() { ASSERT_TRUE (drainMessages() && waitForPolls (50)); }
 
 /** Collects what is written to standard error meanwhile. */
 struct CapturedErrors

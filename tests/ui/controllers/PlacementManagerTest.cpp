@@ -105,7 +105,7 @@ TEST (PlacementManager, AReadOutReplacedAHundredTimesFromItsOwnMenu)
         for (int attempt = 0; attempt < 3 && ! menuOpen(); ++attempt)
         {
             mouse.click (name);
-            pumpUntil (menuOpen, 5000);
+            pumpUntil (menuOpen);
         }
         ASSERT_TRUE (menuOpen()) << round;
 

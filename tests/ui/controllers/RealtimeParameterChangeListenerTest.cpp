@@ -44,13 +44,13 @@ TEST (RealtimeParameterChangeListener, FiresOnceAtTheNextTickThenAtItsPeriod)
     RealtimeParameterChangeListener<float> listener (p, [&] { ++calls; }, true, 30);
     EXPECT_EQ (listener.getTimerPeriodMs(), 1);
 
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return calls == 1; }, 1000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return calls == 1; }));
     EXPECT_EQ (listener.getTimerPeriodMs(), 33);
     orvala::test::pumpMessages (120);
     EXPECT_EQ (calls, 1); // unchanged: no more calls
 
     p.value = -22.0f;
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return calls == 2; }, 1000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return calls == 2; }));
 }
 
 TEST (RealtimeParameterChangeListener, AFireOnceRegistrationFollowedByAPlainOneRunsAtTheNormalPeriod)

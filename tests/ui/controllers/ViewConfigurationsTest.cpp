@@ -1,4 +1,5 @@
 #include "ControllerTestSupport.h"
+#include "support/Polls.h"
 
 #include "profiles/identifiers/ParameterIdentifiers.h"
 #include "ui/controllers/ComponentViewConfiguratorConfigurationFactory.h"
@@ -21,8 +22,8 @@ double shownNumber (const BaseNumericView& view)
     return (double) view.getValue (BaseNumericView::numberDisplayID, -999.0);
 }
 
-/** Waits for the bindings' first poll (1 ms after binding) and a value change (30 Hz). */
-void settleBindings() { pumpMessages (120); }
+/** Waits for the bindings' first poll (1 ms after binding). */
+void settleBindings() { ASSERT_TRUE (waitForFirstCalls()); }
 } // namespace
 
 TEST (ViewConfigurations, OfferedInMenuOrderWithTheirCaptions)

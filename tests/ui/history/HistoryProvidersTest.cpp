@@ -341,5 +341,5 @@ TEST (HistoryProvidersThreaded, AWorkerAppendsToTheUnitsWhileTheLayersRead)
 
     auto* curve = dynamic_cast<TimeBasedValueLayer*> (view.findLayer ("momentary"));
     ASSERT_NE (curve, nullptr);
-    EXPECT_TRUE (pumpUntil ([&] { return ! curve->getPoints().empty(); }, 2000));
+    EXPECT_TRUE (pumpUntil ([&] { return ! curve->getPoints().empty(); }));
 }

@@ -45,14 +45,18 @@ struct ProviderLog
     std::atomic<int> fills { 0 };
     std::atomic<int> abortedFills { 0 };
     std::atomic<int> completeFills { 0 };
+    /** Records handed out, over all fills. */
+    std::atomic<int> records { 0 };
     std::atomic<std::int64_t> lastStep { -1 };
     std::atomic<bool> changed { false };
+    /** A change reported once, to the next question. */
+    std::atomic<bool> changedOnce { false };
     /** While set, fills hand out nothing. */
     std::atomic<bool> empty { false };
 };
 
 /** Hands out `records` on every fill, one record per `delayPerRecordMs` (checking the abort flag
-    before each), and reports a change while `log->changed` is set. */
+    before each), and reports a change while `log->changed` is set (once after `log->changedOnce`). */
 template <typename Interface, typename Record>
 class FixedProvider : public Interface
 {
@@ -65,7 +69,7 @@ public:
     bool hasChanged (Audio::TimeRange&, std::atomic<bool>&) override
     {
         ++log->hasChangedCalls;
-        return log->changed.load();
+        return log->changedOnce.exchange (false) || log->changed.load();
     }
 
     /** Hands out `newRecords` from the next fill on. Any thread. */
@@ -98,6 +102,7 @@ public:
                 std::this_thread::sleep_for (std::chrono::milliseconds (delayMs));
 
             out.push_back (r);
+            ++log->records;
         }
 
         ++log->completeFills;
@@ -151,7 +156,7 @@ struct ViewWithLayer
 /** Pumps the message loop until `records()` (message thread) has `count` entries and the
     repaint that follows a swap has been delivered. */
 template <typename Records>
-bool waitForRecords (Records&& records, std::size_t count, int timeoutMs = 3000)
+bool waitForRecords (Records&& records, std::size_t count, int timeoutMs = conditionTimeoutMs)
 {
     const bool arrived = pumpUntil ([&] { return records().size() == count; }, timeoutMs);
     pumpMessages (20);

@@ -140,7 +140,7 @@ TEST (HistoryViewWindow, AMeasuredMinuteInTheHistoryAndItsOverview)
         return ! momentary.getPoints().empty() && ! shortTerm.getPoints().empty() && ! overs.getPoints().empty()
             && ! band.getRecords().empty() && notMeasured.getRegions().size() >= 2 && ! preroll.getRegions().empty()
             && ! scene.layer<TimeBasedValueLayer> ("shorterm", true).getPoints().empty();
-    }, 5000));
+    }));
     pumpMessages (100);
 
     const auto image = renderToPng (scene);

@@ -82,29 +82,33 @@ struct Scene
         holder = std::make_unique<ViewWithLayer> (std::move (l), juce::Rectangle<int> (0, 0, 300, 100), rangeAt (0, 3000));
         repaints = new RepaintLog (*holder->layer);
         holder->layer->setCachedComponentImage (repaints);
-        waitForSwaps (1);
+        waitForSwap (0);
     }
 
     ~Scene() { holder->layer->setLookAndFeel (nullptr); }
 
     Layer& layer() const { return *static_cast<Layer*> (holder->layer); }
 
-    /** Waits until `count` more fills have completed and their repaints came. */
-    void waitForSwaps (int count)
+    /** Waits until a fill more than the `fillsBefore` completed ones has completed and the
+        repaints came. The thread asks its provider again only in a pass that nobody forced, after
+        the last pass has swapped its buffer and posted its repaint: that question is awaited,
+        then the repaint delivered. */
+    void waitForSwap (int fillsBefore)
     {
-        const int target = log->completeFills.load() + count;
-        pumpUntil ([&] { return log->completeFills.load() >= target; });
-        pumpMessages (60);
+        ASSERT_TRUE (pumpUntil ([&] { return log->completeFills.load() > fillsBefore; }));
+        const int asked = log->hasChangedCalls.load();
+        ASSERT_TRUE (pumpUntil ([&] { return log->hasChangedCalls.load() > asked; }));
+        drainMessages();
     }
 
     /** The records change and the provider says so once. */
     void replace (std::vector<Record> records)
     {
+        const int fills = log->completeFills;
         provider->replaceRecords (std::move (records));
         repaints->areas.clear();
-        log->changed = true;
-        waitForSwaps (1);
-        log->changed = false;
+        log->changedOnce = true;
+        waitForSwap (fills);
     }
 
     void paintWhole() { (void) paintOf (holder->view, holder->view.getLocalBounds()); }
@@ -233,8 +237,9 @@ TEST (LayerRepaintAreas, NewDataRepaintsOnlyWhereItChanged)
 
     // A changed range changes every place: the next data repaint the box of the curve and of
     // what the strips drew, until the layer was painted whole again.
+    const int fills = curve.log->completeFills;
     curve.holder->view.setValue (LayeredTimeLineView::ViewableIDs::timeRange, toVar (rangeAt (0, 3300)));
-    curve.waitForSwaps (0);
+    curve.waitForSwap (fills);
     curve.replace (zigzag (0, 2200, 100));
     EXPECT_GE (curve.repaints->areas.getBounds().getWidth(), 190);
 

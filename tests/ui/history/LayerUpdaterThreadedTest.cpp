@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace orvala::test;
 using Point = TimeBasedValueLayer::Point;
 
@@ -40,41 +42,54 @@ TEST (LayerUpdaterThreaded, AsksItsProviderEveryIntervalOnlyWhileVisible)
     SlowCurve c (3, 0);
     ASSERT_TRUE (waitForRecords ([&c] { return c.layer().getPoints(); }, 3));
 
-    // Every 100 ms the thread asks whether anything changed (no change: no fill).
+    // Every 100 ms the thread asks whether anything changed (no change: no fill). A loaded
+    // machine may hold the message loop past the second it was asked to run.
     const int fills = c.log->fills;
     const int asked = c.log->hasChangedCalls;
+    const auto start = juce::Time::getMillisecondCounter();
     pumpMessages (1000);
+    const auto elapsed = (int) (juce::Time::getMillisecondCounter() - start);
     EXPECT_GE (c.log->hasChangedCalls - asked, 5);
-    EXPECT_LE (c.log->hasChangedCalls - asked, 12);
+    EXPECT_LE (c.log->hasChangedCalls - asked, elapsed / 100 + 2) << elapsed << " ms";
     EXPECT_EQ (c.log->fills.load(), fills);
 
     // A change reported by the provider brings a fill at the next wake.
     c.log->changed = true;
-    EXPECT_TRUE (pumpUntil ([&] { return c.log->fills > fills; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return c.log->fills > fills; }));
     c.log->changed = false;
 
-    // Hidden, it does not ask; shown again, it recomputes at once.
+    // Hidden, it does not ask; shown again, it recomputes at once. A question the thread was
+    // about to ask as the layer went may come late on a loaded machine: the count must first
+    // stay still for more than an interval (a thread that goes on asking ends the wait, and
+    // fails below).
     c.holder.view.setLayerVisible ("curve", false);
-    pumpMessages (150);
-    const int askedWhileHidden = c.log->hasChangedCalls;
+    int askedWhileHidden = -1;
+    for (int wait = 0; wait < 20 && askedWhileHidden != c.log->hasChangedCalls; ++wait)
+    {
+        askedWhileHidden = c.log->hasChangedCalls;
+        pumpMessages (150);
+    }
     const int fillsWhileHidden = c.log->fills;
     pumpMessages (400);
     EXPECT_EQ (c.log->hasChangedCalls.load(), askedWhileHidden);
     c.holder.view.setLayerVisible ("curve", true);
-    EXPECT_TRUE (pumpUntil ([&] { return c.log->fills > fillsWhileHidden; }, 1000));
+    EXPECT_TRUE (pumpUntil ([&] { return c.log->fills > fillsWhileHidden; }));
 }
 
 TEST (LayerUpdaterThreaded, AForcedUpdateStopsARunningFillAndRunsAFullPass)
 {
-    // 40 points at 10 ms each: a fill takes 0.4 s.
-    SlowCurve c (40, 10);
-    ASSERT_TRUE (pumpUntil ([&] { return c.log->fills >= 1; }, 2000));
-    pumpMessages (50);
+    // 100 points at 10 ms each: a fill takes a second, and is stopped when it has a few.
+    SlowCurve c (100, 10);
+    ASSERT_TRUE (pumpUntil ([&] { return c.log->records >= 3; }));
 
-    // Any change hook forces an update: here a new range.
+    // Any change hook forces an update: here a new range. The part the stopped fill had made is
+    // never shown: the layer has no points until the full pass brings all of them.
     c.holder.view.setValue (LayeredTimeLineView::ViewableIDs::timeRange, toVar (rangeAt (0, 96000)));
-    EXPECT_TRUE (pumpUntil ([&] { return c.log->abortedFills >= 1; }, 1000)) << "the running fill stopped early";
-    EXPECT_TRUE (waitForRecords ([&c] { return c.layer().getPoints(); }, 40)) << "a full pass followed";
+    std::set<std::size_t> shownCounts;
+    const auto shown = [&] { const auto n = c.layer().getPoints().size(); shownCounts.insert (n); return n; };
+    EXPECT_TRUE (pumpUntil ([&] { shown(); return c.log->abortedFills >= 1; })) << "the running fill stopped early";
+    EXPECT_TRUE (pumpUntil ([&] { return shown() == 100; })) << "a full pass followed";
+    EXPECT_EQ (shownCounts, (std::set<std::size_t> { 0, 100 }));
     EXPECT_GE (c.log->completeFills.load(), 1);
 }
 
@@ -107,7 +122,7 @@ TEST (LayerUpdaterThreaded, DestroyingLayersInTheMiddleOfSlowFillsEndsTheirThrea
         layers.push_back (std::move (layer));
     }
 
-    ASSERT_TRUE (pumpUntil ([&] { return log->fills >= 100; }, 5000));
+    ASSERT_TRUE (pumpUntil ([&] { return log->fills >= 100; }));
     pumpMessages (30);
 
     for (auto& layer : layers)

@@ -74,7 +74,7 @@ struct ScrollingView
     {
         view.setValue (LayeredTimeLineView::ViewableIDs::timeRange, toVar (range));
         const int before = log->completeFills.load();
-        pumpUntil ([&] { return log->completeFills.load() >= before + 3; }, 3000);
+        pumpUntil ([&] { return log->completeFills.load() >= before + 3; });
         pumpMessages (30);
     }
 

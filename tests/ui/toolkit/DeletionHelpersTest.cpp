@@ -42,8 +42,7 @@ TEST (ComponentOwnedObjectDeleteHelper, DeletesWithTheComponentAtOnceOrLater)
 
         component.reset();
         EXPECT_EQ (live, async ? 1 : 0) << async;
-        pumpMessages (20);
-        EXPECT_EQ (live, 0) << async;
+        EXPECT_TRUE (pumpUntil ([&] { return live == 0; })) << async;
     }
 }
 

@@ -97,7 +97,7 @@ TEST (Dialog, AnOptionRunsItsActionAtOnceAndClosesOnTheNextTurn)
     dialog.getButton (0)->onClick();
     EXPECT_EQ (log, (std::vector<std::string> { "ok" }));
     dialog.getButton (1)->onClick(); // a second answer before the dialog has gone
-    pumpMessages (20);
+    EXPECT_TRUE (pumpUntil ([&] { return log.size() >= 2; }));
     EXPECT_EQ (log, (std::vector<std::string> { "ok", "close" }));
 
     // The close event runs once, however often the close button is clicked.
@@ -122,8 +122,7 @@ TEST (Dialog, AnActionThatDeletesTheDialogEndsTheClick)
     Dialog::Config config { "Warning", "Sure?", { { "OK", [&] { panel.reset(); }, false } } };
     panel = Dialog::createUIDialog (config);
     contentOf (*panel).getButton (0)->triggerClick();
-    pumpMessages (20);
-    EXPECT_EQ (panel, nullptr);
+    EXPECT_TRUE (pumpUntil ([&] { return panel == nullptr; }));
 }
 
 TEST (Dialog, ButtonsShowTheLookAndFeelsColoursSwapped)

@@ -1,5 +1,6 @@
 #include "ui/toolkit/RepaintAreaOptimizer.h"
 
+#include "support/GuiTestSupport.h"
 #include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
@@ -213,7 +214,7 @@ TEST (RepaintAreaOptimizer, TimerRepaintsPendingAreasUntilAPaintCoversThem)
 
     o.markArea (bar, { 5, 5, 10, 10 });
     EXPECT_TRUE (r.repaints.empty()); // the timer repaints, not the action
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return r.repaints.size() >= 2; }, 15000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return r.repaints.size() >= 2; }));
     for (const auto& area : r.repaints)
         EXPECT_EQ (area, Rect (5, 5, 10, 10));
 
@@ -233,11 +234,12 @@ TEST (RepaintAreaOptimizer, ComponentTargetRepaintsOnlyInsideItsComponent)
         void paint (juce::Graphics& g) override { clips.push_back (g.getClipBounds()); }
     } component;
 
+    orvala::test::ScopedDisplayLock display;
     component.setBounds (760, 700, 40, 30); // away from the windows of other tests
     component.setOpaque (true);
     component.addToDesktop (0);
     component.setVisible (true);
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return ! component.clips.empty(); }, 15000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return ! component.clips.empty(); }));
 
     // The clips of the paints after `action`, once the window is quiet. Windows of other test
     // programs on the same display expose parts of this one at any moment; a clip outside
@@ -254,7 +256,10 @@ TEST (RepaintAreaOptimizer, ComponentTargetRepaintsOnlyInsideItsComponent)
                     break;
             }
             action();
-            orvala::test::pumpUntil ([&] { return ! component.clips.empty(); }, 1000);
+            if (expected.isEmpty())
+                orvala::test::pumpWhile ([&] { return component.clips.empty(); }, 1000); // no paint may come
+            else
+                orvala::test::pumpUntil ([&] { return ! component.clips.empty(); });
             orvala::test::pumpMessages (60);
             const auto& clips = component.clips;
             const bool inside = std::all_of (clips.begin(), clips.end(), [&] (Rect clip) { return expected.contains (clip); });

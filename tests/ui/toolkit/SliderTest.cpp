@@ -336,7 +336,7 @@ TEST (Slider, TheFieldTakesTheKeysAHostPassesOnAndClosesWhenAnotherControlTakesT
     // The host keeps the keyboard to itself (Ardour's "grab keyboard"): the window loses the
     // focus at once, and the host passes the keys on to it.
     peer.handleFocusLoss();
-    ASSERT_TRUE (pumpQueuedMessages());
+    ASSERT_TRUE (drainMessages());
     ASSERT_EQ (w.slider.getThumbValueEditor(), field) << "the field stays while the keyboard is with another window";
     typeIntoWindow (peer, "-23.5");
     EXPECT_TRUE (pumpUntil ([&] { return w.slider.getThumbValueEditor() == nullptr; }));
@@ -348,7 +348,7 @@ TEST (Slider, TheFieldTakesTheKeysAHostPassesOnAndClosesWhenAnotherControlTakesT
     field->setText ("-30", true);
     w.button.grabKeyboardFocus();
     EXPECT_TRUE (pumpUntil ([&] { return w.slider.getThumbValueEditor() == nullptr; }));
-    ASSERT_TRUE (pumpQueuedMessages());
+    ASSERT_TRUE (drainMessages());
     EXPECT_TRUE (w.button.hasKeyboardFocus (false));
     EXPECT_FLOAT_EQ (w.slider.getThumbValue (1), -23.5f);
 }

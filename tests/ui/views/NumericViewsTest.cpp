@@ -355,7 +355,7 @@ TEST (MouseMovementListener, TurnsOnAtTheFirstMoveAndOffAfterItsTimeout)
     listener.mouseMove (move);
     EXPECT_TRUE (listener.isOn());
     EXPECT_EQ (changes, 1);
-    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return ! listener.isOn(); }, 15000));
+    ASSERT_TRUE (orvala::test::pumpUntil ([&] { return ! listener.isOn(); }));
     EXPECT_EQ (changes, 2);
     listener.mouseMove (move);
     EXPECT_EQ (changes, 3);
@@ -377,7 +377,7 @@ TEST (MouseMovementListener, AReadOutHearsTheMovesOverItsWindowUntilItGoes)
         panel.setBounds (120, 50, 80, 50);
         window.addAndMakeVisible (panel);
         mouse.moveTo ({ 10, 10 }); // over the window, not over the read-out
-        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return view.isMouseRecentlyMoved(); }, 2000));
+        EXPECT_TRUE (orvala::test::pumpUntil ([&] { return view.isMouseRecentlyMoved(); }));
     }
     // Moves after the read-out is gone reach no deleted listener (ASan would tell).
     mouse.moveTo ({ 50, 50 });

@@ -14,9 +14,6 @@
 namespace orvala::test
 {
 
-/** How long a test waits for a paint: generous, as a loaded machine delays the X server. */
-constexpr int paintTimeoutMs = 15000;
-
 /** Puts a view on the desktop (a window of its own, on Xvfb in the test runs) so that it shows
     and paints; records the clip bounds of each of its paints. It holds the display meanwhile, so
     that no other test's window covers it. */
@@ -42,8 +39,8 @@ struct ShownView : View
         may expose the window more than once), then forgets the clips. */
     void settle()
     {
-        pumpUntil ([this] { return ! clips.empty(); }, paintTimeoutMs);
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) paintTimeoutMs;
+        pumpUntil ([this] { return ! clips.empty(); });
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) conditionTimeoutMs;
         do
         {
             clips.clear();
@@ -64,7 +61,7 @@ struct ShownView : View
         {
             settle();
             change (attempt);
-            pumpUntil ([this] { return ! clips.empty(); }, paintTimeoutMs);
+            pumpUntil ([this] { return ! clips.empty(); });
             pumpMessages (80);
             const bool inside = std::all_of (clips.begin(), clips.end(), [&] (auto clip) { return expected.contains (clip); });
             if (inside || attempt == 4)

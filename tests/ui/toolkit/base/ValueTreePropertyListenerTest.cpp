@@ -8,6 +8,7 @@
 namespace
 {
 
+using orvala::test::drainMessages;
 using orvala::test::pumpMessages;
 
 class ValueTreePropertyListenerTest : public ::testing::Test
@@ -36,7 +37,7 @@ TEST_F (ValueTreePropertyListenerTest, CoalescesChangesAndDeliversTheValueAtDeli
     tree.setProperty ("a", 3, nullptr);
     EXPECT_TRUE (calls.empty()) << "delivery is always asynchronous";
 
-    pumpMessages (50);
+    drainMessages();
     ASSERT_EQ (calls.size(), 2u);
     EXPECT_EQ (calls[0].first, "a");
     EXPECT_EQ ((int) calls[0].second, 3);
@@ -50,7 +51,7 @@ TEST_F (ValueTreePropertyListenerTest, InvokeTypeDecidesTheCallAfterRegistration
     ValueTreePropertyListener listener;
     listener.listenToProperty ({ tree, "now" }, recorder(), ValueTreePropertyListener::nowAndWhenChanged);
     listener.listenToProperty ({ tree, "later" }, recorder(), ValueTreePropertyListener::whenChanged);
-    pumpMessages (50);
+    drainMessages();
     ASSERT_EQ (calls.size(), 1u);
     EXPECT_EQ (calls[0].first, "now");
     EXPECT_EQ ((int) calls[0].second, 5);
@@ -66,7 +67,7 @@ TEST_F (ValueTreePropertyListenerTest, SecondRegistrationOfTheSameTypeAndPropert
 
     other.setProperty ("x", 1, nullptr); // the second tree is not listened to at all
     tree.setProperty ("x", 1, nullptr);
-    pumpMessages (50);
+    drainMessages();
     EXPECT_EQ (first, 1);
     EXPECT_EQ (second, 0);
 }
@@ -82,7 +83,7 @@ TEST_F (ValueTreePropertyListenerTest, ChildOfAnotherTypeDoesNotCallTheParentsEn
     EXPECT_TRUE (calls.empty());
 
     tree.setProperty ("x", 2, nullptr);
-    pumpMessages (50);
+    drainMessages();
     ASSERT_EQ (calls.size(), 1u);
     EXPECT_EQ ((int) calls[0].second, 2);
 }
@@ -118,13 +119,13 @@ TEST_F (ValueTreePropertyListenerTest, CachedValueIsFreshInTheCallbackAndRemoved
     float seen = -1.0f;
     listener.listenTo (gain, [&] { seen = gain.get(); }, ValueTreePropertyListener::whenChanged);
     gain = -6.0f;
-    pumpMessages (50);
+    drainMessages();
     EXPECT_FLOAT_EQ (seen, -6.0f);
 
     listener.listenToProperty ({ tree, "gone" }, recorder(), ValueTreePropertyListener::whenChanged);
     tree.setProperty ("gone", 1, nullptr);
     tree.removeProperty ("gone", nullptr);
-    pumpMessages (50);
+    drainMessages();
     ASSERT_EQ (calls.size(), 1u);
     EXPECT_TRUE (calls[0].second.isVoid());
 }
@@ -148,7 +149,7 @@ TEST_F (ValueTreePropertyListenerTest, ThrowingCallbackDoesNotStopTheDelivery)
     listener.listenToProperty ({ tree, "b" }, recorder(), ValueTreePropertyListener::whenChanged);
     tree.setProperty ("a", 1, nullptr);
     tree.setProperty ("b", 2, nullptr);
-    pumpMessages (50);
+    drainMessages();
     ASSERT_EQ (calls.size(), 1u);
     EXPECT_EQ (calls[0].first, "b");
 }
