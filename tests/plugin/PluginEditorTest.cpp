@@ -12,7 +12,9 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -41,21 +43,6 @@ bool showsEditor (unsigned long window, const juce::String& name)
     for (int y = 0; y < height / 3 && ! headBarSeen; ++y)
         headBarSeen = countPixels (image, { 0, y, width, 1 }, headBar, 6) > width / 2;
     return headBarSeen && countPixels (image, image.getBounds(), editorBackground, 6) > width * height / 5;
-}
-
-/** Whether the window of another process shows the editor within `seconds` (it paints when its
-    host gets round to it). */
-bool showsEditorWithin (unsigned long window, const juce::String& name, int seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
-    for (;;)
-    {
-        if (showsEditor (window, name))
-            return true;
-        if (std::chrono::steady_clock::now() >= end)
-            return false;
-        std::this_thread::sleep_for (std::chrono::milliseconds (250));
-    }
 }
 
 /** The window of the plug-in editor's OpenGL context inside the host's `window`: a window of the
@@ -98,6 +85,9 @@ struct ChildProcess
         pid = fork();
         if (pid == 0)
         {
+            // A test program that ends abnormally takes its host along, rather than leaving it
+            // running (and holding the test runner's output open).
+            prctl (PR_SET_PDEATHSIG, SIGKILL);
             std::vector<char*> argv;
             for (auto& a : arguments)
                 argv.push_back (a.data());
@@ -141,23 +131,33 @@ struct ChildProcess
 
 /** Waits up to `seconds` for a mapped window of that title of at least the editor's size, or with
     a child of that size; returns the child, else the window. */
-const XWindow* waitForEditorWindow (const std::string& title, int seconds, std::vector<XWindow>& holder)
+/** The windows titled `title` that may hold the editor: a host may put it into a window of its
+    own inside, JUCE draws it directly; at least the smallest editor's size. */
+std::vector<XWindow> editorCandidates (const std::string& title)
+{
+    std::vector<XWindow> candidates;
+    for (const auto& w : findWindowsTitled (title))
+        for (const auto* candidate : { largestDescendant (w), &w })
+            if (candidate != nullptr && candidate->width >= minimumWidth && candidate->height >= minimumHeight)
+                candidates.push_back (*candidate);
+    return candidates;
+}
+
+/** Whether a window of another process titled `title` shows the editor within `seconds`: it
+    paints when its host gets round to it, and its windows may change meanwhile (the editor's
+    renderer settling, a host re-parenting it), so they are looked up afresh each time. */
+bool editorShownWithin (const std::string& title, const juce::String& name, int seconds)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds (seconds);
-    while (std::chrono::steady_clock::now() < end)
+    for (;;)
     {
-        holder = findWindowsTitled (title);
-        for (const auto& w : holder)
-        {
-            // A host may put the editor into a window of its own inside; JUCE draws it directly.
-            const auto* inner = largestDescendant (w);
-            for (const auto* candidate : { inner, &w })
-                if (candidate != nullptr && candidate->width >= minimumWidth && candidate->height >= minimumHeight)
-                    return candidate;
-        }
-        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        for (const auto& candidate : editorCandidates (title))
+            if (showsEditor (candidate.id, name))
+                return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for (std::chrono::milliseconds (250));
     }
-    return nullptr;
 }
 
 //==============================================================================
@@ -253,14 +253,11 @@ TEST (PluginEditorHosts, JalvShowsTheLv2Editor)
 
     ScopedDisplayLock display;
     ChildProcess jack ({ "jackd", "--no-realtime", "-d", "dummy", "-r", "48000", "-p", "512" });
-    std::this_thread::sleep_for (std::chrono::milliseconds (1500));
+    ASSERT_EQ (std::system ("jack_wait --wait --timeout 60 > /dev/null"), 0) << "jackd did not start";
     ASSERT_TRUE (jack.isRunning()) << "jackd did not start";
 
     ChildProcess jalv ({ "jalv.gtk3", ORVALA_LV2_URI });
-    std::vector<XWindow> windows;
-    const auto* editor = waitForEditorWindow ("ORVALA", 30, windows);
-    ASSERT_NE (editor, nullptr) << "no jalv window with the editor";
-    EXPECT_TRUE (showsEditorWithin (editor->id, "jalv", 20));
+    EXPECT_TRUE (editorShownWithin ("ORVALA", "jalv", 60)) << "no jalv window shows the editor";
     EXPECT_TRUE (jalv.isRunning());
 }
 
@@ -272,10 +269,7 @@ TEST (PluginEditorHosts, TheStandaloneShowsTheEditorAndQuitsCleanly)
 
     ScopedDisplayLock display;
     ChildProcess standalone ({ ORVALA_STANDALONE_PATH });
-    std::vector<XWindow> windows;
-    const auto* editor = waitForEditorWindow ("ORVALA", 30, windows);
-    ASSERT_NE (editor, nullptr) << "no Standalone window with the editor";
-    EXPECT_TRUE (showsEditorWithin (editor->id, "Standalone", 20));
+    EXPECT_TRUE (editorShownWithin ("ORVALA", "Standalone", 60)) << "no Standalone window shows the editor";
     ASSERT_TRUE (standalone.isRunning()) << "the Standalone exited during start-up";
 
     // Asked to quit as from a terminal, it quits cleanly.

@@ -13,15 +13,34 @@ namespace orvala::test
 
 namespace
 {
+/** Windows of other programs come and go while they are looked at: a request about one that has
+    just gone fails with BadWindow (or BadDrawable, BadMatch), and Xlib's default handler would end
+    the test program there, leaving its child processes behind. Such a request simply fails. */
+int ignoreRequestErrors (Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+/** A connection of our own, with failed requests ignored while it is open. */
 struct DisplayCloser
 {
-    void operator() (Display* d) const { XCloseDisplay (d); }
+    void operator() (Display* d) const
+    {
+        XSync (d, False);
+        XCloseDisplay (d);
+        XSetErrorHandler (previousHandler);
+    }
+
+    XErrorHandler previousHandler = nullptr;
 };
 using DisplayPtr = std::unique_ptr<Display, DisplayCloser>;
 
 DisplayPtr openDisplay()
 {
-    return DisplayPtr (std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr);
+    auto* display = std::getenv ("DISPLAY") != nullptr ? XOpenDisplay (nullptr) : nullptr;
+    if (display == nullptr)
+        return DisplayPtr (nullptr, DisplayCloser {});
+    return DisplayPtr (display, DisplayCloser { XSetErrorHandler (&ignoreRequestErrors) });
 }
 
 /** A text property of the window, whatever its type (JUCE stores its titles as UTF-8 strings,
