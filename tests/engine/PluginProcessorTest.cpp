@@ -789,7 +789,7 @@ TEST_F (PluginProcessorTest, TwentyFourHourLimitCountsWhatWasMeasuredNotWhatTheH
     Engine engine;
     engine.prepare();
     engine.setProperty ("syncToHostMode", false);
-    pumpMessages (20);
+    ASSERT_TRUE (drainMessages());
     engine.playHead.playing = true;
     engine.feedSine (0.5);
     engine.playHead.timeInSamples = (juce::int64) 48000 * 86399;
@@ -798,7 +798,7 @@ TEST_F (PluginProcessorTest, TwentyFourHourLimitCountsWhatWasMeasuredNotWhatTheH
     ASSERT_EQ (rp.measurementState.value.load(), RealtimeParameters::idle);
 
     engine.setProperty ("shouldMeasure", true);
-    pumpMessages (20);
+    ASSERT_TRUE (drainMessages());
     engine.feedSine (2.0);
     EXPECT_EQ (rp.errorId.value.load(), 0) << "two seconds were measured";
     EXPECT_EQ (rp.measurementState.value.load(), RealtimeParameters::measuring);
