@@ -359,9 +359,11 @@ TEST_F (HistoryPanel, TheSmallestEditorCutsNoTimeLabelAtTheHistorysEdges)
     {
         editor->getSettings().setProperty ("showRelativeTime", relative, nullptr);
         ASSERT_TRUE (pumpUntil ([&] { return (bool) labels.getValue (GridLayer::ViewableIDs::placeGridLabelLeftOffLine, false) == relative; }));
+        // The grid gets its time lines once the history has taken in the fed time, which on a busy
+        // machine can be well after the flag has changed.
+        EXPECT_TRUE (pumpUntil ([&] { return labels.placeTimeLabels().size() >= 2u; })) << "relative " << relative;
         renderToPng (history, relative ? "relative" : "absolute");
         const auto placed = labels.placeTimeLabels();
-        EXPECT_GE (placed.size(), 2u) << "relative " << relative;
         for (const auto& label : placed)
             EXPECT_TRUE (labels.getLocalBounds().toFloat().contains (label.area)) << label.label << " at " << label.area.toString();
     }
