@@ -109,6 +109,11 @@ public:
         }
     }
 
+    /** For tests of a day's jump, which are not about the log: once the log has written a row,
+        such a jump has it look through the whole empty day row by row (minutes under TSan on a
+        loaded machine). */
+    void withoutLog() { impl().constantLogger.setLoggingEnabled (false); }
+
     void setProperty (const juce::Identifier& key, const juce::var& value)
     {
         impl().engineState.setProperty (key, value, nullptr);
@@ -765,6 +770,7 @@ TEST_F (PluginProcessorTest, HostLayoutChangesRebuildTheMeasurement)
 TEST_F (PluginProcessorTest, TwentyFourHourLimitSuspendsTheMeasurement)
 {
     Engine engine;
+    engine.withoutLog();
     engine.prepare();
     engine.playHead.playing = true;
     engine.feedSine (1.0);
@@ -787,6 +793,7 @@ TEST_F (PluginProcessorTest, TwentyFourHourLimitCountsWhatWasMeasuredNotWhatTheH
 {
     // Lock to host off and the measure switch off: the host rolls for almost a day unmeasured.
     Engine engine;
+    engine.withoutLog();
     engine.prepare();
     engine.setProperty ("syncToHostMode", false);
     ASSERT_TRUE (drainMessages());
@@ -1173,6 +1180,7 @@ TEST (PluginProcessorThreaded, AudioThreadMessageThreadAndReadersRunTogether)
 TEST_F (PluginProcessorTest, TwentyFourHourLimitTakesInNoMoreThanTheBlockThatCrossesIt)
 {
     Engine engine;
+    engine.withoutLog();
     engine.prepare (48000.0, 9600); // blocks of 0.2 s, two whole true-peak blocks each
     engine.playHead.playing = true;
     engine.feedSine (1.0, -30.0);
