@@ -250,8 +250,11 @@ void TruePeakMeterWithHistory::feedWarmUp (const MultiChannel<Vector<float>>& se
 void TruePeakMeterWithHistory::measureBlock()
 {
     // The rest of the open block: a whole internal block unless a pause measured part of it.
-    const int n = internalBlockSize - measuredOfOpenBlock;
+    measureHeld (internalBlockSize - measuredOfOpenBlock);
+}
 
+void TruePeakMeterWithHistory::measureHeld (int n)
+{
     if (inputBuffer.readInPlace (n, *layout, blockInPlace))
     {
         measurePiece (blockInPlace);
@@ -364,11 +367,7 @@ void TruePeakMeterWithHistory::pauseInput (const MultiChannel<Vector<float>>& fo
         return;
 
     if (const int held = inputBuffer.getNumAvailable(); held > 0)
-    {
-        auto section = blockBuffer.getSection (0, held);
-        inputBuffer.read (section);
-        measurePiece (section);
-    }
+        measureHeld (held);
 
     // The outputs of the last L input samples need the L samples after them.
     const int latency = truePeakMeter.getLatency();

@@ -176,6 +176,8 @@ protected:
 private:
     void feedWarmUp (const MultiChannel<Vector<float>>& section);
     void measureBlock();
+    /** Measures the next `n` samples that the input buffer holds (at most an internal block). */
+    void measureHeld (int n);
     /** Measures `piece` into the open block and those after it, finishing each that fills. */
     void measurePiece (const MultiChannel<Vector<float>>& piece);
     void finishBlock();

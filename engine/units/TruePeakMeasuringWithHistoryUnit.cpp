@@ -22,9 +22,6 @@ using TruePeaks = std::vector<tulmar::Metering::TruePeakMeterWithHistory::TruePe
 
 constexpr float lowestFloat = -std::numeric_limits<float>::max();
 
-/** Room for the neighbours of the measured audio: at least the meter's latency (12 samples). */
-constexpr int neighbourCapacity = 16;
-
 // Keys read or set for every block, made once.
 const std::string startTimeKey (FrameworkKeys::startTimeOfNextInputInSamples);
 const std::string modifiedRangeKey (Keys::timeStampRangeOfContinuousModifiedTruePeakOversInS);
@@ -124,8 +121,6 @@ bool TruePeakMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
         primingBuffer.setSize (std::max (0, numChannels), roundedUp);
 
     primingBuffer.clear();
-    for (auto* neighbours : { &followingAudio, &precedingAudio })
-        neighbours->setSize (std::max (0, numChannels), neighbourCapacity);
     neighbourPointers.assign (static_cast<std::size_t> (std::max (0, numChannels)), nullptr);
     numFollowing = numPreceding = 0;
     pauseDue = false;
@@ -139,7 +134,7 @@ bool TruePeakMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
     clearHistory();
 
     if (meter->isPrepared())
-        return true;
+        return sizeNeighbours (*meter, numChannels);
 
     tulmar::ParameterMap map;
     map[FrameworkKeys::sampleRate] = tulmar::any (d.sampleRate);
@@ -153,6 +148,14 @@ bool TruePeakMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
         return false;
 
     refreshValues();
+    return sizeNeighbours (*meter, numChannels);
+}
+
+bool TruePeakMeasuringWithHistoryUnit::sizeNeighbours (Meter& meter, int numChannels)
+{
+    // The filters' look-ahead after the measured audio and look-behind before it: the latency.
+    for (auto* neighbours : { &followingAudio, &precedingAudio })
+        neighbours->setSize (std::max (0, numChannels), std::max (0, meter.getLatency()));
     return true;
 }
 
@@ -273,7 +276,7 @@ void TruePeakMeasuringWithHistoryUnit::takeUnmeasured (const ProcessingBlock& bl
         || followingAudio.getNumChannels() != numChannels)
         return;
 
-    const int latency = std::min (meter->getLatency(), neighbourCapacity);
+    const int latency = std::min (meter->getLatency(), followingAudio.getNumSamples());
 
     if (pauseDue)
     {
