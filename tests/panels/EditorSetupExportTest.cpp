@@ -226,6 +226,9 @@ TEST (EditorSetupExport, AConstantLogThatCannotBeWrittenIsShownUntilWritingWorks
     EXPECT_EQ (status->findColour (juce::Label::textColourId), Palette::panelText);
     EXPECT_EQ (published.constantLogErrorId.value.load(), Audio::EngineErrors::none);
     EXPECT_TRUE (file.loadFileAsString().contains ("\r\n00:00:03:000;144000;"));
+    // The error dialogs poll the published code 50 times a second: they must have seen it cleared
+    // before it is set again, which on a busy machine the page's status can beat.
+    ASSERT_TRUE (waitForPolls (50));
 
     // Failing again: shown again.
     block();
