@@ -134,7 +134,10 @@ bool TruePeakMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
     clearHistory();
 
     if (meter->isPrepared())
-        return sizeNeighbours (*meter, numChannels);
+    {
+        sizeNeighbours (*meter, numChannels);
+        return true;
+    }
 
     tulmar::ParameterMap map;
     map[FrameworkKeys::sampleRate] = tulmar::any (d.sampleRate);
@@ -148,15 +151,15 @@ bool TruePeakMeasuringWithHistoryUnit::onInit (const tulmar::AudioStreamDescript
         return false;
 
     refreshValues();
-    return sizeNeighbours (*meter, numChannels);
+    sizeNeighbours (*meter, numChannels);
+    return true;
 }
 
-bool TruePeakMeasuringWithHistoryUnit::sizeNeighbours (Meter& meter, int numChannels)
+void TruePeakMeasuringWithHistoryUnit::sizeNeighbours (const Meter& meter, int numChannels)
 {
     // The filters' look-ahead after the measured audio and look-behind before it: the latency.
     for (auto* neighbours : { &followingAudio, &precedingAudio })
         neighbours->setSize (std::max (0, numChannels), std::max (0, meter.getLatency()));
-    return true;
 }
 
 void TruePeakMeasuringWithHistoryUnit::applyCurrentTime (std::int64_t position, double sampleRate)

@@ -96,8 +96,8 @@ protected:
 
 private:
     void feedSilence (int numSamples, std::int64_t endTime, double sampleRate);
-    /** Gives the neighbour buffers room for the prepared meter's latency; true. */
-    bool sizeNeighbours (Meter& meter, int numChannels);
+    /** Gives the neighbour buffers room for the prepared meter's latency. */
+    void sizeNeighbours (const Meter& meter, int numChannels);
     /** Measures one block (real, or a priming's silence) into the cache, the meter and the results. */
     void measure (Meter& meter, const ProcessingBlock& block);
     /** Before a measured block: the priming of a new measurement, or the end of a pause. */

@@ -129,8 +129,6 @@ struct ChildProcess
     int status = 0;
 };
 
-/** Waits up to `seconds` for a mapped window of that title of at least the editor's size, or with
-    a child of that size; returns the child, else the window. */
 /** The windows titled `title` that may hold the editor: a host may put it into a window of its
     own inside, JUCE draws it directly; at least the smallest editor's size. */
 std::vector<XWindow> editorCandidates (const std::string& title)
