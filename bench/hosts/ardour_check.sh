@@ -150,7 +150,7 @@ EOF
 
 # Runs the Lua tool under `timeout`, which leads a process group of its own (so that a time-out
 # or the clean-up ends all of it), output into $work/logs/NAME.txt; fails with the output's tail
-# when the tool fails or times out.
+# when the tool fails or times out; returns the tool's status.
 run_tool() {
     local name="$1" limit="$2"
     shift 2
@@ -162,9 +162,32 @@ run_tool() {
     if [ "$status" -ne 0 ]; then
         tail -n 15 "$work/logs/$name.txt" >&2
         [ "$status" -ne 124 ] || echo "ardour7-lua $1 timed out after $limit s" >&2
-        return 1
+        return "$status"
     fi
 }
+
+# Ardour 7.3's Lua session tool at times corrupts its heap while it closes a session that has
+# exported, and dies of SIGABRT or SIGSEGV: seen in 9 of 30 exports with no plug-in on the
+# track at all, never under valgrind, so a race of Ardour's own. Runs the tool (arguments as
+# run_tool's) on a fresh copy of the session with no log and no export, up to three times while
+# it dies of a signal; `attempts` tells how many it took.
+run_on_fresh_session() {
+    local status
+    for attempts in 1 2 3; do
+        rm -rf "$work/run" "$HOME/Documents/ORVALA" "$work/export"
+        cp -a "$work/check" "$work/run"
+        mkdir -p "$work/export"
+        status=0
+        run_tool "$@" || status=$?
+        if [ "$status" -le 128 ] || [ "$status" -eq 137 ] || [ "$attempts" -eq 3 ]; then
+            return "$status"
+        fi
+        echo "ardour7-lua died of signal $((status - 128)); once more on a fresh copy" >&2
+    done
+}
+
+# What a verdict says of a run that took more than one attempt.
+attempts_text() { [ "$attempts" -eq 1 ] || echo " (attempt $attempts: Ardour died of a signal before)"; }
 
 # A value of the tool's "check:" lines: the word after the given words.
 tool_says() { sed -n "s/^check: $2 \([^ ]*\).*/\1/p" "$work/logs/$1.txt" | tail -n 1; }
@@ -266,12 +289,10 @@ for format in $formats; do
     label="${format^^}"
 
     echo "$label: rolling ${seconds} s in real time ..." >&2
-    rm -rf "$work/run" "$HOME/Documents/ORVALA"
-    cp -a "$work/check" "$work/run"
-    if run_tool "$format-roll" $((seconds + 90)) roll "$work/run" "$format" "$id" "$seconds"; then
+    if run_on_fresh_session "$format-roll" $((seconds + 90)) roll "$work/run" "$format" "$id" "$seconds"; then
         stopped="$(tool_says "$format-roll" "stopped at")"
         check_log "$format-roll" $((${stopped:-0} / rate)) \
-            "roll of $(awk -v s="${stopped:-0}" -v r="$rate" 'BEGIN { printf "%.2f", s / r }') s"
+            "roll of $(awk -v s="${stopped:-0}" -v r="$rate" 'BEGIN { printf "%.2f", s / r }') s$(attempts_text)"
     else
         verdict "$label" 1 "roll: ardour7-lua failed (output above)"
     fi
@@ -285,17 +306,14 @@ for format in $formats; do
     verdict "$label" "$ok" "Ardour's scan log lists the bundle under test as scanned without error"
 
     echo "$label: exporting ${export_seconds} s ..." >&2
-    rm -rf "$work/run" "$HOME/Documents/ORVALA" "$work/export"
-    cp -a "$work/check" "$work/run"
-    mkdir -p "$work/export"
-    if run_tool "$format-export" $((export_seconds + 90)) export "$work/run" "$format" "$id" "$export_seconds" "$work/export" "$preset_id"; then
+    if run_on_fresh_session "$format-export" $((export_seconds + 90)) export "$work/run" "$format" "$id" "$export_seconds" "$work/export" "$preset_id"; then
         exported="$(find "$work/export" -name '*.wav' | head -n 1)"
         audio="no file"
         if [ -n "$exported" ]; then
             measured="$("$measure" "$exported" 2> /dev/null || true)"
             audio="$(printf 'file of %.2f s at IL %.2f LUFS' "$(json_number "$measured" seconds)" "$(json_number "$measured" integratedLUFS)" 2> /dev/null || echo 'unreadable file')"
         fi
-        check_log "$format-export" "$export_seconds" "export of ${export_seconds} s ($audio)"
+        check_log "$format-export" "$export_seconds" "export of ${export_seconds} s ($audio)$(attempts_text)"
     else
         verdict "$label" 1 "export: ardour7-lua failed (output above)"
     fi
