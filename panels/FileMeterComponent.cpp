@@ -30,6 +30,8 @@ constexpr int margin = 10;
 constexpr int closeButtonSize = 25;
 constexpr float infoTextHeight = 14.0f;
 constexpr int infoBoxX = 30;
+/** Room kept free at the info block's right, so that wrapped text never meets the window's edge. */
+constexpr int infoTextRightInset = margin;
 /** The true-peak strip along the top of the history. */
 constexpr int truePeakStripHeight = 16;
 /** The whole file is shown this long after the first block, when the first history has come in. */
@@ -103,12 +105,13 @@ protected:
         text.setWordWrap (juce::AttributedString::byWord);
         text.append (window.getInfoLines().joinIntoString ("\r\n"), juce::Font (infoTextHeight), juce::Colours::white);
         juce::TextLayout layout;
-        layout.createLayout (text, (float) FileMeterComponent::getInfoBox (getLocalBounds(), 0).getWidth());
+        const auto textWidth = FileMeterComponent::getInfoBox (getLocalBounds(), 0).getWidth() - infoTextRightInset;
+        layout.createLayout (text, (float) juce::jmax (1, textWidth));
 
         const auto box = FileMeterComponent::getInfoBox (getLocalBounds(), layout.getNumLines());
         if (box.isEmpty() || ! g.clipRegionIntersects (box))
             return;
-        layout.draw (g, box.toFloat());
+        layout.draw (g, box.withTrimmedRight (infoTextRightInset).toFloat());
     }
 
 private:
